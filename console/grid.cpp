@@ -1,0 +1,46 @@
+// The cell grid: a ring of rows, so that a scroll moves the ring's top instead of the cells.
+#include "console/grid.h"
+
+namespace korva::console {
+
+void Grid::scroll_up() {
+    cells_[top_].fill(Cell{});
+    top_ = (top_ + 1) % screen_rows;
+}
+
+void Grid::clear() {
+    for (auto& row : cells_) {
+        row.fill(Cell{});
+    }
+}
+
+std::string Grid::row_text(int row) const {
+    std::string text(screen_columns, ' ');
+    for (int column = 0; column < screen_columns; ++column) {
+        text[column] = static_cast<char>(at(row, column).glyph);
+    }
+    return text;
+}
+
+std::string Grid::row_trimmed(int row) const {
+    std::string text = row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+bool operator==(const Grid& a, const Grid& b) {
+    if (a.cursor_row != b.cursor_row || a.cursor_column != b.cursor_column ||
+        a.cursor_visible != b.cursor_visible) {
+        return false;
+    }
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = 0; column < screen_columns; ++column) {
+            if (!(a.at(row, column) == b.at(row, column))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace korva::console

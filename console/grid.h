@@ -1,0 +1,54 @@
+// The PC text screen as plain data: 80 columns by 25 rows of cells, each a code page 437
+// character and a colour attribute, plus the cursor and whether it shows. Rows are kept in a
+// ring so that scrolling the screen up one row costs the same however much has scrolled before.
+// Only the writer changes a grid; the renderer and the tests read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace korva::console {
+
+constexpr int screen_rows = 25;
+constexpr int screen_columns = 80;
+
+// PC attribute byte: low nibble foreground, high nibble background (0x07: light grey on black).
+constexpr std::uint8_t default_attribute = 0x07;
+
+struct Cell {
+    std::uint8_t glyph = ' ';
+    std::uint8_t attribute = default_attribute;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Grid {
+public:
+    Grid() { clear(); }
+
+    // Rows and columns are zero-based screen positions; row 0 is the top row on the screen.
+    const Cell& at(int row, int column) const { return cells_[physical(row)][column]; }
+    Cell& at(int row, int column) { return cells_[physical(row)][column]; }
+
+    // Moves every row up by one and blanks the bottom row (default attribute).
+    void scroll_up();
+    // Blanks every cell with the default attribute; the cursor is left where it is.
+    void clear();
+
+    // The row's 80 glyphs as code page 437 bytes, and the same with trailing blanks removed.
+    std::string row_text(int row) const;
+    std::string row_trimmed(int row) const;
+
+    int cursor_row = 0;
+    int cursor_column = 0;
+    bool cursor_visible = true;
+
+    friend bool operator==(const Grid& a, const Grid& b);
+
+private:
+    int physical(int row) const { return (top_ + row) % screen_rows; }
+    std::array<std::array<Cell, screen_columns>, screen_rows> cells_{};
+    int top_ = 0;
+};
+
+}  // namespace korva::console

@@ -1,0 +1,38 @@
+// The line editor behind console_scan, fed one key at a time so that tests need no terminal.
+// It echoes each accepted character, takes back the last one on backspace ("\b \b"), ends on
+// Enter (echoed as CR LF) and holds at most 511 characters. Control keys other than tab are
+// not part of a line and are not echoed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace korva::console {
+
+// Key codes delivered by a host: code page 437 codes, with these controls among them.
+namespace key {
+constexpr int enter = 13;
+constexpr int backspace = 8;
+constexpr int tab = 9;
+constexpr int end_of_input = 26;  // Ctrl-Z, the PC's end-of-input key
+constexpr int escape = 27;
+}  // namespace key
+
+class LineEditor {
+public:
+    static constexpr std::size_t max_length = 511;
+
+    enum class State { editing, done, ended };
+
+    // Feeds one key; appends to `echo` what the screen should show for it. `done` after Enter,
+    // `ended` after the end-of-input key (the line so far is then dropped).
+    State feed(int key, std::string& echo);
+
+    const std::string& line() const { return line_; }
+    void reset() { line_.clear(); }
+
+private:
+    std::string line_;
+};
+
+}  // namespace korva::console

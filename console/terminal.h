@@ -1,0 +1,33 @@
+// The real terminal as a Host: the only code that touches termios, ioctl, read, write and
+// signals. On a terminal it takes the screen over as a full-screen program does (raw mode,
+// the alternate screen, no autowrap) and draws the console's grid with the renderer; every
+// change it makes is undone on every way out. Standard input that is no terminal is read as
+// typed lines; standard output that is no terminal gets a plain UTF-8 transcript.
+#pragma once
+
+#include <memory>
+
+#include "console/host.h"
+
+namespace korva::console {
+
+class Terminal : public Host {
+public:
+    Terminal();  // takes the terminal over
+    ~Terminal() override;  // gives it back as it was found
+
+    int read_key(const Grid& screen) override;
+    void output_progress(const Grid& screen) override;
+    bool wants_transcript() const override;
+    void transcript(std::string_view utf8) override;
+
+    // Undoes every terminal change now (also done by the destructor).
+    void restore();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace korva::console

@@ -1,0 +1,47 @@
+// The one piece of code that changes the screen. Its operations are named after the controls
+// of the PC teletype output they model: carriage return, line feed (scrolling at row 24),
+// backspace (one column left, never past column 0), tab (blanks to the next multiple of 8),
+// and a glyph written at the cursor, which then advances and wraps to the next row after
+// column 79. Every other byte, 0xFF and the control codes included, is a glyph.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/grid.h"
+
+namespace korva::console {
+
+class Writer {
+public:
+    explicit Writer(Grid& grid) : grid_(grid) {}
+
+    // Console output: "\n" goes out as CR LF, CR, BS and TAB act as controls, the rest are glyphs.
+    void write(std::string_view bytes);
+    void put(std::uint8_t byte);
+
+    void carriage_return();
+    void line_feed();
+    void backspace();
+    void tab();
+    void glyph(std::uint8_t code);
+
+    void set_cursor(int row, int column);
+    void clear_screen();          // the cursor does not move
+    void clear_to_end_of_line();  // blanks from the cursor to column 79; the cursor does not move
+    void show_cursor(bool visible);
+
+    // Paints one cell without moving the cursor (used by the named-screen driver).
+    void paint(int row, int column, Cell cell);
+
+    // Attribute given to glyphs written from now on.
+    void set_attribute(std::uint8_t attribute) { attribute_ = attribute; }
+
+    const Grid& grid() const { return grid_; }
+
+private:
+    Grid& grid_;
+    std::uint8_t attribute_ = default_attribute;
+};
+
+}  // namespace korva::console

@@ -1,0 +1,87 @@
+// The loan arithmetic; see calc.h for the widths and the evaluation orders kept here.
+#include "plain/calc.h"
+
+#include <cmath>
+
+namespace korva::calc {
+
+double level_payment(double amount, double annual_rate, double periods_per_year,
+                     double number_of_payments) {
+    const double n = number_of_payments;
+    const double base = (annual_rate / periods_per_year) + 1;
+    const float g = static_cast<float>(std::pow(base, n));
+    const double i = annual_rate / periods_per_year;
+    const double d = 1 - (1 / static_cast<double>(g));
+    return (i / d) * amount;
+}
+
+double loan_for_payment(double payment, double annual_rate, double years) {
+    const double exponent = (-years) * 12;
+    const double base = (annual_rate / 12) + 1;
+    const float s = static_cast<float>(std::pow(base, exponent));
+    return payment / ((annual_rate / 12) / (1 - static_cast<double>(s)));
+}
+
+PeriodParts amortize_period(double& balance, double annual_rate, float periods_per_year,
+                            double payment) {
+    const float interest = static_cast<float>((annual_rate / periods_per_year) * balance);
+    balance = balance - (payment - interest);
+    const float principal = static_cast<float>(payment - interest);
+    return {interest, principal};
+}
+
+DailyNote daily_note_interest(float amount, float annual_rate, float term) {
+    DailyNote note{};
+    note.daily_rate_365 = static_cast<float>(static_cast<double>(annual_rate) / 365);
+    note.daily_rate_360 = static_cast<float>(static_cast<double>(annual_rate) / 360);
+    note.interest_365 = static_cast<float>((static_cast<double>(note.daily_rate_365) * term) *
+                                           static_cast<double>(amount));
+    note.interest_360 = static_cast<float>((static_cast<double>(note.daily_rate_360) * term) *
+                                           static_cast<double>(amount));
+    return note;
+}
+
+std::int64_t fixed_principal_count(float amount, float principal_payment) {
+    const auto whole_amount = static_cast<std::int64_t>(amount);
+    const auto whole_payment = static_cast<std::int64_t>(principal_payment);
+    if (whole_payment == 0) {
+        return static_cast<std::int64_t>(
+            std::ceil(static_cast<double>(amount) / static_cast<double>(principal_payment)));
+    }
+    const std::int64_t quotient = whole_amount / whole_payment;
+    return whole_amount % whole_payment == 0 ? quotient : quotient + 1;
+}
+
+FixedPrincipalSchedule::FixedPrincipalSchedule(double amount, double annual_rate,
+                                               std::int64_t payment_count,
+                                               double principal_payment, float periods_per_year)
+    : balance_(amount),
+      annual_rate_(annual_rate),
+      payment_count_(payment_count),
+      principal_payment_(principal_payment),
+      periods_per_year_(periods_per_year) {}
+
+FixedPrincipalSchedule::Row FixedPrincipalSchedule::next() {
+    Row row{};
+    row.payment_number = next_number_;
+    row.interest = static_cast<float>((annual_rate_ / periods_per_year_) * balance_);
+    if (balance_ < principal_payment_) {
+        principal_payment_ = balance_;
+    }
+    row.total_payment = static_cast<float>(principal_payment_ + row.interest);
+    if (next_number_ == payment_count_) {
+        balance_ = 0;
+    } else {
+        balance_ = balance_ - principal_payment_;
+    }
+    row.principal_payment = static_cast<float>(principal_payment_);
+    row.balance = balance_;
+    ++next_number_;
+    return row;
+}
+
+ModeSettings mode_settings(PeriodMode mode) {
+    return mode == PeriodMode::monthly ? ModeSettings{12.0F, 12.0F} : ModeSettings{1.0F, 52.0F};
+}
+
+}  // namespace korva::calc

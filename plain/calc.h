@@ -1,0 +1,98 @@
+// The loan arithmetic both editions share: the annuity formulas, one period of a
+// direct-reduction loan, the daily note's simple interest and the fixed-principal note's count
+// and schedule rows. Pure functions, no console.
+//
+// The widths are part of the result. Terms are typed as 32-bit floats; the power inside the
+// annuity formulas, each period's interest and principal, and the daily rates are held as
+// 32-bit floats; balances and report arguments are 64-bit doubles. Nothing is rounded to cents:
+// money is rounded only when printed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korva::calc {
+
+enum class PeriodMode { monthly, weekly };
+
+struct LoanTerms {
+    float amount = 0;
+    float annual_rate = 0;  // a decimal fraction: .1250 for 12.5 percent
+    float term = 0;         // years (monthly loans), weeks (weekly loans) or days (daily note)
+    float payment = 0;      // level payment per period
+    float principal_payment = 0;  // fixed principal per period
+    std::string prepared_for;
+};
+
+// The level payment that repays `amount` over `number_of_payments` periods:
+// i / (1 - 1/G) * amount, with i = annual_rate / periods_per_year and G = (1 + i)^n held as a
+// 32-bit float, evaluated in this order (the exponent first).
+double level_payment(double amount, double annual_rate, double periods_per_year,
+                     double number_of_payments);
+
+// The loan a monthly `payment` repays over `years`: payment / (i / (1 - S)), with
+// i = annual_rate / 12 and S = (1 + i)^(-years * 12) held as a 32-bit float.
+double loan_for_payment(double payment, double annual_rate, double years);
+
+struct PeriodParts {
+    float interest;
+    float principal;
+};
+
+// One payment of a direct-reduction loan: the interest on the balance (a 32-bit float), the
+// balance reduced by the payment less that interest (a double, never stopped at zero), and the
+// principal part (a 32-bit float).
+PeriodParts amortize_period(double& balance, double annual_rate, float periods_per_year,
+                            double payment);
+
+// Simple interest for `term` days on a 365-day and a 360-day banking year.
+struct DailyNote {
+    float daily_rate_365;
+    float daily_rate_360;
+    float interest_365;
+    float interest_360;
+};
+DailyNote daily_note_interest(float amount, float annual_rate, float term);
+
+// The number of payments of a fixed-principal note, from the whole parts of the amount and of
+// the principal payment: their quotient, plus one when the division leaves a remainder. Formed
+// in wide integers, so amounts and payments of 32768 and more count right. A principal payment
+// below 1.00 (whole part 0) counts the smallest number of payments that repays the amount with
+// it: ceil(amount / principal_payment).
+std::int64_t fixed_principal_count(float amount, float principal_payment);
+
+// The fixed-principal schedule, row by row. The principal is lowered to the balance once the
+// balance is smaller, and the row whose number equals the count sets the balance to 0.
+class FixedPrincipalSchedule {
+public:
+    FixedPrincipalSchedule(double amount, double annual_rate, std::int64_t payment_count,
+                           double principal_payment, float periods_per_year);
+
+    struct Row {
+        std::int64_t payment_number;
+        float interest;
+        float principal_payment;
+        double balance;
+        float total_payment;
+    };
+
+    bool done() const { return next_number_ > payment_count_; }
+    Row next();
+
+private:
+    double balance_;
+    double annual_rate_;
+    std::int64_t payment_count_;
+    double principal_payment_;
+    float periods_per_year_;
+    std::int64_t next_number_ = 1;
+};
+
+// Per-mode settings of the direct-reduction report.
+struct ModeSettings {
+    float payments_per_unit;  // payments per unit of `term`
+    float periods_per_year;   // divisor of the annual rate
+};
+ModeSettings mode_settings(PeriodMode mode);
+
+}  // namespace korva::calc

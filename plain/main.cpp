@@ -1,0 +1,2 @@
+// korva, the plain edition.
+int main() { return 0; }

@@ -45,6 +45,60 @@ struct PeriodParts {
 PeriodParts amortize_period(double& balance, double annual_rate, float periods_per_year,
                             double payment);
 
+// The schedule of a direct-reduction loan, every row computed from the first payment: row k
+// (1, 2, ...) is written while number_of_payments >= k. The counter is a double, which holds
+// every row number exactly, so a schedule always ends.
+class DirectReductionSchedule {
+public:
+    DirectReductionSchedule(double balance, double annual_rate, float periods_per_year,
+                            double payment, double number_of_payments)
+        : balance_(balance),
+          annual_rate_(annual_rate),
+          periods_per_year_(periods_per_year),
+          payment_(payment),
+          number_of_payments_(number_of_payments) {}
+
+    struct Row {
+        double number;  // k; printed truncated
+        float interest;
+        float principal;
+        double balance;
+    };
+
+    bool done() const { return !(number_of_payments_ >= next_number_); }
+    Row next() {
+        const PeriodParts parts = amortize_period(balance_, annual_rate_, periods_per_year_, payment_);
+        const Row row{next_number_, parts.interest, parts.principal, balance_};
+        next_number_ += 1.0;
+        return row;
+    }
+
+private:
+    double balance_;
+    double annual_rate_;
+    float periods_per_year_;
+    double payment_;
+    double number_of_payments_;
+    double next_number_ = 1.0;
+};
+
+// A running total of 32-bit float amounts: each sum is taken in double precision and held as
+// a 32-bit float, as the reports' totals are.
+inline float add_to_total(float total, float value) {
+    return static_cast<float>(static_cast<double>(total) + static_cast<double>(value));
+}
+
+// The limits of the typed terms, as doubles exactly. A typed value is a 32-bit float, so the
+// confirmation band means 1 <= value < 999 and the amount limit value < one million.
+namespace limits {
+constexpr double max_amount = 999999.9899999996;  // also the payment limit
+constexpr double confirm_low = 1.0;
+constexpr double confirm_high = 998.9999999999999;  // the largest double below 999
+constexpr double max_rate = 0.35;
+constexpr double max_years = 40.0;
+constexpr double max_weeks_or_days = 1040.0;
+}  // namespace limits
+
 // Simple interest for `term` days on a 365-day and a 360-day banking year.
 struct DailyNote {
     float daily_rate_365;

@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all build build-asan run run-screen test test-plain test-asan fuzz-short clean install
+.PHONY: all build build-asan build-bench run run-screen test test-plain test-asan fuzz-short bench clean install
 
 all: build
 
@@ -29,7 +29,20 @@ test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+# About a minute for each fuzz target, when clang's fuzzer runtime is installed (fuzz/run.sh
+# says so and passes when it is not); fuzz/run-long.sh runs a longer one.
+fuzz-short:
+	fuzz/run.sh 60
+
+test: test-plain test-asan fuzz-short
+
+build-bench:
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVA_BENCH=ON -DKORVA_TESTS=OFF
+	$(CMAKE) --build build-bench -j $(JOBS)
+
+# Speed and memory figures of the long reports (see bench/run.sh); prints, asserts nothing.
+bench: build-bench
+	bench/run.sh build-bench
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-bench

@@ -75,9 +75,17 @@ public:
 
 private:
     int scan(const char* format, std::span<const ScanField> fields);
-    std::string read_line();
+    // The typed line, or nothing when the end-of-input key abandoned it.
+    std::optional<std::string> read_line();
+    int read_host_key();
     void output(std::string_view bytes);
     void echo(std::string_view bytes);
+    void apply(const std::vector<ScreenDriver::Event>& events);
+    void settle();
+    void send_transcript(std::string_view bytes);
+    void transcript_new_line();
+    // Report text for the screen: written as it stands, never taken for a screen request.
+    void show_report_text(std::string_view text);
 
     Host& host_;
     Grid grid_;
@@ -87,6 +95,8 @@ private:
     std::optional<std::string> pending_;
     std::size_t pending_position_ = 0;
     std::string format_buffer_;
+    std::vector<TextSpan> argument_spans_;
+    bool transcript_at_line_start_ = true;
 };
 
 }  // namespace korva::console

@@ -6,13 +6,25 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace korva::console {
 
 #define KORVA_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 
 void append_vprintf(std::string& out, const char* format, va_list args);
+
+// Where in the output a conversion's text lies: the console tells the program's own text from
+// the values it shows (a typed name among them).
+struct TextSpan {
+    std::size_t start;
+    std::size_t length;
+};
+// The same, recording in `from_arguments` the span of the text of every %s and %c, in order.
+void append_vprintf(std::string& out, const char* format, va_list args,
+                    std::vector<TextSpan>* from_arguments);
 std::string format_printf(const char* format, ...) KORVA_PRINTF_FORMAT(1, 2);
 
 }  // namespace korva::console

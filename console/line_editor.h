@@ -1,7 +1,7 @@
 // The line editor behind console_scan, fed one key at a time so that tests need no terminal.
 // It echoes each accepted character, takes back the last one on backspace ("\b \b"), ends on
 // Enter (echoed as CR LF) and holds at most 511 characters. Control keys other than tab are
-// not part of a line and are not echoed.
+// not part of a line and are not echoed; 0x7F counts as one.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +29,16 @@ public:
     State feed(int key, std::string& echo);
 
     const std::string& line() const { return line_; }
-    void reset() { line_.clear(); }
+    // Starts a new line; `start_column` is where its echo begins, so that a backspace over a
+    // tab can take back every column the tab took.
+    void reset(int start_column = 0) {
+        line_.clear();
+        start_column_ = start_column;
+    }
 
 private:
     std::string line_;
+    int start_column_ = 0;
 };
 
 }  // namespace korva::console

@@ -38,6 +38,7 @@ private:
     std::string script_;
     std::size_t next_ = 0;
     KeyDecoder decoder_;
+    bool timed_out_ = false;  // the end of the script has been told to the decoder
     std::tm today_{};
     bool transcript_on_ = false;
 };

@@ -21,6 +21,8 @@ public:
     bool wants_transcript() const override;
     void transcript(std::string_view utf8) override;
 
+    // Sends the transcript still buffered; a failure throws as transcript() does.
+    void flush();
     // Undoes every terminal change now (also done by the destructor).
     void restore();
 

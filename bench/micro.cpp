@@ -1,0 +1,92 @@
+// Micro-benchmarks of the two inner loops of a long report: formatting one schedule row
+// (the formatter with its halves-away-from-zero rounding) and computing one schedule step.
+#include <benchmark/benchmark.h>
+
+#include <cstdarg>
+#include <string>
+
+#include "console/format.h"
+#include "plain/calc.h"
+
+namespace {
+
+using namespace korva;
+
+void append_row(std::string& out, const char* format, ...) KORVA_PRINTF_FORMAT(2, 3);
+void append_row(std::string& out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    console::append_vprintf(out, format, args);
+    va_end(args);
+}
+
+void BM_format_printf_money(benchmark::State& state) {
+    double value = 123456.785;
+    for (auto _ : state) {
+        std::string text = console::format_printf("%9.2f", value);
+        benchmark::DoNotOptimize(text);
+        value += 0.01;
+    }
+}
+BENCHMARK(BM_format_printf_money);
+
+// One fixed-principal row as the report formats it, appended to a reused buffer.
+void BM_append_vprintf_row(benchmark::State& state) {
+    std::string out;
+    long long number = 1;
+    double balance = 999999.0;
+    for (auto _ : state) {
+        out.clear();
+        append_row(out, "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f", number,
+                   balance * 0.01, 1.0, balance, balance * 0.01 + 1.0);
+        benchmark::DoNotOptimize(out.data());
+        ++number;
+        balance -= 1.0;
+    }
+}
+BENCHMARK(BM_append_vprintf_row);
+
+// The C library's snprintf on the same row, for scale.
+void BM_snprintf_row(benchmark::State& state) {
+    char out[128];
+    long long number = 1;
+    double balance = 999999.0;
+    for (auto _ : state) {
+        std::snprintf(out, sizeof out,
+                      "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f", number,
+                      balance * 0.01, 1.0, balance, balance * 0.01 + 1.0);
+        benchmark::DoNotOptimize(out);
+        ++number;
+        balance -= 1.0;
+    }
+}
+BENCHMARK(BM_snprintf_row);
+
+void BM_amortize_period(benchmark::State& state) {
+    double balance = 250000.0;
+    for (auto _ : state) {
+        const calc::PeriodParts parts = calc::amortize_period(balance, 0.0825, 12.0f, 1878.17);
+        benchmark::DoNotOptimize(parts);
+        if (balance < 0)
+            balance = 250000.0;
+    }
+}
+BENCHMARK(BM_amortize_period);
+
+void BM_fixed_principal_next(benchmark::State& state) {
+    calc::FixedPrincipalSchedule schedule(999999.0, 0.12f, 999999, 1.0, 12.0f);
+    for (auto _ : state) {
+        if (schedule.done()) {
+            state.PauseTiming();
+            schedule = calc::FixedPrincipalSchedule(999999.0, 0.12f, 999999, 1.0, 12.0f);
+            state.ResumeTiming();
+        }
+        const calc::FixedPrincipalSchedule::Row row = schedule.next();
+        benchmark::DoNotOptimize(row);
+    }
+}
+BENCHMARK(BM_fixed_principal_next);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,186 @@
+// The direct-reduction (level payment) calculator, monthly and weekly, and its summary report
+// with the change-variable menu. The report runs in passes: each pass asks where the output
+// goes, opens that channel and writes the whole summary; a change ends the pass and closes its
+// channel, so a printer receives one full summary per pass. The last pass's channel stays open
+// for the schedules.
+#include <string>
+
+#include "plain/plain.h"
+
+namespace korva::plain {
+
+namespace {
+
+using calc::PeriodMode;
+
+constexpr const char* printer_question =
+    "     Do you wish the output to go to the printer? (Y or N):  ";
+constexpr const char* rule =
+    "\n\r\t==============================================================\n\r";
+constexpr const char* closing_rule =
+    "\n\n\r\r\t==============================================================\n\r";
+
+bool is_yes(char answer) {
+    return answer == 'Y' || answer == 'y';
+}
+
+char read_answer(Console& c) {
+    char answer = 0;  // an empty line assigns nothing: an answer other than yes
+    c.console_scan("%c", &answer);
+    return answer;
+}
+
+struct MenuLine {
+    int row;
+    int column;
+    const char* text;
+};
+
+constexpr MenuLine change_menu[] = {
+    {3, 30, "CHANGE VARIABLE MENU"},          {6, 25, "a ==>   Change Loan Amount"},
+    {7, 25, "b ==>   Change Payment Amount"}, {8, 25, "c ==>   Change Number of Payments"},
+    {9, 25, "d ==>   Change Interest Rate"},  {12, 20, "Enter Variable To Change:  "},
+};
+
+// Shows the change-variable menu until one of a to d (either case) is chosen.
+char choose_variable(Console& c) {
+    for (;;) {
+        c.clear_screen();
+        for (const MenuLine& line : change_menu) {
+            c.set_cursor(line.row, line.column);
+            c.console_write(line.text);
+        }
+        const char choice = read_answer(c);
+        switch (choice) {
+            case 'a':
+            case 'A':
+            case 'b':
+            case 'B':
+            case 'c':
+            case 'C':
+            case 'd':
+            case 'D':
+                return static_cast<char>(choice | 0x20);
+            default:
+                break;
+        }
+        c.console_printf("\nYou have made an incorrect selection <a-d only>");
+        c.console_printf("\n   Hit Return to try again.\n");
+        read_answer(c);
+    }
+}
+
+}  // namespace
+
+OutputChannel choose_output_channel(Console& c, std::string_view question) {
+    c.clear_screen();
+    c.set_cursor(8, 0);
+    c.console_write(question);
+    const char answer = read_answer(c);
+    c.clear_screen();
+    c.set_cursor(0, 0);
+    return c.open_channel(is_yes(answer) ? "prn:" : "con:");
+}
+
+void run_direct_reduction(Console& c, PeriodMode mode) {
+    draw_title_box(c);
+    c.console_write(mode == PeriodMode::monthly
+                        ? "MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)"
+                        : "Loan Amortization  --  Direct Reduction  (Weekly)");
+    c.set_cursor(7, 0);
+    calc::LoanTerms terms;
+    terms.prepared_for = read_prepared_for(c);
+    terms.amount = prompt_term(c, '1');
+    terms.annual_rate = prompt_term(c, '2');
+    terms.term = prompt_term(c, mode == PeriodMode::monthly ? '3' : '4');
+
+    const calc::ModeSettings settings = calc::mode_settings(mode);
+    // Monthly loans run term x 12 payments, a double product of the typed float term; weekly
+    // loans run `term` payments. The payment is kept as a 32-bit float from here on.
+    const double payments =
+        static_cast<double>(terms.term) * (mode == PeriodMode::monthly ? 12 : 1);
+    terms.payment = static_cast<float>(calc::level_payment(
+        terms.amount, terms.annual_rate, static_cast<double>(settings.periods_per_year), payments));
+
+    run_direct_reduction_report(c, terms.amount, terms.annual_rate, terms.term, terms.payment,
+                                terms.prepared_for, mode);
+}
+
+void run_direct_reduction_report(Console& c, double amount, double annual_rate, double term,
+                                 double payment, const std::string& prepared_for, PeriodMode mode) {
+    const bool monthly = mode == PeriodMode::monthly;
+    const calc::ModeSettings settings = calc::mode_settings(mode);
+    const char* mode_label = monthly ? "Monthly" : "Weekly";
+    // The period summary starts from a 32-bit copy of the amount, the complete schedule from
+    // the amount itself.
+    float starting_balance = static_cast<float>(amount);
+
+    OutputChannel channel;
+    for (;;) {
+        channel = choose_output_channel(c, printer_question);
+        const std::string date = c.date_stamp();
+        const double payments = term * static_cast<double>(settings.payments_per_unit);
+
+        c.channel_printf(channel, "\t         Direct Reduction Loan Amortization  (%s)",
+                         mode_label);
+        c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
+                         prepared_for.c_str());
+        c.channel_write(channel, rule);
+        c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f", amount);
+        c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f", annual_rate);
+        c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Payments:      %4d",
+                         truncated(payments));
+        c.channel_printf(channel, "\n\n\r\r\t\t\t%s Payment:     %9.2f", mode_label, payment);
+        c.channel_write(channel, closing_rule);
+
+        if (!monthly) {
+            break;
+        }
+        c.set_cursor(22, 5);
+        c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
+        if (!is_yes(read_answer(c))) {
+            break;
+        }
+
+        // The menu exists for monthly loans only, so the recomputation uses monthly constants.
+        // Recomputed values stay full doubles.
+        switch (choose_variable(c)) {
+            case 'a':
+                amount = static_cast<double>(prompt_term(c, '1'));
+                starting_balance = static_cast<float>(amount);
+                payment = calc::level_payment(amount, annual_rate, 12, term * 12);
+                break;
+            case 'b':
+                payment = static_cast<double>(prompt_term(c, '7'));
+                amount = calc::loan_for_payment(payment, annual_rate, term);
+                starting_balance = static_cast<float>(amount);
+                break;
+            case 'c':
+                term = static_cast<double>(prompt_term(c, '3'));
+                payment = calc::level_payment(amount, annual_rate, 12, term * 12);
+                break;
+            default:  // 'd'
+                annual_rate = static_cast<double>(prompt_term(c, '2'));
+                payment = calc::level_payment(amount, annual_rate, 12, term * 12);
+                break;
+        }
+        c.close_channel(channel);
+    }
+
+    ScheduleTerms schedule;
+    schedule.amount = amount;
+    schedule.annual_rate = annual_rate;
+    schedule.term = term;
+    schedule.payment = payment;
+    schedule.number_label = monthly ? "Mo. No." : "Wk. No.";
+    schedule.payments_per_unit = settings.payments_per_unit;
+    schedule.periods_per_year = settings.periods_per_year;
+    schedule.starting_balance = starting_balance;
+    print_full_schedule(c, schedule, channel);
+    print_period_summary(c, schedule, channel);
+
+    c.channel_printf(channel, "\n\n\r\r");
+    c.close_channel(channel);
+}
+
+}  // namespace korva::plain

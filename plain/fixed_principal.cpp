@@ -1,0 +1,99 @@
+// The fixed-principal note, monthly and weekly: the same principal is repaid every period and
+// the interest on the balance is added to each payment. The number of payments comes from the
+// whole parts of the amount and of the principal payment; it is counted in 64-bit integers,
+// so amounts and payments of any size the prompts admit count right, and it is printed in full.
+#include <string>
+
+#include "plain/plain.h"
+
+namespace korva::plain {
+
+namespace {
+
+using calc::PeriodMode;
+
+struct FixedPrincipalMode {
+    const char* title;
+    const char* period_label;
+    const char* number_heading;
+    float periods_per_year;
+};
+
+const FixedPrincipalMode& settings_of(PeriodMode mode) {
+    static constexpr FixedPrincipalMode monthly{"Note - Set Principal Repayment    (Monthly)",
+                                                "Monthly", "Mo. No.", 12.0F};
+    static constexpr FixedPrincipalMode weekly{"Note - Set Principal Repayment    (Weekly)",
+                                               "Weekly", "Wk. No.", 52.0F};
+    return mode == PeriodMode::monthly ? monthly : weekly;
+}
+
+}  // namespace
+
+void run_fixed_principal(Console& c, PeriodMode mode) {
+    draw_title_box(c);
+    c.console_write(settings_of(mode).title);
+    c.set_cursor(7, 0);
+    calc::LoanTerms terms;
+    terms.prepared_for = read_prepared_for(c);
+    terms.amount = prompt_term(c, '1');
+    terms.annual_rate = prompt_term(c, '2');
+    terms.principal_payment = prompt_term(c, '6');
+
+    const std::int64_t payment_count =
+        calc::fixed_principal_count(terms.amount, terms.principal_payment);
+    run_fixed_principal_report(c, terms.amount, terms.annual_rate, payment_count,
+                               terms.principal_payment, terms.prepared_for, mode);
+}
+
+void run_fixed_principal_report(Console& c, double amount, double annual_rate,
+                                std::int64_t payment_count, double principal_payment,
+                                const std::string& prepared_for, PeriodMode mode) {
+    const FixedPrincipalMode& settings = settings_of(mode);
+    const std::string date = c.date_stamp();
+    OutputChannel channel =
+        choose_output_channel(c, "Do you wish the output to go to the printer? (Y or N):  ");
+
+    c.channel_printf(channel, "\t         NOTE AMORTIZATION - Fixed Principal (%s)",
+                     settings.period_label);
+    c.channel_printf(channel, "\n\n\tDate: %s     Prepared For: %s", date.c_str(),
+                     prepared_for.c_str());
+    c.channel_write(channel,
+                    "\n\r\t==============================================================\n\r");
+    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:                  %9.2f", amount);
+    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:                   %.4f", annual_rate);
+    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Payments:               %4lld",
+                     static_cast<long long>(payment_count));
+    c.channel_printf(channel, "\n\n\r\r\t\t\t%s Principal Payment:    %9.2f", settings.period_label,
+                     principal_payment);
+    c.channel_write(channel,
+                    "\n\n\r\r\t==============================================================\n\r");
+
+    c.set_cursor(22, 5);
+    c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
+    char answer = 0;
+    c.console_scan("%c", &answer);
+    if (answer == 'Y' || answer == 'y') {
+        c.set_cursor(22, 0);
+        c.clear_to_end_of_line();
+        c.set_cursor(13, 0);
+        c.channel_printf(channel,
+                         "\n\n\r\r\t%s     Interest     Principal       Balance     Tot. Pay't\n",
+                         settings.number_heading);
+        calc::FixedPrincipalSchedule schedule(amount, annual_rate, payment_count, principal_payment,
+                                              settings.periods_per_year);
+        while (!schedule.done()) {
+            const calc::FixedPrincipalSchedule::Row row = schedule.next();
+            c.channel_printf(channel, "\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f",
+                             static_cast<long long>(row.payment_number),
+                             static_cast<double>(row.interest),
+                             static_cast<double>(row.principal_payment), row.balance,
+                             static_cast<double>(row.total_payment));
+        }
+        c.channel_printf(channel, "\n");
+        press_return_to_continue(c);
+    }
+    c.channel_printf(channel, "\n\n\r\r");
+    c.close_channel(channel);
+}
+
+}  // namespace korva::plain

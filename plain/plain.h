@@ -1,0 +1,93 @@
+// The plain edition of Korva: a shell that draws its own code page 437 frames, asks for the
+// loan terms at typed prompts with validation messages in words, and writes its reports to the
+// printer or the console. Every operation takes the console it works on as its first argument;
+// nothing here is global, so a test can run a whole session on an in-memory console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "plain/calc.h"
+
+namespace korva::plain {
+
+using console::Console;
+using console::OutputChannel;
+
+// Frames and the title screen. The frame pieces are 69 columns wide, edges at columns 8 and
+// 68; every piece but the top begins with "\n", so they stack down the screen.
+void draw_frame_top(Console& c);
+void draw_frame_side(Console& c);
+void draw_frame_divider(Console& c);
+void draw_frame_bottom(Console& c);
+// Clears the screen, draws the calculators' empty title frame on rows 1 to 5 and leaves the
+// visible cursor at (3, 15) for the title.
+void draw_title_box(Console& c);
+// A frame 12 columns wide and 7 rows high at columns 0 to 11, from `top_row` down.
+void draw_logo_frame(Console& c, int top_row);
+void show_title_screen(Console& c);
+// Leaves the visible cursor at (21, 17), where the selection prompt goes.
+void show_main_menu(Console& c);
+
+// The shell.
+char read_selection(Console& c);
+char ask_return_to_menu(Console& c);
+// The program's main loop: title screen, then menu and calculators until the user leaves.
+// Selection 6 ends the program through exit_program(0); declining the return question
+// returns normally.
+void run_shell(Console& c);
+
+// Term entry. The name holds at most 35 characters, stored exactly as typed.
+constexpr std::size_t max_prepared_for = 35;
+std::string read_prepared_for(Console& c);
+// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float.
+float prompt_term(Console& c, char code);
+// Validation kinds 'a' to 'e'; 1 accepts, 0 refuses after writing the kind's messages.
+int validate_term(Console& c, double value, char kind);
+
+// The direct-reduction calculator and its report.
+void run_direct_reduction(Console& c, calc::PeriodMode mode);
+void run_direct_reduction_report(Console& c, double amount, double annual_rate, double term,
+                                 double payment, const std::string& prepared_for,
+                                 calc::PeriodMode mode);
+// Asks `question` on a cleared screen; "prn:" on Y or y, "con:" on anything else.
+OutputChannel choose_output_channel(Console& c, std::string_view question);
+
+// What the two direct-reduction schedules are computed from.
+struct ScheduleTerms {
+    double amount = 0;  // the complete schedule starts here
+    double annual_rate = 0;
+    double term = 0;
+    double payment = 0;
+    std::string_view number_label;  // "Mo. No." or "Wk. No."
+    float payments_per_unit = 12;
+    float periods_per_year = 12;
+    float starting_balance = 0;  // the period summary starts here
+
+    double number_of_payments() const { return term * static_cast<double>(payments_per_unit); }
+};
+void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
+void print_period_summary(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
+
+// The daily note.
+void run_daily_note(Console& c);
+void run_daily_note_report(Console& c, double amount, double annual_rate, double term,
+                           double interest_365, const std::string& prepared_for,
+                           double interest_360);
+
+// The fixed-principal note.
+void run_fixed_principal(Console& c, calc::PeriodMode mode);
+void run_fixed_principal_report(Console& c, double amount, double annual_rate,
+                                std::int64_t payment_count, double principal_payment,
+                                const std::string& prepared_for, calc::PeriodMode mode);
+
+// Shared by the reports: a count or payment number as printed, truncated toward zero.
+inline int truncated(double value) {
+    return static_cast<int>(value);
+}
+// Writes "\n\n\tPRESS RETURN TO CONTINUE" and waits for one character (or takes a pending one).
+void press_return_to_continue(Console& c);
+
+}  // namespace korva::plain

@@ -1,0 +1,203 @@
+// The two schedules of the screen edition's direct-reduction report. The complete schedule of
+// a monthly loan is dated: the user gives the starting year and the month of the first
+// payment, each row carries its month's name, each December closes a calendar year with the
+// interest paid in it, and the last payment closes the final year and the whole loan. The
+// period summary prints a range of rows and their totals.
+//
+// Every row is computed from the first payment by the shared amortization step, with the row
+// counter in a double (calc::DirectReductionSchedule) so that no count overflows it. The year
+// and loan interest totals are 32-bit float sums, as the printed figures require.
+#include <array>
+#include <cstdint>
+
+#include "screen/screen.h"
+
+namespace korva::screen {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> month_names{"    ", "Jan ", "Feb ", "Mar ", "Apr ",
+                                                       "May ", "June", "July", "Aug ", "Sept",
+                                                       "Oct ", "Nov ", "Dec "};
+
+char read_answer(Console& c) {
+    char answer = '\0';
+    c.console_scan("%c", &answer);
+    return answer;
+}
+
+bool is_yes(char answer) {
+    return answer == 'Y' || answer == 'y';
+}
+
+// Asks on a cleaned row 22 until the answer lies in [low, high]. `format` bounds the digits
+// taken ("%4d", "%2d"); what is left on the line stays pending for the next question.
+std::int16_t ask_in_range(Console& c, const char* question, const char* format, std::int16_t low,
+                          std::int16_t high, const char* refusal, const char* try_again) {
+    std::int16_t value = 0;
+    for (;;) {
+        c.set_cursor(22, 0);
+        c.clear_to_end_of_line();
+        c.set_cursor(22, 10);
+        c.console_write(question);
+        c.console_scan(format, &value);
+        if (value >= low && value <= high) {
+            return value;
+        }
+        // The pause takes one character of any pending rest, so a repeated question always
+        // meets fresh text.
+        c.console_printf("%s", refusal);
+        c.console_printf("%s", try_again);
+        read_answer(c);
+    }
+}
+
+void pause(Console& c, const char* text) {
+    c.console_write(text);
+    read_answer(c);
+}
+
+// A period-summary number: a 32-bit float. An answer with no number in it leaves the earlier
+// value and would leave its text pending for the very next ask, so that text is dropped.
+void read_payment_number(Console& c, const char* prompt, float& value) {
+    c.console_printf("%s", prompt);
+    if (c.console_scan("%f", &value) == 0) {
+        c.drop_pending_input();
+    }
+}
+
+}  // namespace
+
+std::string_view month_name(int month) {
+    return month >= 1 && month <= 12 ? month_names[static_cast<std::size_t>(month)]
+                                     : month_names[0];
+}
+
+void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& channel) {
+    c.set_cursor(22, 10);
+    c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
+    if (!is_yes(read_answer(c))) {
+        return;
+    }
+    const bool dated = terms.mode == PeriodMode::monthly;
+    std::string_view name = month_names[0];
+    std::int16_t year = 0;
+    std::int16_t month = 0;
+    float year_interest = 0;
+    float loan_interest = 0;
+    if (dated) {
+        year = ask_in_range(c, "What year does the Loan Start (EG: 1986)?  ", "%4d", 1900, 2100,
+                            "\n          You have made an incorrect selection <1900-2100 only>",
+                            "\n                 Hit Return to try again.\n\n");
+        month = ask_in_range(c, "What month number is the first payment?  ", "%2d", 1, 12,
+                             "\n          You have made an incorrect selection <1-12 only>",
+                             "\n               Hit Return to try again.\n\n");
+    }
+
+    c.clear_screen();
+    c.set_cursor(1, 0);
+    c.channel_printf(channel,
+                     "\n\n\r\r                 %s    Interest     Principal       Balance\n",
+                     std::string(terms.number_label).c_str());
+    const double n = terms.number_of_payments();
+    calc::DirectReductionSchedule schedule(terms.amount, terms.annual_rate, terms.periods_per_year,
+                                           terms.payment, n);
+    while (!schedule.done()) {
+        if (dated) {
+            name = month_name(month);
+        }
+        const calc::DirectReductionSchedule::Row row = schedule.next();
+        c.channel_printf(channel, "\n\r               %4d %s  %9.2f     %9.2f     %9.2f",
+                         static_cast<int>(row.number), std::string(name).c_str(),
+                         static_cast<double>(row.interest), static_cast<double>(row.principal),
+                         row.balance);
+        if (!dated) {
+            continue;
+        }
+        year_interest = calc::add_to_total(year_interest, row.interest);
+        loan_interest = calc::add_to_total(loan_interest, row.interest);
+        if (n == row.number) {
+            c.channel_printf(channel,
+                             "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r",
+                             year, static_cast<double>(year_interest));
+            c.channel_printf(channel,
+                             "\n\n\r\r                          %9.2f    Total Interest Paid on "
+                             "Loan",
+                             static_cast<double>(loan_interest));
+            // So that a last payment in December gets its year line once, from these lines.
+            month = 1;
+        }
+        ++month;
+        if (month == 13) {
+            month = 1;
+            name = month_name(1);
+            c.channel_printf(channel,
+                             "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r",
+                             year, static_cast<double>(year_interest));
+            year_interest = 0;
+            ++year;
+        }
+    }
+    c.channel_printf(channel, "\n");
+    c.channel_flush(channel);
+    pause(c, "\n\n                     PRESS RETURN TO CONTINUE");
+}
+
+void print_period_summary(Console& c, const ScheduleTerms& terms, OutputChannel& channel) {
+    c.console_write("\n\n          Do You Want A Period Summary Schedule? <  Y or N > ");
+    if (!is_yes(read_answer(c))) {
+        return;
+    }
+    float total_principal = 0;
+    float total_interest = 0;
+    float end = 0;
+    float start = 0;
+    const double n = terms.number_of_payments();
+    const int n_shown = static_cast<int>(n);
+
+    for (;;) {
+        read_payment_number(c, "\n          Enter the Starting Payment Number:  ", start);
+        if (!(start < 1.0F || static_cast<double>(start) > n)) {
+            break;
+        }
+        c.console_printf("\n\n          You have entered an incorrect starting payment");
+        c.console_printf("\n          It must be larger than zero and less than %d\n", n_shown);
+    }
+    for (;;) {
+        read_payment_number(c, "\n          Enter the Ending Payment Number:  ", end);
+        if (!(end < start || static_cast<double>(end) > n)) {
+            break;
+        }
+        c.console_printf("\n\n          You have entered an incorrect ending payment");
+        c.console_printf("\n          It must be greater than %d and less than %d\n",
+                         static_cast<int>(start), n_shown);
+    }
+
+    c.clear_screen();
+    c.set_cursor(1, 0);
+    c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
+                     std::string(terms.number_label).c_str());
+    calc::DirectReductionSchedule schedule(terms.starting_balance, terms.annual_rate,
+                                           terms.periods_per_year, terms.payment, n);
+    while (!schedule.done()) {
+        const calc::DirectReductionSchedule::Row row = schedule.next();
+        if (row.number >= static_cast<double>(start) && row.number <= static_cast<double>(end)) {
+            c.channel_printf(channel, "\n\r          %4d       %9.2f     %9.2f     %9.2f",
+                             static_cast<int>(row.number), static_cast<double>(row.interest),
+                             static_cast<double>(row.principal), row.balance);
+            total_interest = calc::add_to_total(total_interest, row.interest);
+            total_principal = calc::add_to_total(total_principal, row.principal);
+        }
+    }
+    c.channel_printf(channel, "\n\n\n\n          Summary for Payments  %d to %d",
+                     static_cast<int>(start), static_cast<int>(end));
+    c.channel_printf(channel, "\n\n          Total Interest Paid   %9.2f",
+                     static_cast<double>(total_interest));
+    c.channel_printf(channel, "\n          Total Principal Paid  %9.2f",
+                     static_cast<double>(total_principal));
+    c.channel_printf(channel, "\n");
+    c.channel_flush(channel);
+    pause(c, "\n\n                       PRESS RETURN TO CONTINUE");
+}
+
+}  // namespace korva::screen

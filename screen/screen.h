@@ -1,0 +1,100 @@
+// The screen edition of Korva. Its fixed screens (title, main menu, title box, input window,
+// summaries, error screens) are named screens that the console's screen driver paints when
+// the output asks for them by name; the program writes only its prompts, answers and figures
+// on top of them. Every operation takes the console it works on as its first argument, so a
+// test can run a whole session on an in-memory console with the real screen set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "plain/calc.h"
+
+namespace korva::screen {
+
+using calc::PeriodMode;
+using console::Console;
+using console::OutputChannel;
+
+// The program's screen set, from the screen files embedded at build time.
+console::ScreenSet screen_set();
+
+// The named-screen request: the driver paints the screen; the cursor does not move.
+void show_screen(Console& c, std::string_view name);
+
+// The shell.
+// The calculators' title frame (full screen, no clear first); the cursor is left at (3, 15).
+void show_title_box(Console& c);
+void show_title_screen(Console& c);
+// The main menu, cursor at (22, 0) for the selection prompt.
+void show_main_menu(Console& c);
+// The first character of the typed line, or '\0' for an empty line.
+char read_selection(Console& c);
+char ask_return_to_menu(Console& c);
+// The program's main loop; returns when the user leaves (selection 6, or no at the return
+// question).
+void run_shell(Console& c);
+
+// Term entry, inside the input window at (15, 10).
+constexpr std::size_t max_prepared_for = 30;
+// Reads the prepared-for name, at most 30 characters, with backspace; on return the cursor is
+// at the start of the row below the name.
+void read_prepared_for(Console& c, std::string& prepared_for);
+// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float.
+float prompt_term(Console& c, char code);
+// Validation kinds 'a' to 'e'; 1 accepts, 0 refuses after showing the kind's error screen and
+// reading the user's one-character answer to it.
+int validate_term(Console& c, double value, char kind);
+// A rate typed as a percentage (1 to 35) becomes the decimal fraction, as a 32-bit float.
+float rate_as_fraction(float typed_rate);
+
+// The direct-reduction calculator and its report.
+void run_direct_reduction(Console& c, PeriodMode mode);
+void run_direct_reduction_report(Console& c, double amount, double annual_rate, double term,
+                                 double payment, const std::string& prepared_for, PeriodMode mode);
+
+// The report destination chosen at (22, 5): printer, the disk file korva.prn or the monitor.
+struct ChosenOutput {
+    OutputChannel channel;
+    bool monitor = false;  // the monitor was chosen: the summary is not written again
+};
+constexpr std::string_view report_file_name = "korva.prn";
+ChosenOutput choose_output_channel(Console& c);
+
+// What the two direct-reduction schedules are computed from.
+struct ScheduleTerms {
+    double amount = 0;  // the complete schedule starts here
+    double annual_rate = 0;
+    double term = 0;
+    double payment = 0;
+    PeriodMode mode = PeriodMode::monthly;
+    std::string_view number_label;  // "Mo. No." or "Wk. No."
+    float payments_per_unit = 12;
+    float periods_per_year = 12;
+    float starting_balance = 0;  // the period summary starts here
+
+    double number_of_payments() const { return term * static_cast<double>(payments_per_unit); }
+};
+// The complete schedule; monthly loans are dated and carry the interest paid in each calendar
+// year and over the whole loan.
+void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
+void print_period_summary(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
+
+// The month names of the dated schedule, each four characters; index 1 is January.
+std::string_view month_name(int month);
+
+// The daily note.
+void run_daily_note(Console& c);
+void run_daily_note_report(Console& c, double amount, double annual_rate, double term,
+                           double interest_365, const std::string& prepared_for,
+                           double interest_360);
+
+// The fixed-principal note.
+void run_fixed_principal(Console& c, PeriodMode mode);
+void run_fixed_principal_report(Console& c, double amount, double annual_rate, double payment_count,
+                                double principal_payment, const std::string& prepared_for,
+                                PeriodMode mode);
+
+}  // namespace korva::screen

@@ -1,0 +1,233 @@
+// The console services on a scripted host: line input with its pending rest, the echo of keys,
+// the date stamp, the screen operations and the transcript.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "console/scripted_host.h"
+#include "tests/support/screen_expect.h"
+
+namespace korva::console {
+namespace {
+
+using korva::testing::rows_are;
+
+struct ConsoleTest : ::testing::Test {
+    ScriptedHost host;
+    Console console{host};
+};
+
+TEST_F(ConsoleTest, ARestOfTheLineIsReadWithoutWaiting) {
+    host.type("1 2\r");
+    char first = 0;
+    char second = 0;
+    EXPECT_EQ(console.console_scan("%c", &first), 1);
+    EXPECT_EQ(first, '1');
+    const int keys_after_line = host.keys_read;
+    EXPECT_TRUE(console.has_pending_input());
+    EXPECT_EQ(console.console_scan("%c", &second), 1);
+    EXPECT_EQ(second, '2');
+    EXPECT_EQ(host.keys_read, keys_after_line);
+    EXPECT_FALSE(console.has_pending_input());
+}
+
+TEST_F(ConsoleTest, AnUntakenAnswerStaysPendingForOtherFormats) {
+    host.type("$100\r");
+    float value = 0;
+    char answer = 0;
+    EXPECT_EQ(console.console_scan("%f", &value), 0);
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(console.console_scan("%c", &answer), 1);
+    EXPECT_EQ(answer, '$');
+    EXPECT_EQ(console.console_scan("%f", &value), 1);
+    EXPECT_EQ(value, 100.0f);
+    EXPECT_FALSE(console.has_pending_input());
+}
+
+TEST_F(ConsoleTest, EmptyLineAndEndOfInputAssignNothing) {
+    host.type(
+        "\r"
+        "12\x1a"
+        "7\r");
+    std::int16_t value = 5;
+    EXPECT_EQ(console.console_scan("%d", &value), -1);  // the empty line
+    EXPECT_EQ(console.console_scan("%d", &value), -1);  // "12" abandoned by Ctrl-Z
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(console.has_pending_input());
+    EXPECT_EQ(console.console_scan("%d", &value), 1);
+    EXPECT_EQ(value, 7);
+}
+
+TEST_F(ConsoleTest, DroppedPendingInputWaitsForANewLine) {
+    host.type("19863\r4\r");
+    std::int16_t year = 0;
+    EXPECT_EQ(console.console_scan("%4d", &year), 1);
+    EXPECT_EQ(year, 1986);
+    console.drop_pending_input();
+    EXPECT_EQ(console.console_scan("%2d", &year), 1);
+    EXPECT_EQ(year, 4);
+}
+
+TEST_F(ConsoleTest, TypedLineIsEchoedAndEditedWhereTheCursorStands) {
+    host.type("12x\b\b3\t4\r");
+    console.set_cursor(3, 20);
+    console.console_write("Amount: ");
+    float value = 0;
+    EXPECT_EQ(console.console_scan("%f", &value), 1);
+    EXPECT_EQ(value, 13.0f);
+    EXPECT_TRUE(rows_are(console.screen(), 3, {std::string(20, ' ') + "Amount: 13  4"}));
+    EXPECT_EQ(console.screen().cursor_row, 4);  // Enter: start of the next row
+    EXPECT_EQ(console.screen().cursor_column, 0);
+    EXPECT_TRUE(console.has_pending_input());  // "\t4" less its tab
+}
+
+TEST_F(ConsoleTest, LineHoldsAtMost511Characters) {
+    host.type(std::string(600, 'a') + "b\r");
+    char first = 0;
+    EXPECT_EQ(console.console_scan("%c", &first), 1);
+    int rest = 0;
+    for (char c = 0; console.has_pending_input(); ++rest) {
+        console.console_scan("%c", &c);
+        EXPECT_EQ(c, 'a');
+    }
+    EXPECT_EQ(rest, 510);
+    // 511 echoed: six full rows and 31 columns of the seventh, then Enter.
+    EXPECT_TRUE(rows_are(console.screen(), 5, {std::string(80, 'a'), std::string(31, 'a')}));
+    EXPECT_EQ(console.screen().cursor_row, 7);
+}
+
+TEST_F(ConsoleTest, ReadKeyEchoesEachKeyWhereItActs) {
+    host.type("ab\b\tZ\x1a\r");
+    console.set_cursor(5, 10);
+    struct Step {
+        int key;
+        int column;
+    };
+    const Step steps[] = {{'a', 11}, {'b', 12}, {8, 11}, {9, 16}, {'Z', 17}, {-1, 17}, {13, 0}};
+    for (const Step& step : steps) {
+        EXPECT_EQ(console.read_key_echo(), step.key);
+        EXPECT_EQ(console.screen().cursor_row, 5);
+        EXPECT_EQ(console.screen().cursor_column, step.column) << "after key " << step.key;
+    }
+    // The backspace erased nothing; the tab blanked over the "b".
+    EXPECT_TRUE(rows_are(console.screen(), 5, {"          a     Z"}));
+}
+
+TEST_F(ConsoleTest, ReadKeyTakesAFreshKeyAndKeepsThePendingRest) {
+    host.type("1 2\rx");
+    char c = 0;
+    console.console_scan("%c", &c);
+    EXPECT_EQ(console.read_key_echo(), 'x');
+    EXPECT_EQ(console.console_scan("%c", &c), 1);
+    EXPECT_EQ(c, '2');
+}
+
+TEST_F(ConsoleTest, InputEndsAndInterruptsAsTheScriptSays) {
+    host.type("\x1b");
+    EXPECT_EQ(console.read_key_echo(), 27);  // a trailing ESC, once the script has run out
+    EXPECT_THROW(console.read_key_echo(), InputEnded);
+    host.type("\x03");
+    try {
+        console.read_key_echo();
+        FAIL() << "Ctrl-C did not interrupt";
+    } catch (const Interrupted& interrupted) {
+        EXPECT_EQ(interrupted.signal, SIGINT);
+    }
+}
+
+TEST_F(ConsoleTest, HeldOutputReachesTheScreenBeforeAKeyIsRead) {
+    host.keep_screens = true;
+    host.type("\r");
+    console.console_write("A\xFF");  // might begin a screen request
+    char c = 0;
+    console.console_scan("%c", &c);
+    ASSERT_EQ(host.screens.size(), 1u);
+    EXPECT_TRUE(rows_are(host.screens[0], 0, {"A\u00a0"}));
+}
+
+// A screen request in the program's own text is obeyed; the same bytes in a value it shows
+// (a typed name) are shown as characters.
+TEST(ScreenRequests, OnlyTheProgramsOwnTextIsObeyed) {
+    ScreenSet screens;
+    screens.add_file("test.scr", "screen BOX\narea 0 10 1 3\ntext\n|###|\nend\n");
+    ScriptedHost host;
+    Console console(host, &screens);
+    const std::string request = screen_request("BOX");
+    console.console_printf("%s", request.c_str());
+    EXPECT_TRUE(rows_are(console.screen(), 0, {"\u00a0\u00a0BOX/"}));
+    console.console_write(request);
+    EXPECT_TRUE(rows_are(console.screen(), 0, {"\u00a0\u00a0BOX/    ###"}));
+    EXPECT_EQ(console.screen().cursor_column, 6);
+}
+
+TEST_F(ConsoleTest, ScreenOperations) {
+    console.console_printf("%9.2f|%s", 0.125, "x");
+    EXPECT_TRUE(rows_are(console.screen(), 0, {"     0.13|x"}));
+    console.set_cursor(2, 7);
+    console.clear_screen();
+    EXPECT_TRUE(rows_are(console.screen(), 0, {""}));
+    EXPECT_EQ(console.screen().cursor_row, 2);
+    EXPECT_EQ(console.screen().cursor_column, 7);
+    console.console_write("abcdef");
+    console.set_cursor(2, 9);
+    console.clear_to_end_of_line();
+    EXPECT_TRUE(rows_are(console.screen(), 2, {"       ab"}));
+    console.cursor_off();
+    EXPECT_FALSE(console.screen().cursor_visible);
+    console.cursor_on();
+    EXPECT_TRUE(console.screen().cursor_visible);
+    try {
+        console.exit_program(3);
+        FAIL() << "exit_program returned";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 3);
+    }
+}
+
+TEST(DateStamp, MonthDayYear) {
+    struct Case {
+        int year, month, day;
+        const char* stamp;
+    };
+    const Case cases[] = {{1989, 11, 5, "11-05-89"},
+                          {2005, 3, 4, " 3-04-05"},
+                          {2000, 12, 31, "12-31-00"},
+                          {2100, 1, 1, " 1-01-00"}};
+    for (const Case& c : cases) {
+        ScriptedHost host;
+        host.set_today(c.year, c.month, c.day);
+        const Console console(host);
+        EXPECT_EQ(console.date_stamp(), c.stamp);
+        EXPECT_EQ(format_date_stamp(c.year, c.month, c.day), c.stamp);
+    }
+    ScriptedHost host;  // the scripted day unless a test says otherwise
+    EXPECT_EQ(Console(host).date_stamp(), "11-05-89");
+}
+
+TEST(Transcript, IsThePlainTextOfEverythingWrittenInOrder) {
+    ScreenSet screens;
+    screens.add_file("test.scr", "screen BOX\narea 10 10 2 5\ntext\n|╔═══╗|\n|╚═══╝|\nend\n");
+    ScriptedHost host(
+        "7\b8\r"
+        "q");
+    host.set_transcript(true);
+    Console console(host, &screens);
+    console.console_write("ab\r\ncd");
+    console.set_cursor(10, 0);
+    console.console_write("x");
+    console.set_cursor(10, 5);  // the same row: no new line
+    console.console_write("y\t\xC9" + screen_request("BOX") + "z");
+    console.clear_screen();
+    console.console_write("N: ");
+    float value = 0;
+    console.console_scan("%f", &value);
+    console.read_key_echo();
+    EXPECT_EQ(value, 8.0f);
+    EXPECT_EQ(host.transcript_text, "ab\ncd\nxy\t╔\n╔═══╗\n╚═══╝\nz\nN: 7\b \b8\nq");
+}
+
+}  // namespace
+}  // namespace korva::console

@@ -1,0 +1,99 @@
+// The key decoder: bytes as a terminal sends them, keys as the console reads them. Every case
+// is fed whole and again one byte at a time, for a terminal may deliver a key in pieces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+
+namespace korva::console {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;  // after a final timeout()
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<int> drain(KeyDecoder& decoder) {
+    std::vector<int> keys;
+    while (const auto key = decoder.next()) {
+        keys.push_back(*key);
+    }
+    return keys;
+}
+
+class Decoding : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(Decoding, WholeAndInPieces) {
+    const KeyCase& c = GetParam();
+    KeyDecoder whole;
+    whole.feed(c.bytes);
+    whole.timeout();
+    EXPECT_EQ(drain(whole), c.keys);
+
+    KeyDecoder pieces;
+    std::vector<int> keys;
+    for (char byte : c.bytes) {
+        pieces.feed(std::string(1, byte));
+        const auto got = drain(pieces);
+        keys.insert(keys.end(), got.begin(), got.end());
+    }
+    pieces.timeout();
+    const auto got = drain(pieces);
+    keys.insert(keys.end(), got.begin(), got.end());
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_FALSE(pieces.holding());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Decoding,
+    ::testing::Values(
+        KeyCase{"ascii", "a1 ~", {'a', '1', ' ', '~'}},
+        KeyCase{"cr_lf_is_one_enter", "1\r\n2", {'1', 13, '2'}},
+        KeyCase{"lf_alone_is_enter", "\n\n", {13, 13}}, KeyCase{"cr_cr_is_two", "\r\r", {13, 13}},
+        KeyCase{"lf_cr_is_two", "\n\r", {13, 13}},
+        KeyCase{"del_and_bs_are_backspace", "\x7f\b", {8, 8}},
+        KeyCase{"controls_as_they_are", std::string("\x03\x1a\t\x01\0", 5), {3, 26, 9, 1, 0}},
+        KeyCase{"utf8_to_cp437", "\xC3\xA9\xE2\x95\x94\xC2\xA0", {0x82, 0xC9, 0xFF}},
+        KeyCase{"not_in_cp437",
+                "\xE2\x82\xAC"
+                "a",
+                {'a'}},
+        KeyCase{"control_glyphs_are_not_controls", "\xE2\x86\x92\xE2\x99\xAA\xE2\x8C\x82x", {'x'}},
+        KeyCase{"raw_high_bytes", "\xFF\x80\xFEz", {'z'}},
+        KeyCase{"broken_sequence_keeps_what_follows", "\xC3(\xE2\x95z", {'(', 'z'}},
+        KeyCase{"overlong_and_surrogate", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80k", {'k'}},
+        KeyCase{"incomplete_at_the_end", "k\xE2\x95", {'k'}},
+        KeyCase{"arrows", "\x1b[A\x1b[1;5Cx", {'x'}},
+        KeyCase{"function_keys", "\x1bOP\x1b[15~\x1b[[Ay", {'y'}},
+        KeyCase{"bracketed_paste", "\x1b[200~12\r\x1b[201~", {'1', '2', 13}},
+        KeyCase{"alt_keys", "\x1bx\x1b\xC3\xA9q", {'q'}},
+        KeyCase{"control_strings",
+                "\x1b]0;title\x07"
+                "a\x1bP1$r\x1b\\b\x1b]11;rgb:0/0/0\x1b\\c",
+                {'a', 'b', 'c'}},
+        KeyCase{"unfinished_control_string", "\x1b]0;ab\x1b", {}},
+        KeyCase{"lone_escape", "\x1b", {27}}, KeyCase{"escape_then_sequence", "\x1b\x1b[B", {27}},
+        KeyCase{"unfinished_sequence", "a\x1b[12", {'a'}}));
+
+TEST(KeyDecoder, HoldsALoneEscapeUntilTheTimeout) {
+    KeyDecoder decoder;
+    decoder.feed("a\x1b");
+    EXPECT_EQ(drain(decoder), std::vector<int>{'a'});
+    EXPECT_TRUE(decoder.holding());
+    decoder.feed("[D");  // it was an arrow after all
+    EXPECT_EQ(drain(decoder), std::vector<int>{});
+    decoder.feed("\x1b");
+    decoder.timeout();
+    decoder.feed("b");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{27, 'b'}));
+}
+
+}  // namespace
+}  // namespace korva::console

@@ -1,0 +1,364 @@
+// The tmux harness. Each session has its own tmux server (a private socket) and its own
+// directory for the wrapper script, the input, the output and the records of the run.
+#include "tests/e2e/tmux_session.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace korva::e2e {
+namespace {
+
+constexpr auto poll_interval = 10ms;  // between looks at the pane while waiting
+
+std::string quote(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+// Runs argv, returns its standard output; `status` gets the exit status. `quiet` drops its
+// standard error.
+std::string run(const std::vector<std::string>& args, int& status, bool quiet = false) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    if (error == 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) != 0) {
+            if (n > 0) {
+                text.append(buffer, static_cast<std::size_t>(n));
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+    }
+    ::close(out[0]);
+    status = 127;
+    if (error == 0) {
+        int wstatus = 0;
+        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    }
+    return text;
+}
+
+std::u32string decode_utf8(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
+            ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        out += ch;
+        i += length;
+    }
+    return out;
+}
+
+std::string encode_utf8(std::u32string_view s) {
+    std::string out;
+    for (const char32_t ch : s) {
+        if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            out += static_cast<char>(0xE0 | (ch >> 12));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (ch >> 18));
+            out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return out;
+}
+
+template <typename Ready>
+bool poll_until(Ready ready, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll_interval);
+    }
+}
+
+}  // namespace
+
+bool TmuxSession::tmux_available() {
+    int status = 0;
+    run({"tmux", "-V"}, status);
+    return status == 0;
+}
+
+TmuxSession::TmuxSession(const Options& options) {
+    static std::atomic<int> counter{0};
+    const std::string id = std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    socket_ = "korva-e2e-" + id;
+    std::string pattern = (std::filesystem::temp_directory_path() / ("korva-e2e-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a directory for the session");
+    }
+    dir_ = pattern;
+    // The client's locale decides how tmux talks UTF-8; the program gets the same below.
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+
+    std::string redirect;
+    if (options.input_text) {
+        std::ofstream(dir_ + "/input", std::ios::binary) << *options.input_text;
+        redirect += " < input";
+    } else if (options.input_file) {
+        redirect += " < " + quote(*options.input_file);
+    }
+    if (options.output_to_file) {
+        redirect += " > output";
+    }
+    // The inner shell records its pid, then becomes the program, so the pid is the program's.
+    const std::string launch = "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\"' " +
+                               quote(options.program) + redirect;
+    std::string command;
+    if (options.interactive_shell) {
+        command = "cd " + quote(dir_) + " && env ENV= PS1='$ ' sh -i";
+    } else {
+        std::ofstream(dir_ + "/run.sh") << "cd " << quote(dir_) << "\n"
+                                        << "stty -g > before\n"
+                                        << launch << "\n"
+                                        << "status=$?\n"
+                                        << "stty -g > after\n"
+                                        << "echo $status > status.tmp && mv status.tmp status\n"
+                                        // The pane stays alive, showing what the program
+                                        // left, until the session ends.
+                                        << "exec cat > /dev/null\n";
+        command = "sh " + quote(dir_ + "/run.sh");
+    }
+    tmux({"start-server",
+          ";",
+          "set-option",
+          "-g",
+          "status",
+          "off",
+          ";",
+          "set-option",
+          "-g",
+          "remain-on-exit",
+          "on",
+          ";",
+          "new-session",
+          "-d",
+          "-s",
+          "e2e",
+          "-x",
+          std::to_string(options.columns),
+          "-y",
+          std::to_string(options.rows),
+          "env",
+          "TERM=screen",
+          "LANG=C.UTF-8",
+          "LC_ALL=C.UTF-8",
+          "sh",
+          "-c",
+          command});
+    if (options.interactive_shell) {
+        if (!wait_for([](const Screen& s) { return s[0].rfind("$", 0) == 0; })) {
+            throw std::runtime_error("the shell in tmux did not start");
+        }
+        std::ofstream(dir_ + "/before") << modes_now();
+        type(launch);
+        press("Enter");
+    }
+}
+
+TmuxSession::~TmuxSession() {
+    tmux({"kill-server"}, false);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TmuxSession::tmux(const std::vector<std::string>& args, bool check) const {
+    std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int status = 0;
+    // Unchecked calls are the ones that may find the server gone; their complaints are noise.
+    std::string out = run(argv, status, !check);
+    if (check && status != 0) {
+        throw std::runtime_error("tmux " + args.front() + " failed");
+    }
+    return out;
+}
+
+std::string TmuxSession::read_file(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void TmuxSession::type(std::string_view text) {
+    tmux({"send-keys", "-t", "e2e", "-l", std::string(text)});
+}
+
+void TmuxSession::press(std::string_view key) {
+    tmux({"send-keys", "-t", "e2e", std::string(key)});
+}
+
+void TmuxSession::resize(int columns, int rows) {
+    tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void TmuxSession::hang_up() {
+    tmux({"kill-pane", "-t", "e2e"});
+}
+
+std::vector<std::string> TmuxSession::screen() const {
+    const std::string text = tmux({"capture-pane", "-p", "-t", "e2e"}, false);
+    std::vector<std::string> rows;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    const int height =
+        std::stoi("0" + tmux({"display-message", "-p", "-t", "e2e", "#{pane_height}"}, false));
+    rows.resize(static_cast<std::size_t>(std::max(height, static_cast<int>(rows.size()))));
+    return rows;
+}
+
+std::string TmuxSession::text_at(int row, int column, int length) const {
+    const auto rows = screen();
+    if (row < 0 || row >= static_cast<int>(rows.size())) {
+        return {};
+    }
+    std::u32string line = decode_utf8(rows[row]);
+    line.resize(std::max(line.size(), static_cast<std::size_t>(column + length)), U' ');
+    return encode_utf8(std::u32string_view(line).substr(column, length));
+}
+
+TmuxSession::Cursor TmuxSession::cursor() const {
+    std::stringstream in(
+        tmux({"display-message", "-p", "-t", "e2e", "#{cursor_y} #{cursor_x} #{cursor_flag}"}));
+    Cursor c{-1, -1, false};
+    int flag = 0;
+    in >> c.row >> c.column >> flag;
+    c.visible = flag != 0;
+    return c;
+}
+
+bool TmuxSession::wait_for(const std::function<bool(const Screen&)>& ready,
+                           std::chrono::milliseconds bound) const {
+    return poll_until([&] { return ready(screen()); }, bound);
+}
+
+bool TmuxSession::wait_for_text(std::string_view text, std::chrono::milliseconds bound) const {
+    return wait_for(
+        [&](const Screen& s) {
+            for (const auto& row : s) {
+                if (row.find(text) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        bound);
+}
+
+std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds bound) const {
+    const std::string path = dir_ + "/status";
+    if (!poll_until([&] { return std::filesystem::exists(path); }, bound)) {
+        return std::nullopt;
+    }
+    return std::stoi(read_file("status"));
+}
+
+std::optional<pid_t> TmuxSession::program_pid(std::chrono::milliseconds bound) const {
+    const std::string path = dir_ + "/pid";
+    if (!poll_until([&] { return std::filesystem::exists(path); }, bound)) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(std::stol(read_file("pid")));
+}
+
+bool TmuxSession::wait_until_gone(pid_t pid, std::chrono::milliseconds bound) const {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    return poll_until(
+        [&] {
+            std::ifstream in(stat);
+            std::string pid_field, name, state;
+            if (!(in >> pid_field >> name >> state)) {
+                return true;
+            }
+            return state == "Z";  // ended; only its parent has not collected it yet
+        },
+        bound);
+}
+
+std::string TmuxSession::modes_before() const {
+    return read_file("before");
+}
+std::string TmuxSession::modes_after() const {
+    return read_file("after");
+}
+
+std::string TmuxSession::modes_now() const {
+    const std::string tty = tmux({"display-message", "-p", "-t", "e2e", "#{pane_tty}"});
+    int status = 0;
+    std::string modes = run({"stty", "-F", tty.substr(0, tty.find('\n')), "-g"}, status);
+    return status == 0 ? modes : std::string();
+}
+
+std::string TmuxSession::output() const {
+    return read_file("output");
+}
+
+}  // namespace korva::e2e

@@ -1,0 +1,299 @@
+// Process, directory and tmux helpers for the fault tests.
+#include "fault_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace korva::faults {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/korva-faults.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Directories a test made unwritable must be writable again to be emptied.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& contents, int mode) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << contents;
+        if (!out)
+            throw std::runtime_error("cannot write " + path);
+    }
+    if (chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+        throw std::runtime_error("cannot chmod " + path);
+    }
+}
+
+namespace {
+
+void drain(int fd, std::string& into, bool& open) {
+    char buffer[65536];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+        into.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        open = false;
+    }
+}
+
+}  // namespace
+
+RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options) {
+    int in_pipe[2];
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+        pipe2(err_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> command = argv;
+    if (options.as_nobody && geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr)
+            throw std::runtime_error("no user nobody");
+        command.insert(command.begin(),
+                       {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                        "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"});
+    }
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        dup2(in_pipe[0], STDIN_FILENO);
+        if (options.close_stdout) {
+            close(STDOUT_FILENO);
+        } else {
+            dup2(out_pipe[1], STDOUT_FILENO);
+        }
+        dup2(err_pipe[1], STDERR_FILENO);
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
+            _exit(126);
+        for (const auto& [name, value] : options.env) {
+            if (value.empty()) {
+                unsetenv(name.c_str());
+            } else {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
+        std::vector<char*> args;
+        for (const std::string& arg : command)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    // Keys go in from a thread, so a program that stops reading cannot stall the test.
+    std::thread feeder([fd = in_pipe[1], input = options.input] {
+        signal(SIGPIPE, SIG_IGN);
+        std::size_t sent = 0;
+        while (sent < input.size()) {
+            const ssize_t n = write(fd, input.data() + sent, input.size() - sent);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        close(fd);
+    });
+
+    RunResult result;
+    bool out_open = true;
+    bool err_open = true;
+    const auto deadline = Clock::now() + options.limit;
+    while (out_open || err_open) {
+        pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            result.timed_out = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 200))) < 0 &&
+            errno != EINTR) {
+            break;
+        }
+        if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            drain(out_pipe[0], result.out, out_open);
+        }
+        if (err_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            drain(err_pipe[0], result.err, err_open);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    feeder.join();
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (!result.timed_out) {
+        result.exited = WIFEXITED(status);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return result;
+}
+
+namespace {
+
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::atomic<int> tmux_count{0};
+
+}  // namespace
+
+Tmux::Tmux(const std::string& command, const std::string& directory)
+    : socket_("korva-faults-" + std::to_string(getpid()) + "-" + std::to_string(tmux_count++)) {
+    tmux({"-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "-c",
+          directory, command});
+    tmux({"set-option", "-t", "t", "status", "off"});
+    tmux({"set-option", "-t", "t", "remain-on-exit", "on"});
+}
+
+Tmux::~Tmux() {
+    tmux({"kill-server"});
+}
+
+std::string Tmux::tmux(const std::vector<std::string>& arguments) const {
+    std::string line = "tmux -L " + shell_quote(socket_);
+    for (const std::string& argument : arguments)
+        line += " " + shell_quote(argument);
+    line += " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(line.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::string Tmux::screen() const {
+    return tmux({"capture-pane", "-p", "-t", "t"});
+}
+
+bool Tmux::wait_for(const std::string& text, std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (screen().find(text) != std::string::npos)
+            return true;
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void Tmux::keys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> arguments = {"send-keys", "-t", "t"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    tmux(arguments);
+}
+
+void Tmux::literal(const std::string& text) const {
+    tmux({"send-keys", "-t", "t", "-l", text});
+}
+
+std::string Tmux::format(const std::string& variable) const {
+    std::string value = tmux({"display-message", "-p", "-t", "t", variable});
+    while (!value.empty() && value.back() == '\n')
+        value.pop_back();
+    return value;
+}
+
+pid_t Tmux::pane_pid() const {
+    return static_cast<pid_t>(std::stol(format("#{pane_pid}")));
+}
+
+void Tmux::kill_session() const {
+    tmux({"kill-session", "-t", "t"});
+}
+
+std::optional<pid_t> child_of(pid_t parent, std::chrono::milliseconds limit) {
+    const std::string children =
+        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        std::istringstream list(read_file(children));
+        pid_t pid = 0;
+        if (list >> pid)
+            return pid;
+        if (Clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+bool process_gone(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        // A zombie has ended too: its parent (the pane's shell) has yet to collect it.
+        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        if (stat.empty() ||
+            (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z')) {
+            return true;
+        }
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+}  // namespace korva::faults

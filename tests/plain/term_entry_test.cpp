@@ -1,0 +1,240 @@
+// Entry of the name and the loan terms: every validation kind at and around its limits with
+// its exact messages, the small-amount confirmation, the name's length and control-character
+// rules, and typed answers that leave text pending.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/plain/session.h"
+
+namespace korva::plain::testing {
+namespace {
+
+const std::string amount_messages =
+    "\nYou have entered an incorrect amount."
+    "\nIt must be greater than zero and less than one million."
+    "\nUse no '$' or commas in the value.\n"
+    "\nPlease try again.";
+const std::string rate_messages =
+    "\nYou have entered an incorrect interest rate."
+    "\nIt must be greater than 0 and less than .35 percent."
+    "\nPlease Note:  A decimal point is in front of the rate."
+    "\nExample:  12.5 percent would be entered as  .1250\n"
+    "\nPlease try again.";
+const std::string years_messages =
+    "\nYou have entered an incorrect period."
+    "\nIt must be greater than zero and less than 40 years.\n"
+    "\nPlease try again.";
+const std::string weeks_messages =
+    "\nYou have entered an incorrect period."
+    "\nIt must be greater than zero and less than 1040 weeks or days.\n"
+    "\nPlease try again.";
+const std::string payment_messages =
+    "\nYou have entered an incorrect payment amount."
+    "\nIt must be greater than zero and less than the loan amount."
+    "\nUse no '$' or commas in the value.\n"
+    "\nPlease try again.";
+
+std::string confirmation(const char* shown) {
+    return std::string("\nYou have entered ") + shown +
+           " as the Loan Amount."
+           "\nIf this is not correct, you probably used a comma in the number."
+           "\nPlease indicate if this is the correct amount by (Y or N) then hit enter.  ";
+}
+
+TEST(ValidateTerm, LimitsAndMessages) {
+    struct Case {
+        char kind;
+        float value;  // as typed: a 32-bit float
+        int accepted;
+        const std::string* messages;  // nullptr: nothing written
+    };
+    const Case cases[] = {
+        {'a', 0, 0, &amount_messages},
+        {'a', -5, 0, &amount_messages},
+        {'a', 0.5F, 1, nullptr},  // below the confirmation band
+        {'a', 999, 1, nullptr},
+        {'a', 999999.9F, 1, nullptr},
+        {'a', 999999.99F, 0, &amount_messages},  // the float one million
+        {'b', .35F, 1, nullptr},
+        {'b', .0001F, 1, nullptr},
+        {'b', .36F, 0, &rate_messages},
+        {'b', 12.5F, 0, &rate_messages},
+        {'b', 0, 0, &rate_messages},
+        {'b', -.1F, 0, &rate_messages},
+        {'c', 40, 1, nullptr},
+        {'c', 0.5F, 1, nullptr},
+        {'c', 40.5F, 0, &years_messages},
+        {'c', 0, 0, &years_messages},
+        {'c', -1, 0, &years_messages},
+        {'d', 1040, 1, nullptr},
+        {'d', 0.5F, 1, nullptr},
+        {'d', 1041, 0, &weeks_messages},
+        {'d', 1040.1F, 0, &weeks_messages},
+        {'d', 0, 0, &weeks_messages},
+        {'e', 500000, 1, nullptr},  // whatever the loan amount: the limit is fixed
+        {'e', 0.01F, 1, nullptr},
+        {'e', 999999.9F, 1, nullptr},
+        {'e', 999999.99F, 0, &payment_messages},
+        {'e', 0, 0, &payment_messages},
+        {'e', -1, 0, &payment_messages},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(1, k.kind) + " " + std::to_string(k.value));
+        Session s("");
+        EXPECT_EQ(validate_term(s.console, static_cast<double>(k.value), k.kind), k.accepted);
+        EXPECT_EQ(s.host.transcript_text, k.messages != nullptr ? *k.messages : "");
+        EXPECT_EQ(s.host.keys_read, 0);
+    }
+}
+
+TEST(ValidateTerm, SmallAmountsAskForConfirmation) {
+    struct Case {
+        float value;
+        const char* shown;
+        const char* answer;
+        int accepted;
+    };
+    const Case cases[] = {
+        {1, "     1.00", "Y\r", 1},       {1, "     1.00", "y\r", 1},
+        {998.99F, "   998.99", "n\r", 0}, {500, "   500.00", "N\r", 0},
+        {500, "   500.00", " y\r", 0},    {500, "   500.00", "\r", 0},
+        {500, "   500.00", "x\r", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.answer);
+        Session s(k.answer);
+        EXPECT_EQ(validate_term(s.console, static_cast<double>(k.value), 'a'), k.accepted);
+        // A refused confirmation writes nothing more than the question and the typed answer.
+        EXPECT_EQ(s.host.transcript_text,
+                  confirmation(k.shown) + std::string(k.answer, std::strlen(k.answer) - 1) + "\n");
+    }
+}
+
+TEST(ReadPreparedFor, Names) {
+    const std::string name35(35, 'n');
+    struct Case {
+        std::string keys;
+        std::string name;
+        int too_long_messages;
+        int prompts;
+    };
+    const Case cases[] = {
+        {name35 + "\r", name35, 0, 1},
+        {name35 + "x\rBob\r", "Bob", 1, 2},
+        {std::string(80, 'w') + "\rBob\r", "Bob", 1, 2},  // keys beyond the room are read too
+        {"Smith\b\rJones\r", "Jones", 0, 2},              // ends in a backspace: asked again
+        {"Ann\t\rAnn\r", "Ann", 0, 2},                    // any control character
+        {"Smitx\bh\r", "Smitx\bh", 0, 1},                 // stored as typed, backspace and all
+        {"   \r", "   ", 0, 1},
+        {"\r", "", 0, 1},                // an empty name is accepted as empty text
+        {"Ann\x1a\r", "Ann\xFF", 0, 1},  // the end-of-input key is kept as the byte 255
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.keys);
+        Session s(k.keys);
+        s.console.set_cursor(7, 0);
+        EXPECT_EQ(read_prepared_for(s.console), k.name);
+        EXPECT_EQ(s.count("The maximum number of characters permited is 35."), k.too_long_messages);
+        EXPECT_EQ(s.count("Who is this Report Prepared for?"), k.prompts);
+        EXPECT_EQ(s.host.keys_read, static_cast<int>(k.keys.size()));
+    }
+}
+
+TEST(ReadPreparedFor, WherePromptsAreWrittenAgain) {
+    const std::string prompt = "        Who is this Report Prepared for?";
+    // After a control character the prompt is written over the same row, and the rest of the
+    // earlier answer is blanked.
+    Session same_row("Smithson\b\rJo\r");
+    same_row.console.set_cursor(7, 0);
+    read_prepared_for(same_row.console);
+    EXPECT_TRUE(rows_are(same_row.screen(), 7, {prompt + "  Jo", ""}));
+    EXPECT_EQ(same_row.screen().cursor_row, 7);
+    EXPECT_EQ(same_row.screen().cursor_column, 0);
+
+    // After the length message, at column 0 two rows below it.
+    Session below(std::string(36, 'x') + "\rJo\r");
+    below.console.set_cursor(7, 0);
+    read_prepared_for(below.console);
+    EXPECT_TRUE(
+        rows_are(below.screen(), 7,
+                 {prompt + "  " + std::string(36, 'x'), "",
+                  "The maximum number of characters permited is 35.", "", prompt + "  Jo"}));
+}
+
+TEST(PromptTerm, TypedAnswers) {
+    struct Case {
+        char code;
+        const char* keys;
+        float value;
+        std::string expected_output;  // everything written, the echo of the typed lines included
+    };
+    const std::string amount = "\n\n\t  Enter Loan Amount:  ";
+    const std::string rate = "\n\n\t  Enter Interest Rate:  ";
+    const Case cases[] = {
+        {'1', "250000\r", 250000, amount + "250000\n"},
+        // 1 is read; the confirmation takes the comma; 000 is read as 0 and refused; only then
+        // is a new line waited for.
+        {'1', "1,000\r5000\r", 5000,
+         amount + "1,000\n" + confirmation("     1.00") + amount + amount_messages + amount +
+             "5000\n"},
+        {'1', "$100\r2000\r", 2000, amount + "$100\n" + amount_messages + amount + "2000\n"},
+        {'2', "12.5\r.125\r", .125F, rate + "12.5\n" + rate_messages + rate + ".125\n"},
+        // 12 is refused; the rest gives no number, so the same 12 is refused again and the
+        // rest is thrown away instead of being met again and again.
+        {'2', "12abc\r.1\r", .1F,
+         rate + "12abc\n" + rate_messages + rate + rate_messages + rate + ".1\n"},
+        {'2', ".35\r", .35F, rate + ".35\n"},
+        // A line that gave no number is dropped, so the confirmation of the value kept from
+        // the earlier attempt waits for the user's own answer.
+        {'1', "5\rn\rabc\ry\r", 5,
+         amount + "5\n" + confirmation("     5.00") + "n\n" + amount + "abc\n" +
+             confirmation("     5.00") + "y\n"},
+        {'3', "40.5\r2.55\r", 2.55F,
+         "\n\n\t  Enter the Period in Years:  40.5\n" + years_messages +
+             "\n\n\t  Enter the Period in Years:  2.55\n"},
+        {'4', "520\r", 520, "\n\n\t  Enter the Period in Weeks:  520\n"},
+        {'5', "\r30.5\r", 30.5F,
+         "\n\n\t  Enter the Period in Days:  \n" + weeks_messages +
+             "\n\n\t  Enter the Period in Days:  30.5\n"},
+        {'6', "300\r", 300, "\n\n\t  Enter the Payment on Principal:  300\n"},
+        {'7', "0\r1028.61\r", 1028.61F,
+         "\n\n\t  Enter the Your New Payment:  0\n" + payment_messages +
+             "\n\n\t  Enter the Your New Payment:  1028.61\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.keys);
+        Session s(k.keys);
+        float value = 0;
+        ASSERT_EQ(s.run([&](Console& c) { value = prompt_term(c, k.code); }),
+                  Session::End::returned);
+        EXPECT_EQ(value, k.value);
+        EXPECT_EQ(s.host.transcript_text, k.expected_output);
+        EXPECT_FALSE(s.console.has_pending_input());
+    }
+}
+
+TEST(PromptTerm, RestOfAnAcceptedAnswerStaysPending) {
+    Session s("100000 .12 30\r");
+    EXPECT_EQ(prompt_term(s.console, '1'), 100000);
+    EXPECT_EQ(prompt_term(s.console, '2'), .12F);
+    EXPECT_EQ(prompt_term(s.console, '3'), 30);
+    EXPECT_EQ(s.host.keys_read, 14);
+}
+
+TEST(TermEntry, ScreenLayoutOfAWholeEntry) {
+    Session s("Smith\r1000\r.12\r30\r");
+    s.console.set_cursor(7, 0);
+    read_prepared_for(s.console);
+    prompt_term(s.console, '1');
+    prompt_term(s.console, '2');
+    prompt_term(s.console, '5');
+    EXPECT_TRUE(rows_are(
+        s.screen(), 7,
+        {"        Who is this Report Prepared for?  Smith", "",
+         "          Enter Loan Amount:  1000", "", "", "          Enter Interest Rate:  .12", "",
+         "", "          Enter the Period in Days:  30", ""}));
+}
+
+}  // namespace
+}  // namespace korva::plain::testing

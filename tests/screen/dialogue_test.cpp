@@ -1,0 +1,270 @@
+// Dialogues on the screen model with the real screen set: which named screen the user sees at
+// each question, the error screen of each refused term, the name entry's rules, and answers
+// that leave text pending for the next read.
+#include <string>
+#include <vector>
+
+#include "tests/screen/session.h"
+
+namespace korva::screen::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The screen at the first key of each typed line: the moment the user starts to answer.
+std::vector<console::Grid> screens_at_line_starts(const Session& s, std::string_view keys) {
+    std::vector<console::Grid> out;
+    bool line_start = true;
+    for (std::size_t i = 0; i < keys.size() && i < s.host.screens.size(); ++i) {
+        if (line_start) {
+            out.push_back(s.host.screens[i]);
+        }
+        line_start = keys[i] == '\r';
+    }
+    return out;
+}
+
+struct Step {
+    Names screens;  // named screens in view
+    int row;        // and the question on this row
+    const char* text;
+};
+
+TEST(ScreenSequence, OneCalculationThroughChoiceOneAndBack) {
+    const std::string keys = "\r1\rJo\r.12\r30\rL\r100000\rN\rM\rN\rN\rY\r";
+    Session s(keys);
+    EXPECT_FALSE(s.run([](Console& c) { run_shell(c); }));
+    const std::vector<Step> expected = {
+        {{"KORVA"}, 24, "Press ENTER to start"},
+        {{"KORVA2"}, 22, "Please Enter Your Selection"},
+        {{"BOX", "WINDOW"}, 15, "Who is this Report Prepared for?"},
+        {{"BOX", "WINDOW"}, 15, "Enter Interest Rate:"},
+        {{"BOX", "WINDOW"}, 15, "Enter the Period in Years:"},
+        {{"BOX", "WINDOW"}, 15, "Do you wish to enter (P)ayment or (L)oan Amount (P or L)?"},
+        {{"BOX", "WINDOW"}, 15, "Enter Loan Amount:"},
+        {{"KORVA5"}, 22, "Do You Wish to Change Any Variables? <Y or N>"},
+        {{"KORVA5"}, 22, "Do you want output to go to Printer, Disk File or Monitor (P,D,M)?"},
+        {{}, 22, "Do You Want A Complete Amortization Schedule? <  Y or N >"},
+        {{}, 24, "Do You Want A Period Summary Schedule? <  Y or N >"},
+        {{}, 24, "Would you like to return to the main menu? (Y or N)"},
+        {{"KORVA2"}, 22, "Please Enter Your Selection"},
+    };
+    // The last menu is shown when the keys run out.
+    std::vector<console::Grid> seen = screens_at_line_starts(s, keys);
+    seen.push_back(s.screen());
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(screens_shown(seen[i]), expected[i].screens) << "step " << i;
+        EXPECT_NE(row_utf8(seen[i], expected[i].row).find(expected[i].text), std::string::npos)
+            << "step " << i << ": " << row_utf8(seen[i], expected[i].row);
+    }
+    // The title box holds the calculator's title at (3, 15).
+    EXPECT_EQ(row_utf8(seen[2], 3).substr(row_utf8(seen[2], 3).find("MORTGAGE")),
+              "MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)  ║");
+}
+
+struct Refusal {
+    char code;
+    const char* typed;
+    const char* screen;
+    const char* valid;  // typed next, and accepted
+    float value;
+};
+
+class ErrorScreens : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ErrorScreens, RefusedTermShowsItsScreenThenTheWindowAgain) {
+    const Refusal& t = GetParam();
+    const std::string keys = std::string(t.typed) + "\r\r" + t.valid + "\r";
+    Session s(keys);
+    float value = -1;
+    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, t.code); }));
+    EXPECT_EQ(value, t.value);
+    const std::vector<console::Grid> seen = screens_at_line_starts(s, keys);
+    ASSERT_EQ(seen.size(), 3U);
+    EXPECT_EQ(screens_shown(seen[1]), (Names{"WINDOW", t.screen}));
+    // The refused answer stays in view above the error screen; the answer to it is read at
+    // the start of the row below.
+    EXPECT_NE(row_utf8(seen[1], 15).find(t.typed), std::string::npos) << row_utf8(seen[1], 15);
+    EXPECT_EQ(seen[1].cursor_row, 16);
+    EXPECT_EQ(seen[1].cursor_column, 0);
+    EXPECT_EQ(screens_shown(seen[2]), (Names{"WINDOW"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ErrorScreens,
+    ::testing::Values(
+        Refusal{'1', "0", "ERRAMT2", "5000", 5000}, Refusal{'1', "-5", "ERRAMT2", "0.5", 0.5F},
+        Refusal{'1', "999999.99", "ERRAMT2", "999999.9", 999999.9F},
+        Refusal{'1', "998.99", "ERRAMT", "999", 999}, Refusal{'2', "0.5", "ERRINT", ".35", .35F},
+        Refusal{'2', "35.5", "ERRINT", "35", 35}, Refusal{'2', "-1", "ERRINT", "1", 1},
+        Refusal{'3', "40.5", "ERRPERM", "40", 40}, Refusal{'4', "1041", "ERRPERW", "1040", 1040},
+        Refusal{'5', "0", "ERRPERW", "30", 30}, Refusal{'6', "0", "ERRPAY", "500000", 500000},
+        Refusal{'7', "1000000", "ERRPAY", "1028.61", 1028.61F}));
+
+struct Judgement {
+    double value;
+    char kind;
+    const char* answer;  // typed at the screen, if one is shown
+    int result;
+    int keys_read;
+};
+
+TEST(ValidateTerm, LimitsAndTheSmallAmountConfirmation) {
+    const Judgement cases[] = {
+        {.35, 'b', "", 1, 0},      {12.5, 'b', "", 1, 0},      {0.36, 'b', "\r", 0, 1},
+        {0.9999, 'b', "\r", 0, 1}, {0.5, 'a', "", 1, 0},       {999, 'a', "", 1, 0},
+        {1, 'a', "Y\r", 1, 2},     {998.99, 'a', "y\r", 1, 2}, {1, 'a', "N\r", 0, 2},
+        {1, 'a', " Y\r", 0, 3},    {1, 'a', "\r", 0, 1},       {40, 'c', "", 1, 0},
+        {0.5, 'c', "", 1, 0},      {1040, 'd', "", 1, 0},      {1e6, 'e', "\r", 0, 1},
+    };
+    for (const Judgement& t : cases) {
+        Session s(t.answer);
+        int result = -1;
+        ASSERT_TRUE(s.run([&](Console& c) { result = validate_term(c, t.value, t.kind); }))
+            << t.value << t.kind;
+        EXPECT_EQ(result, t.result) << t.value << " " << t.kind;
+        EXPECT_EQ(s.host.keys_read, t.keys_read) << t.value << " " << t.kind;
+    }
+}
+
+// $100: no number is taken, so 0 brings up ERRAMT2, whose answer takes the '$' without waiting;
+// the next attempt reads 100 from the same line, and ERRAMT then waits for a new answer.
+TEST(PendingText, DollarSignBeforeTheAmount) {
+    Session s("$100\rY\r");
+    float value = -1;
+    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, '1'); }));
+    EXPECT_EQ(value, 100);
+    EXPECT_EQ(s.count("LOAN AMOUNT REFUSED"), 1);
+    ASSERT_EQ(s.host.screens.size(), 7U);  // "$100", Enter, then Y and Enter at ERRAMT
+    EXPECT_EQ(screens_shown(s.host.screens[5]), (Names{"WINDOW", "ERRAMT"}));
+}
+
+// A prompt keeps its value across attempts: an answer with no number in it is judged with the
+// earlier attempt's 5, so the confirmation comes back once for each character the answers take.
+TEST(PendingText, AnswerWithoutANumberKeepsTheEarlierValue) {
+    Session s("5\rN\rab\rY\r");
+    float value = -1;
+    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, '1'); }));
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(s.count("PLEASE CONFIRM THE LOAN AMOUNT"), 4);
+    EXPECT_EQ(s.count("LOAN AMOUNT REFUSED"), 0);
+}
+
+struct NameCase {
+    const char* what;
+    std::string keys;
+    std::string name;
+    int length_messages;
+};
+
+TEST(PreparedFor, LengthBackspaceAndControlCharacters) {
+    const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
+    const NameCase cases[] = {
+        {"thirty", thirty + "\r", thirty, 0},
+        {"thirty_one", thirty + "4\r\rOk\r", "Ok", 1},
+        {"backspaced", thirty + "456\b\b\b\r", thirty, 0},
+        {"smith", "Smith\b\r", "Smit", 0},
+        {"tab", "Ann\t\rOk\r", "Ok", 0},
+        {"backspace_when_empty", "\b\bAl\r", "Al", 0},
+        {"empty", "\r", "", 0},
+    };
+    for (const NameCase& t : cases) {
+        Session s(t.keys);
+        std::string name = "unset";
+        ASSERT_TRUE(s.run([&](Console& c) { read_prepared_for(c, name); })) << t.what;
+        EXPECT_EQ(name, t.name) << t.what;
+        EXPECT_EQ(s.count("The maximum number of characters permited is 30."), t.length_messages)
+            << t.what;
+        EXPECT_EQ(s.screen().cursor_row, 16) << t.what;
+        EXPECT_EQ(s.screen().cursor_column, 0) << t.what;
+    }
+}
+
+TEST(PreparedFor, LengthMessageAtRowsTwentyTwoAndTwentyThree) {
+    Session s(std::string(31, 'x') + "\r");
+    EXPECT_FALSE(s.run([](Console& c) {
+        std::string name;
+        read_prepared_for(c, name);
+    }));
+    EXPECT_EQ(row_utf8(s.screen(), 22),
+              "               The maximum number of characters permited is 30.");
+    EXPECT_EQ(row_utf8(s.screen(), 23), "                       Please hit [ENTER] to continue");
+}
+
+struct SelectionCase {
+    const char* what;
+    const char* keys;
+    bool ends;  // the program ends by itself with these keys
+    int incorrect;
+    const char* title;  // a calculator's title in view when the keys run out, if any
+};
+
+TEST(Selection, OnlyTheFirstCharacterCounts) {
+    const SelectionCase cases[] = {
+        {"six_and_one", "\r61\r", true, 0, nullptr},
+        {"seven_zero_letter", "\r7\r0\rq\r6\r", true, 3, nullptr},
+        {"enter_alone", "\r\r6\r", true, 1, nullptr},
+        {"blank_then_three", "\r 3\r", false, 1, "DAILY NOTE  --  INTEREST CALCULATOR"},
+        {"title_line_rest", "\r5\r", false, 0, "(Weekly)"},
+        {"title_rest_pending", "x4\r", false, 0, "(Monthly)"},
+    };
+    for (const SelectionCase& t : cases) {
+        Session s(t.keys);
+        EXPECT_EQ(s.run([](Console& c) { run_shell(c); }), t.ends) << t.what;
+        EXPECT_EQ(s.count("You have entered an incorrect selection number !!"), t.incorrect)
+            << t.what;
+        if (t.title != nullptr) {
+            EXPECT_NE(row_utf8(s.screen(), 3).find(t.title), std::string::npos)
+                << t.what << ": " << row_utf8(s.screen(), 3);
+        }
+    }
+}
+
+TEST(ReturnQuestion, OnlyYesGoesBackToTheMenu) {
+    // A daily note to the monitor, then the return question.
+    const std::string note = "3\rJo\r1000\r.12\r30\rM\r\r";
+    for (const auto& [answer, menus] :
+         std::vector<std::pair<std::string, int>>{{"Y\r", 2}, {"y\r", 2}, {"N\r", 1}, {"\r", 1}}) {
+        Session s("\r" + note + answer + "6\r");
+        EXPECT_TRUE(s.run([](Console& c) { run_shell(c); }));
+        EXPECT_EQ(s.count("Please Enter Your Selection"), menus) << answer;
+    }
+}
+
+TEST(ChangeMenu, WrongLetterAsksAgain) {
+    Session s("Jo\r.12\r30\rL\r100000\rY\rx\r\rc\r15\r");
+    EXPECT_FALSE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    EXPECT_EQ(s.count("You have made an incorrect selection <a-d only>"), 1);
+    EXPECT_EQ(s.count("Hit Return to try again."), 1);
+    EXPECT_TRUE(shows(s.screen(), "KORVA5"));
+    EXPECT_NE(row_utf8(s.screen(), 11).find("Number of Payments:       180"), std::string::npos);
+}
+
+using OutputAnswers = InTempDir;
+
+// The rest of the output answer stays pending: the next one-character read takes the word's
+// second letter without waiting.
+TEST_F(OutputAnswers, WholeWordsAnswerTheNextQuestionToo) {
+    {
+        Session s("Jo\r1000\r.12\r30\rDisk\r");  // the pause takes the i
+        EXPECT_TRUE(s.run([](Console& c) { run_daily_note(c); }));
+        EXPECT_NE(read_report().find("Daily Note -- Interest Calculator"), std::string::npos);
+    }
+    {
+        Session s("Jo\r1000\r.12\r300\rMonitor\r");  // the schedule question takes the o
+        EXPECT_TRUE(s.run([](Console& c) { run_fixed_principal(c, PeriodMode::monthly); }));
+        EXPECT_EQ(s.count("Tot. Pay't"), 0);
+        EXPECT_EQ(s.count("PRESS RETURN TO CONTINUE"), 0);
+    }
+    {
+        // The schedule question takes the o, the period summary question the n.
+        Session s("Jo\r10000\r.12\r52\rMonitor\r");
+        EXPECT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::weekly); }));
+        EXPECT_EQ(s.count("Wk. No."), 0);
+        EXPECT_EQ(s.count("Enter the Starting Payment Number"), 0);
+    }
+}
+
+}  // namespace
+}  // namespace korva::screen::testing

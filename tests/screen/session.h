@@ -1,0 +1,148 @@
+// A console over a scripted keyboard with the real screen set, for driving the screen edition
+// the way a user does: the keys are typed in advance, and a run ends when the program returns
+// or waits for a key the script no longer has. The screen at each wait is kept, so a test can
+// ask which named screen the user was looking at when a key was read.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/scripted_host.h"
+#include "screen/screen.h"
+#include "tests/support/screen_expect.h"
+
+namespace korva::screen::testing {
+
+using korva::testing::row_utf8;
+
+inline const console::ScreenSet& screens() {
+    static const console::ScreenSet set = screen_set();
+    return set;
+}
+
+// True when row `row` of the grid shows the stored screen's glyphs across the screen's area.
+inline bool shows(const console::Grid& grid, std::string_view name, int row) {
+    const console::StoredScreen* s = screens().find(name);
+    if (s == nullptr || row < s->top || row >= s->top + s->height) {
+        return false;
+    }
+    for (int column = 0; column < s->width; ++column) {
+        const console::Cell& want =
+            s->cells[static_cast<std::size_t>((row - s->top) * s->width + column)];
+        if (grid.at(row, s->left + column).glyph != want.glyph) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The row of each screen that the program never writes over: it identifies the screen.
+struct Signature {
+    std::string_view name;
+    int row;
+};
+inline constexpr Signature signatures[] = {
+    {"KORVA", 8},    {"KORVA2", 4},   {"BOX", 1},     {"WINDOW", 13},  {"KORVA5", 0},
+    {"KORVA3", 2},   {"KORVA3A", 1},  {"ERRAMT", 18}, {"ERRAMT2", 18}, {"ERRINT", 18},
+    {"ERRPERM", 18}, {"ERRPERW", 18}, {"ERRPAY", 18},
+};
+
+// The named screens a grid shows, in the order of the table above.
+inline std::vector<std::string> screens_shown(const console::Grid& grid) {
+    std::vector<std::string> found;
+    for (const Signature& s : signatures) {
+        if (shows(grid, s.name, s.row)) {
+            found.emplace_back(s.name);
+        }
+    }
+    return found;
+}
+
+inline bool shows(const console::Grid& grid, std::string_view name) {
+    for (const Signature& s : signatures) {
+        if (s.name == name) {
+            return shows(grid, name, s.row);
+        }
+    }
+    return false;
+}
+
+struct Session {
+    explicit Session(std::string_view keys) : host(keys) {
+        host.keep_screens = true;
+        host.set_transcript(true);
+        host.set_today(1989, 11, 5);
+    }
+
+    // Runs `step` on the console; false when it ended by running out of keys.
+    template <typename Step>
+    bool run(Step step) {
+        try {
+            step(console);
+            return true;
+        } catch (const console::InputEnded&) {
+            return false;
+        }
+    }
+
+    const console::Grid& screen() const { return console.screen(); }
+    int count(std::string_view text) const {
+        int n = 0;
+        for (std::size_t at = host.transcript_text.find(text); at != std::string::npos;
+             at = host.transcript_text.find(text, at + text.size())) {
+            ++n;
+        }
+        return n;
+    }
+
+    console::ScriptedHost host;
+    console::Console console{host, &screens()};
+};
+
+// Each test that writes reports runs in a fresh temporary directory of its own.
+class InTempDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvascr.XXXXXX");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+    static std::string read_report() {
+        std::ifstream in(std::string(report_file_name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path previous_;
+    std::filesystem::path dir_;
+};
+
+// Report text as the programs hand it over, with each "\n" sent as CR LF.
+inline std::string crlf(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n') {
+            out += "\r\n";
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+}  // namespace korva::screen::testing

@@ -45,8 +45,12 @@ std::int64_t fixed_principal_count(float amount, float principal_payment) {
     const auto whole_amount = static_cast<std::int64_t>(amount);
     const auto whole_payment = static_cast<std::int64_t>(principal_payment);
     if (whole_payment == 0) {
-        return static_cast<std::int64_t>(
-            std::ceil(static_cast<double>(amount) / static_cast<double>(principal_payment)));
+        // A payment of a tiny fraction of a cent would need more rows than any counter holds;
+        // such a count is held at 2^53, the largest that every row number below it is exact.
+        constexpr double largest = 9007199254740992.0;
+        const double count =
+            std::ceil(static_cast<double>(amount) / static_cast<double>(principal_payment));
+        return static_cast<std::int64_t>(count < largest ? count : largest);
     }
     const std::int64_t quotient = whole_amount / whole_payment;
     return whole_amount % whole_payment == 0 ? quotient : quotient + 1;

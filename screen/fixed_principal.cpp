@@ -3,9 +3,8 @@
 // written to the printer or the disk file, and the schedule follows on request.
 //
 // The count of payments comes from the whole parts of the amount and of the principal payment
-// (calc::fixed_principal_count) and is held as a 32-bit float, as the count was formed.
+// (calc::fixed_principal_count) and is kept as a wide integer, so every count shows in full.
 #include <cstdint>
-#include <limits>
 
 #include "screen/screen.h"
 
@@ -27,16 +26,6 @@ FixedPrincipalLabels labels_for(PeriodMode mode) {
     return {"     Note - Set Principal Repayment    (Weekly)", "Weekly ", "Wk. No.", 52.0F};
 }
 
-// The count as a whole number. A principal payment far below one cent could make it larger
-// than any row counter; such a count is held at the largest one.
-std::int64_t whole_count(double payment_count) {
-    constexpr auto largest = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
-    if (!(payment_count < largest)) {
-        return static_cast<std::int64_t>(largest);
-    }
-    return payment_count > 0 ? static_cast<std::int64_t>(payment_count) : 0;
-}
-
 }  // namespace
 
 void run_fixed_principal(Console& c, PeriodMode mode) {
@@ -48,18 +37,17 @@ void run_fixed_principal(Console& c, PeriodMode mode) {
     t.annual_rate = prompt_term(c, '2');
     t.principal_payment = prompt_term(c, '6');
     t.annual_rate = rate_as_fraction(t.annual_rate);
-    const auto payment_count =
-        static_cast<float>(calc::fixed_principal_count(t.amount, t.principal_payment));
+    const std::int64_t payment_count = calc::fixed_principal_count(t.amount, t.principal_payment);
     run_fixed_principal_report(c, t.amount, t.annual_rate, payment_count, t.principal_payment,
                                t.prepared_for, mode);
 }
 
-void run_fixed_principal_report(Console& c, double amount, double annual_rate, double payment_count,
-                                double principal_payment, const std::string& prepared_for,
+void run_fixed_principal_report(Console& c, double amount, double annual_rate,
+                                std::int64_t payment_count, double principal_payment, const std::string& prepared_for,
                                 PeriodMode mode) {
     const FixedPrincipalLabels labels = labels_for(mode);
     const std::string date = c.date_stamp();
-    const std::int64_t count = whole_count(payment_count);
+    const std::int64_t count = payment_count;
     const auto count_shown = static_cast<long long>(count);
 
     show_screen(c, "KORVA5");

@@ -123,6 +123,8 @@ TEST(FixedPrincipalFigures, Counts) {
         {1000, 300, 4},   {1000, 10.90F, 100}, {1000.50F, 100, 10}, {1000, 1500, 1},
         {0.5F, 1, 0},     {25000, 1000, 25},   {999999, 40000, 25}, {999999, 32768, 31},
         {100, 0.5F, 200}, {10, 0.3F, 34},
+        // A principal payment of a tiny fraction of a cent: held at 2^53, not overflowed.
+        {999999, 1e-38F, std::int64_t{1} << 53},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(calc::fixed_principal_count(k.amount, k.principal), k.count)

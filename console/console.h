@@ -43,6 +43,7 @@ public:
     void cursor_off();
     void cursor_on();
     void console_write(std::string_view text);
+    // The text of a %s or %c argument is shown as it is: only the format can request a screen.
     void console_printf(const char* format, ...) KORVA_PRINTF_FORMAT(2, 3);
 
     // Keyboard.
@@ -51,7 +52,8 @@ public:
         const ScanField list[] = {ScanField(fields)..., ScanField(static_cast<char*>(nullptr))};
         return scan(format, std::span<const ScanField>(list, sizeof...(fields)));
     }
-    // One key, echoed; the end-of-input key (Ctrl-Z) gives -1.
+    // One key, echoed; the end-of-input key (Ctrl-Z) gives -1. Always a fresh key from the
+    // keyboard: a pending rest is neither used nor dropped.
     int read_key_echo();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();

@@ -51,11 +51,11 @@ constexpr int max_width = 100000;
 
 enum class Length { none, hh, h, l, ll, j, z, t, L };
 
-// Formats one conversion (`spec` is "%...x", NUL-terminated) with one argument and appends it.
+// Formats one conversion (`directive` is "%...x", NUL-terminated) with one argument and appends it.
 template <typename T>
-void append_one(std::string& out, const char* spec, T value) {
+void append_one(std::string& out, const char* directive, T value) {
     std::array<char, 128> buffer;
-    const int length = std::snprintf(buffer.data(), buffer.size(), spec, value);
+    const int length = std::snprintf(buffer.data(), buffer.size(), directive, value);
     if (length < 0) {
         return;  // an encoding error; nothing sensible to show
     }
@@ -65,7 +65,7 @@ void append_one(std::string& out, const char* spec, T value) {
     }
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(length) + 1);
-    std::snprintf(out.data() + start, static_cast<std::size_t>(length) + 1, spec, value);
+    std::snprintf(out.data() + start, static_cast<std::size_t>(length) + 1, directive, value);
     out.resize(start + static_cast<std::size_t>(length));
 }
 
@@ -155,8 +155,8 @@ void append_vprintf(std::string& out, const char* format, va_list args,
             continue;
         }
         // One conversion: %[flags][width][.precision][length]conversion. It is rebuilt in
-        // `spec` with any '*' replaced by its argument, so snprintf sees one argument only.
-        std::string spec = "%";
+        // `directive` with any '*' replaced by its argument, so snprintf sees one argument only.
+        std::string directive = "%";
         Field field;
         ++p;
         for (;; ++p) {
@@ -173,13 +173,13 @@ void append_vprintf(std::string& out, const char* format, va_list args,
             } else {
                 break;
             }
-            spec += *p;
+            directive += *p;
         }
         if (*p == '*') {
             const int width = va_arg(ap, int);
             if (width < 0) {  // a negative width is the '-' flag
                 field.left = true;
-                spec += '-';
+                directive += '-';
             }
             field.width = width == INT_MIN ? max_width : std::min(std::abs(width), max_width);
             ++p;
@@ -189,7 +189,7 @@ void append_vprintf(std::string& out, const char* format, va_list args,
             }
         }
         if (field.width > 0) {
-            spec += std::to_string(field.width);
+            directive += std::to_string(field.width);
         }
         int precision = -1;
         if (*p == '.') {
@@ -204,7 +204,7 @@ void append_vprintf(std::string& out, const char* format, va_list args,
                 }
             }
             if (precision >= 0) {
-                spec += '.' + std::to_string(precision);
+                directive += '.' + std::to_string(precision);
             }
         }
         Length length = Length::none;
@@ -232,7 +232,7 @@ void append_vprintf(std::string& out, const char* format, va_list args,
         }
         if (length != Length::none) {
             const int size = (length == Length::hh || length == Length::ll) ? 2 : 1;
-            spec.append(p, static_cast<std::size_t>(size));
+            directive.append(p, static_cast<std::size_t>(size));
             p += size;
         }
         const char conversion = *p;
@@ -240,7 +240,7 @@ void append_vprintf(std::string& out, const char* format, va_list args,
             break;  // a format ending inside a conversion: nothing more to show
         }
         ++p;
-        spec += conversion;
+        directive += conversion;
         const std::size_t start = out.size();
         switch (conversion) {
             case '%':
@@ -269,34 +269,34 @@ void append_vprintf(std::string& out, const char* format, va_list args,
                 }
                 switch (length) {
                     case Length::l:
-                        append_one(out, spec.c_str(), va_arg(ap, long));
+                        append_one(out, directive.c_str(), va_arg(ap, long));
                         break;
                     case Length::ll:
-                        append_one(out, spec.c_str(), va_arg(ap, long long));
+                        append_one(out, directive.c_str(), va_arg(ap, long long));
                         break;
                     case Length::j:
-                        append_one(out, spec.c_str(), va_arg(ap, std::intmax_t));
+                        append_one(out, directive.c_str(), va_arg(ap, std::intmax_t));
                         break;
                     case Length::z:
-                        append_one(out, spec.c_str(), va_arg(ap, std::size_t));
+                        append_one(out, directive.c_str(), va_arg(ap, std::size_t));
                         break;
                     case Length::t:
-                        append_one(out, spec.c_str(), va_arg(ap, std::ptrdiff_t));
+                        append_one(out, directive.c_str(), va_arg(ap, std::ptrdiff_t));
                         break;
                     default:  // int, and short and char arrive promoted to int
-                        append_one(out, spec.c_str(), va_arg(ap, int));
+                        append_one(out, directive.c_str(), va_arg(ap, int));
                         break;
                 }
                 break;
             case 'f':
             case 'F':
                 if (length == Length::L) {
-                    append_one(out, spec.c_str(), va_arg(ap, long double));
+                    append_one(out, directive.c_str(), va_arg(ap, long double));
                 } else {
                     const int digits = precision < 0 ? 6 : precision;
                     const double value = away_from_zero_at_ties(va_arg(ap, double), digits);
                     if (conversion == 'F' || !append_fixed(out, field, value, digits)) {
-                        append_one(out, spec.c_str(), value);
+                        append_one(out, directive.c_str(), value);
                     }
                 }
                 break;
@@ -307,29 +307,29 @@ void append_vprintf(std::string& out, const char* format, va_list args,
             case 'a':
             case 'A':
                 if (length == Length::L) {
-                    append_one(out, spec.c_str(), va_arg(ap, long double));
+                    append_one(out, directive.c_str(), va_arg(ap, long double));
                 } else {
-                    append_one(out, spec.c_str(), va_arg(ap, double));
+                    append_one(out, directive.c_str(), va_arg(ap, double));
                 }
                 break;
             case 'c':
-                append_one(out, spec.c_str(), va_arg(ap, int));
+                append_one(out, directive.c_str(), va_arg(ap, int));
                 break;
             case 's':
                 if (const char* text = va_arg(ap, const char*)) {
-                    append_one(out, spec.c_str(), text);
+                    append_one(out, directive.c_str(), text);
                 } else {
-                    append_one(out, spec.c_str(), "(null)");
+                    append_one(out, directive.c_str(), "(null)");
                 }
                 break;
             case 'p':
-                append_one(out, spec.c_str(), va_arg(ap, void*));
+                append_one(out, directive.c_str(), va_arg(ap, void*));
                 break;
             case 'n':
                 (void)va_arg(ap, void*);  // writes through a pointer: never honoured
                 break;
             default:
-                out += spec;  // not a conversion: shown as written
+                out += directive;  // not a conversion: shown as written
                 break;
         }
         // Only a text or a character can carry bytes of the console's own controls.

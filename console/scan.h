@@ -4,7 +4,7 @@
 //   %c  the next character, blanks not skipped
 //   %f  a 32-bit float: blanks skipped, then a sign, digits, one point and an exponent; never
 //       inf, nan or hex. An overflowing value is held at the largest float of its sign.
-//   %d  a 16-bit integer: blanks skipped, then a sign and digits
+//   %d  a 16-bit integer: blanks skipped, then a sign and digits; held at -32768 and 32767
 // A width ("%4d", "%2d") bounds the characters a field takes. A conversion stops at the
 // first character that cannot continue it; one that finds no digits leaves its variable
 // unchanged, and the scan ends there.

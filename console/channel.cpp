@@ -504,10 +504,11 @@ void Console::close_channel(OutputChannel& channel) {
         if (!failure.empty()) {
             tell_user(*this, "The report was not printed (", failure, "); here it is:");
             replay_job(*this, *state, [this](std::string_view part) { show_report_text(part); });
-            // The job may be longer than the screen: let the user read its end before the
-            // program goes on and clears the screen.
+            // The job may be longer than the screen, so the line that told why may have
+            // scrolled away: the pause says again that this is the report that did not print,
+            // and lets the user read it before the program goes on and clears the screen.
             drop_pending_input();
-            console_write("\n\n\tPRESS RETURN TO CONTINUE");
+            console_write("\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE");
             char answer = 0;
             (void)console_scan("%c", &answer);
         }

@@ -281,7 +281,7 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
         EXPECT_LE(message.size(), 79u);
         EXPECT_EQ(row_utf8(grid, 1), "        Line one");
         EXPECT_EQ(row_utf8(grid, 2), "        Line two");
-        EXPECT_EQ(row_utf8(grid, 5), "        PRESS RETURN TO CONTINUE");
+        EXPECT_EQ(row_utf8(grid, 5), "        NOT PRINTED (see above).  PRESS RETURN TO CONTINUE");
         EXPECT_EQ(host.keys_read, 1) << "the pause must wait for Return";
         fs::remove(dir_ / "job0");
     }

@@ -2,6 +2,8 @@
 // directory for the wrapper script, the input, the output and the records of the run.
 #include "tests/e2e/tmux_session.h"
 
+#include "console/cp437.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -82,43 +84,6 @@ std::string run(const std::vector<std::string>& args, int& status, bool quiet = 
         status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     }
     return text;
-}
-
-std::u32string decode_utf8(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
-            ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        out += ch;
-        i += length;
-    }
-    return out;
-}
-
-std::string encode_utf8(std::u32string_view s) {
-    std::string out;
-    for (const char32_t ch : s) {
-        if (ch < 0x80) {
-            out += static_cast<char>(ch);
-        } else if (ch < 0x800) {
-            out += static_cast<char>(0xC0 | (ch >> 6));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        } else if (ch < 0x10000) {
-            out += static_cast<char>(0xE0 | (ch >> 12));
-            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (ch >> 18));
-            out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        }
-    }
-    return out;
 }
 
 template <typename Ready>
@@ -280,9 +245,10 @@ std::string TmuxSession::text_at(int row, int column, int length) const {
     if (row < 0 || row >= static_cast<int>(rows.size())) {
         return {};
     }
-    std::u32string line = decode_utf8(rows[row]);
-    line.resize(std::max(line.size(), static_cast<std::size_t>(column + length)), U' ');
-    return encode_utf8(std::u32string_view(line).substr(column, length));
+    // The pane shows code page 437 glyphs: counted as such, one character is one column.
+    std::string line = console::utf8_to_cp437(rows[row]);
+    line.resize(std::max(line.size(), static_cast<std::size_t>(column + length)), ' ');
+    return console::cp437_to_utf8(std::string_view(line).substr(column, length));
 }
 
 TmuxSession::Cursor TmuxSession::cursor() const {

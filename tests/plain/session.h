@@ -84,12 +84,7 @@ struct Session {
     const console::Grid& screen() const { return console.screen(); }
     // How often `text` appears in what was written to the console so far.
     int count(std::string_view text) const {
-        int n = 0;
-        for (std::size_t at = host.transcript_text.find(text); at != std::string::npos;
-             at = host.transcript_text.find(text, at + text.size())) {
-            ++n;
-        }
-        return n;
+        return korva::testing::occurrences(host.transcript_text, text);
     }
 
     BoundedHost host;

@@ -18,6 +18,15 @@ std::vector<std::string> screen_utf8(const console::Grid& grid) {
     return rows;
 }
 
+int occurrences(std::string_view haystack, std::string_view needle) {
+    int n = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string_view::npos;
+         at = haystack.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
 namespace {
 
 ::testing::AssertionResult compare(const console::Grid& grid, int first_row, int last_row,

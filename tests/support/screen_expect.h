@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/grid.h"
@@ -16,6 +17,9 @@ namespace korva::testing {
 std::string row_utf8(const console::Grid& grid, int row);
 // All 25 rows.
 std::vector<std::string> screen_utf8(const console::Grid& grid);
+
+// How often `needle` stands in `haystack` (a transcript, a report), counted without overlap.
+int occurrences(std::string_view haystack, std::string_view needle);
 
 // Rows not listed (beyond expected.size()) must be blank.
 ::testing::AssertionResult screen_is(const console::Grid& grid,

@@ -17,7 +17,7 @@ namespace korva::console {
 class Console;
 
 class OutputChannel {
-public:
+  public:
     enum class Kind { console, printer, file, closed };
 
     OutputChannel();
@@ -30,7 +30,7 @@ public:
 
     struct State;  // defined in channel.cpp
 
-private:
+  private:
     friend class Console;
     std::unique_ptr<State> state_;
 };

@@ -31,7 +31,7 @@ namespace korva::console {
 std::string format_date_stamp(int year, int month, int day);
 
 class Console {
-public:
+  public:
     explicit Console(Host& host, const ScreenSet* screens = nullptr);
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -75,7 +75,7 @@ public:
     const Grid& screen() const { return grid_; }
     Host& host() { return host_; }
 
-private:
+  private:
     int scan(const char* format, std::span<const ScanField> fields);
     // The typed line, or nothing when the end-of-input key abandoned it.
     std::optional<std::string> read_line();

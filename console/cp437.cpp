@@ -9,6 +9,8 @@ namespace {
 
 // Unicode for every code page 437 code; 0x00-0x1F and 0x7F are the glyphs the PC screen
 // shows for them (0x00 and 0xFF show as blanks).
+// Eight codes a row, as the code page is usually shown.
+// clang-format off
 constexpr std::array<char32_t, 256> unicode_of = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
@@ -43,6 +45,7 @@ constexpr std::array<char32_t, 256> unicode_of = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+// clang-format on
 
 const std::unordered_map<char32_t, std::uint8_t>& code_of() {
     static const auto table = [] {
@@ -59,7 +62,9 @@ const std::unordered_map<char32_t, std::uint8_t>& code_of() {
 
 }  // namespace
 
-char32_t cp437_to_unicode(std::uint8_t code) { return unicode_of[code]; }
+char32_t cp437_to_unicode(std::uint8_t code) {
+    return unicode_of[code];
+}
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch) {
     if (ch >= 0x20 && ch < 0x7F) {
@@ -77,15 +82,36 @@ char cp437_to_ascii(std::uint8_t code) {
         return static_cast<char>(code);
     }
     switch (unicode_of[code]) {
-        case 0x2500: case 0x2550: case 0x2564: case 0x2565: case 0x2567: case 0x2568:
-        case 0x2534: case 0x252C: case 0x2569: case 0x2566:
+        case 0x2500:
+        case 0x2550:
+        case 0x2564:
+        case 0x2565:
+        case 0x2567:
+        case 0x2568:
+        case 0x2534:
+        case 0x252C:
+        case 0x2569:
+        case 0x2566:
             return '-';
-        case 0x2502: case 0x2551: case 0x2561: case 0x2562: case 0x255E: case 0x255F:
+        case 0x2502:
+        case 0x2551:
+        case 0x2561:
+        case 0x2562:
+        case 0x255E:
+        case 0x255F:
             return '|';
-        case 0x2591: case 0x2592: case 0x2593: case 0x2588: case 0x2584: case 0x2580:
-        case 0x258C: case 0x2590: case 0x25A0:
+        case 0x2591:
+        case 0x2592:
+        case 0x2593:
+        case 0x2588:
+        case 0x2584:
+        case 0x2580:
+        case 0x258C:
+        case 0x2590:
+        case 0x25A0:
             return '#';
-        case 0x0020: case 0x00A0:
+        case 0x0020:
+        case 0x00A0:
             return ' ';
         default:
             break;

@@ -23,7 +23,7 @@ struct Cell {
 };
 
 class Grid {
-public:
+  public:
     Grid() { clear(); }
 
     // Rows and columns are zero-based screen positions; row 0 is the top row on the screen.
@@ -45,7 +45,7 @@ public:
 
     friend bool operator==(const Grid& a, const Grid& b);
 
-private:
+  private:
     int physical(int row) const { return (top_ + row) % screen_rows; }
     std::array<std::array<Cell, screen_columns>, screen_rows> cells_{};
     int top_ = 0;

@@ -24,7 +24,7 @@ struct ProgramExit {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Shows `screen`, then blocks for the next key: a code page 437 code, with 13 for Enter,

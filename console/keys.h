@@ -17,7 +17,7 @@
 namespace korva::console {
 
 class KeyDecoder {
-public:
+  public:
     void feed(std::string_view bytes);
     // No more bytes came in time (or none will come): a held lone ESC becomes the escape key,
     // and an incomplete UTF-8 character is dropped.
@@ -27,7 +27,7 @@ public:
 
     std::optional<int> next();
 
-private:
+  private:
     void decode();
     std::string held_;
     std::deque<int> keys_;

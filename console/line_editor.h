@@ -19,7 +19,7 @@ constexpr int escape = 27;
 }  // namespace key
 
 class LineEditor {
-public:
+  public:
     static constexpr std::size_t max_length = 511;
 
     enum class State { editing, done, ended };
@@ -36,7 +36,7 @@ public:
         start_column_ = start_column;
     }
 
-private:
+  private:
     std::string line_;
     int start_column_ = 0;
 };

@@ -29,14 +29,14 @@ struct StoredScreen {
 };
 
 class ScreenSet {
-public:
+  public:
     // Parses one screen file (format in console/screen_file.md); throws std::runtime_error
     // with the file's name and line on a malformed file.
     void add_file(std::string_view file_name, std::string_view contents);
     const StoredScreen* find(std::string_view name) const;
     std::vector<std::string> names() const;
 
-private:
+  private:
     std::map<std::string, StoredScreen, std::less<>> screens_;
 };
 
@@ -44,14 +44,14 @@ private:
 std::string screen_request(std::string_view name);
 
 class ScreenDriver {
-public:
+  public:
     explicit ScreenDriver(const ScreenSet* screens) : screens_(screens) {}
 
     // Output events the console acts on, in order.
     struct Event {
         enum class Kind { text, screen } kind;
-        std::string text;                       // kind text: bytes for the writer
-        const StoredScreen* screen = nullptr;   // kind screen: paint it
+        std::string text;                      // kind text: bytes for the writer
+        const StoredScreen* screen = nullptr;  // kind screen: paint it
     };
 
     // Splits console output into text and screen requests. A request may arrive split over
@@ -62,7 +62,7 @@ public:
 
     static void paint(const StoredScreen& screen, Writer& writer);
 
-private:
+  private:
     const ScreenSet* screens_;
     std::string held_;
 };

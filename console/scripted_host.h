@@ -14,7 +14,7 @@
 namespace korva::console {
 
 class ScriptedHost : public Host {
-public:
+  public:
     // `keys`: bytes as typed; "\r" and "\n" are both Enter, "\x7f" and "\b" backspace,
     // "\x1a" the end-of-input key, "\x03" Ctrl-C (the program is interrupted).
     explicit ScriptedHost(std::string_view keys = {});
@@ -34,7 +34,7 @@ public:
     std::string transcript_text;
     int keys_read = 0;
 
-private:
+  private:
     std::string script_;
     std::size_t next_ = 0;
     KeyDecoder decoder_;

@@ -12,8 +12,8 @@
 namespace korva::console {
 
 class Terminal : public Host {
-public:
-    Terminal();  // takes the terminal over
+  public:
+    Terminal();            // takes the terminal over
     ~Terminal() override;  // gives it back as it was found
 
     int read_key(const Grid& screen) override;
@@ -28,7 +28,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

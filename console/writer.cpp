@@ -32,7 +32,9 @@ void Writer::put(std::uint8_t byte) {
     }
 }
 
-void Writer::carriage_return() { grid_.cursor_column = 0; }
+void Writer::carriage_return() {
+    grid_.cursor_column = 0;
+}
 
 void Writer::line_feed() {
     if (grid_.cursor_row == screen_rows - 1) {
@@ -68,7 +70,9 @@ void Writer::set_cursor(int row, int column) {
     grid_.cursor_column = std::clamp(column, 0, screen_columns - 1);
 }
 
-void Writer::clear_screen() { grid_.clear(); }
+void Writer::clear_screen() {
+    grid_.clear();
+}
 
 void Writer::clear_to_end_of_line() {
     for (int column = grid_.cursor_column; column < screen_columns; ++column) {
@@ -76,7 +80,9 @@ void Writer::clear_to_end_of_line() {
     }
 }
 
-void Writer::show_cursor(bool visible) { grid_.cursor_visible = visible; }
+void Writer::show_cursor(bool visible) {
+    grid_.cursor_visible = visible;
+}
 
 void Writer::paint(int row, int column, Cell cell) {
     if (row >= 0 && row < screen_rows && column >= 0 && column < screen_columns) {

@@ -13,7 +13,7 @@
 namespace korva::console {
 
 class Writer {
-public:
+  public:
     explicit Writer(Grid& grid) : grid_(grid) {}
 
     // Console output: "\n" goes out as CR LF, CR, BS and TAB act as controls, the rest are glyphs.
@@ -39,7 +39,7 @@ public:
 
     const Grid& grid() const { return grid_; }
 
-private:
+  private:
     Grid& grid_;
     std::uint8_t attribute_ = default_attribute;
 };

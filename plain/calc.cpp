@@ -57,8 +57,8 @@ std::int64_t fixed_principal_count(float amount, float principal_payment) {
 }
 
 FixedPrincipalSchedule::FixedPrincipalSchedule(double amount, double annual_rate,
-                                               std::int64_t payment_count,
-                                               double principal_payment, float periods_per_year)
+                                               std::int64_t payment_count, double principal_payment,
+                                               float periods_per_year)
     : balance_(amount),
       annual_rate_(annual_rate),
       payment_count_(payment_count),

@@ -49,7 +49,7 @@ PeriodParts amortize_period(double& balance, double annual_rate, float periods_p
 // (1, 2, ...) is written while number_of_payments >= k. The counter is a double, which holds
 // every row number exactly, so a schedule always ends.
 class DirectReductionSchedule {
-public:
+  public:
     DirectReductionSchedule(double balance, double annual_rate, float periods_per_year,
                             double payment, double number_of_payments)
         : balance_(balance),
@@ -67,13 +67,14 @@ public:
 
     bool done() const { return !(number_of_payments_ >= next_number_); }
     Row next() {
-        const PeriodParts parts = amortize_period(balance_, annual_rate_, periods_per_year_, payment_);
+        const PeriodParts parts =
+            amortize_period(balance_, annual_rate_, periods_per_year_, payment_);
         const Row row{next_number_, parts.interest, parts.principal, balance_};
         next_number_ += 1.0;
         return row;
     }
 
-private:
+  private:
     double balance_;
     double annual_rate_;
     float periods_per_year_;
@@ -118,7 +119,7 @@ std::int64_t fixed_principal_count(float amount, float principal_payment);
 // The fixed-principal schedule, row by row. The principal is lowered to the balance once the
 // balance is smaller, and the row whose number equals the count sets the balance to 0.
 class FixedPrincipalSchedule {
-public:
+  public:
     FixedPrincipalSchedule(double amount, double annual_rate, std::int64_t payment_count,
                            double principal_payment, float periods_per_year);
 
@@ -133,7 +134,7 @@ public:
     bool done() const { return next_number_ > payment_count_; }
     Row next();
 
-private:
+  private:
     double balance_;
     double annual_rate_;
     std::int64_t payment_count_;

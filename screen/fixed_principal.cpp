@@ -43,8 +43,8 @@ void run_fixed_principal(Console& c, PeriodMode mode) {
 }
 
 void run_fixed_principal_report(Console& c, double amount, double annual_rate,
-                                std::int64_t payment_count, double principal_payment, const std::string& prepared_for,
-                                PeriodMode mode) {
+                                std::int64_t payment_count, double principal_payment,
+                                const std::string& prepared_for, PeriodMode mode) {
     const FixedPrincipalLabels labels = labels_for(mode);
     const std::string date = c.date_stamp();
     const std::int64_t count = payment_count;

@@ -93,8 +93,8 @@ void run_daily_note_report(Console& c, double amount, double annual_rate, double
 
 // The fixed-principal note.
 void run_fixed_principal(Console& c, PeriodMode mode);
-void run_fixed_principal_report(Console& c, double amount, double annual_rate, std::int64_t payment_count,
-                                double principal_payment, const std::string& prepared_for,
-                                PeriodMode mode);
+void run_fixed_principal_report(Console& c, double amount, double annual_rate,
+                                std::int64_t payment_count, double principal_payment,
+                                const std::string& prepared_for, PeriodMode mode);
 
 }  // namespace korva::screen

@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace korva::e2e {
 namespace {
+
+using namespace std::chrono_literals;
+using korva::testing::TmuxSession;
 
 const std::string prompt = "Please Enter Your Selection and then hit <ENTER>";
 const std::string return_question = "Would you like to return to the main menu? (Y or N)";

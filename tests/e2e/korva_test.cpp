@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace korva::e2e {
 namespace {
+
+using namespace std::chrono_literals;
+using korva::testing::TmuxSession;
 
 const std::string prompt = "Please Enter Your Selection and then hit <ENTER>";
 

@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace korva::e2e {
 namespace {
+
+using namespace std::chrono_literals;
+using korva::testing::TmuxSession;
 
 #ifdef KORVASCR_PROGRAM
 

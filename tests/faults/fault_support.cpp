@@ -1,4 +1,4 @@
-// Process, directory and tmux helpers for the fault tests.
+// Process and directory helpers for the fault tests.
 #include "fault_support.h"
 
 #include <fcntl.h>
@@ -10,9 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +20,6 @@
 
 namespace korva::faults {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 TempDir::TempDir() {
@@ -177,123 +174,6 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
         result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     return result;
-}
-
-namespace {
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-std::atomic<int> tmux_count{0};
-
-}  // namespace
-
-Tmux::Tmux(const std::string& command, const std::string& directory)
-    : socket_("korva-faults-" + std::to_string(getpid()) + "-" + std::to_string(tmux_count++)) {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "-c",
-          directory, command});
-    tmux({"set-option", "-t", "t", "status", "off"});
-    tmux({"set-option", "-t", "t", "remain-on-exit", "on"});
-}
-
-Tmux::~Tmux() {
-    tmux({"kill-server"});
-}
-
-std::string Tmux::tmux(const std::vector<std::string>& arguments) const {
-    std::string line = "tmux -L " + shell_quote(socket_);
-    for (const std::string& argument : arguments)
-        line += " " + shell_quote(argument);
-    line += " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(line.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string Tmux::screen() const {
-    return tmux({"capture-pane", "-p", "-t", "t"});
-}
-
-bool Tmux::wait_for(const std::string& text, std::chrono::milliseconds limit) const {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        if (screen().find(text) != std::string::npos)
-            return true;
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-void Tmux::keys(const std::vector<std::string>& keys) const {
-    std::vector<std::string> arguments = {"send-keys", "-t", "t"};
-    arguments.insert(arguments.end(), keys.begin(), keys.end());
-    tmux(arguments);
-}
-
-void Tmux::literal(const std::string& text) const {
-    tmux({"send-keys", "-t", "t", "-l", text});
-}
-
-std::string Tmux::format(const std::string& variable) const {
-    std::string value = tmux({"display-message", "-p", "-t", "t", variable});
-    while (!value.empty() && value.back() == '\n')
-        value.pop_back();
-    return value;
-}
-
-pid_t Tmux::pane_pid() const {
-    return static_cast<pid_t>(std::stol(format("#{pane_pid}")));
-}
-
-void Tmux::kill_session() const {
-    tmux({"kill-session", "-t", "t"});
-}
-
-std::optional<pid_t> child_of(pid_t parent, std::chrono::milliseconds limit) {
-    const std::string children =
-        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        std::istringstream list(read_file(children));
-        pid_t pid = 0;
-        if (list >> pid)
-            return pid;
-        if (Clock::now() > deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-bool process_gone(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        // A zombie has ended too: its parent (the pane's shell) has yet to collect it.
-        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-        const auto close = stat.rfind(')');
-        if (stat.empty() ||
-            (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z')) {
-            return true;
-        }
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 }  // namespace korva::faults

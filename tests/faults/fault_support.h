@@ -1,13 +1,10 @@
-// What the fault tests need around the programs: private temporary directories, running a
-// program with piped keys and a chosen environment under a time bound, and a tmux server of
-// the test's own with a pane of 80 x 25 whose screen can be waited for.
+// What the fault tests need around the programs: private temporary directories, and running a
+// program with piped keys and a chosen environment under a time bound. (The programs in a real
+// terminal go through the tests' shared tmux harness.)
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,35 +46,5 @@ struct RunResult {
 };
 
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options);
-
-// A tmux server on a private socket, so nothing here touches a user's own tmux; it is killed
-// with everything it runs when the object goes.
-class Tmux {
-  public:
-    // Starts `command` (run by sh) in a detached 80 x 25 session in `directory`.
-    Tmux(const std::string& command, const std::string& directory);
-    ~Tmux();
-    Tmux(const Tmux&) = delete;
-    Tmux& operator=(const Tmux&) = delete;
-
-    std::string screen() const;  // the pane's 25 rows, as capture-pane prints them
-    // Polls the pane until `text` shows, for at most `limit`; false if it never did.
-    bool wait_for(const std::string& text,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-    void keys(const std::vector<std::string>& keys) const;  // send-keys, tmux key names
-    void literal(const std::string& text) const;            // send-keys -l
-    std::string format(const std::string& variable) const;  // display-message -p
-    pid_t pane_pid() const;
-    void kill_session() const;
-
-  private:
-    std::string tmux(const std::vector<std::string>& arguments) const;
-    std::string socket_;
-};
-
-// The first child of `parent` (the program a pane's shell runs), waiting up to `limit`.
-std::optional<pid_t> child_of(pid_t parent,
-                              std::chrono::milliseconds limit = std::chrono::seconds(10));
-bool process_gone(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace korva::faults

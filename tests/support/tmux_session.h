@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korva::e2e {
+namespace korva::testing {
 
 using namespace std::chrono_literals;
 
@@ -42,6 +42,9 @@ class TmuxSession {
     void press(std::string_view key);  // a tmux key name: Enter, C-c
     void resize(int columns, int rows);
     void hang_up();  // closes the terminal under the program
+
+    // A variable of the pane as tmux formats it, `#{alternate_on}` say.
+    std::string format(std::string_view variable) const;
 
     // The pane's rows as UTF-8, every row present.
     std::vector<std::string> screen() const;
@@ -75,7 +78,8 @@ class TmuxSession {
     std::string read_file(const std::string& name) const;
 
     std::string socket_;
+    std::string socket_path_;
     std::string dir_;
 };
 
-}  // namespace korva::e2e
+}  // namespace korva::testing

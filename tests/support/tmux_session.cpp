@@ -1,6 +1,6 @@
 // The tmux harness. Each session has its own tmux server (a private socket) and its own
 // directory for the wrapper script, the input, the output and the records of the run.
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 #include "console/cp437.h"
 
@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace korva::e2e {
+namespace korva::testing {
 namespace {
 
 constexpr auto poll_interval = 10ms;  // between looks at the pane while waiting
@@ -59,8 +59,22 @@ std::string run(const std::vector<std::string>& args, int& status, bool quiet = 
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
+    // The client's locale decides how tmux talks UTF-8, so tmux gets a UTF-8 one; the test's
+    // own environment is left alone, as other tests in the same program may depend on it.
+    std::vector<std::string> env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (entry.rfind("LANG=", 0) != 0 && entry.rfind("LC_ALL=", 0) != 0) {
+            env.emplace_back(entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string text;
@@ -111,15 +125,12 @@ bool TmuxSession::tmux_available() {
 TmuxSession::TmuxSession(const Options& options) {
     static std::atomic<int> counter{0};
     const std::string id = std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    socket_ = "korva-e2e-" + id;
-    std::string pattern = (std::filesystem::temp_directory_path() / ("korva-e2e-XXXXXX")).string();
+    socket_ = "korva-tmux-" + id;
+    std::string pattern = (std::filesystem::temp_directory_path() / ("korva-tmux-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a directory for the session");
     }
     dir_ = pattern;
-    // The client's locale decides how tmux talks UTF-8; the program gets the same below.
-    ::setenv("LANG", "C.UTF-8", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
 
     std::string redirect;
     if (options.input_text) {
@@ -176,6 +187,8 @@ TmuxSession::TmuxSession(const Options& options) {
           "sh",
           "-c",
           command});
+    // tmux leaves its socket behind when the server is killed; the destructor removes it.
+    socket_path_ = format("#{socket_path}");
     if (options.interactive_shell) {
         if (!wait_for([](const Screen& s) { return s[0].rfind("$", 0) == 0; })) {
             throw std::runtime_error("the shell in tmux did not start");
@@ -189,6 +202,9 @@ TmuxSession::TmuxSession(const Options& options) {
 TmuxSession::~TmuxSession() {
     tmux({"kill-server"}, false);
     std::error_code ignored;
+    if (!socket_path_.empty()) {
+        std::filesystem::remove(socket_path_, ignored);
+    }
     std::filesystem::remove_all(dir_, ignored);
 }
 
@@ -225,6 +241,14 @@ void TmuxSession::resize(int columns, int rows) {
 
 void TmuxSession::hang_up() {
     tmux({"kill-pane", "-t", "e2e"});
+}
+
+std::string TmuxSession::format(std::string_view variable) const {
+    std::string value = tmux({"display-message", "-p", "-t", "e2e", std::string(variable)});
+    while (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+    }
+    return value;
 }
 
 std::vector<std::string> TmuxSession::screen() const {
@@ -327,4 +351,4 @@ std::string TmuxSession::output() const {
     return read_file("output");
 }
 
-}  // namespace korva::e2e
+}  // namespace korva::testing

@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all build build-asan build-bench run run-screen test test-plain test-asan fuzz-short bench clean install
+.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install
 
 all: build
 
@@ -16,11 +16,16 @@ build-asan:
 	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVA_SANITIZE=ON
 	$(CMAKE) --build build-asan -j $(JOBS)
 
-run: build
-	./build/plain/korva
+# The programs alone, without the tests (so GoogleTest is not needed to try them).
+build-run:
+	$(CMAKE) -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_TESTS=OFF
+	$(CMAKE) --build build-run -j $(JOBS) --target korva korvascr
 
-run-screen: build
-	./build/screen/korvascr
+run: build-run
+	./build-run/plain/korva
+
+run-screen: build-run
+	./build-run/screen/korvascr
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -45,4 +50,4 @@ bench: build-bench
 	bench/run.sh build-bench
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-run build-fuzz build-bench

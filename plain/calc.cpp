@@ -41,16 +41,41 @@ DailyNote daily_note_interest(float amount, float annual_rate, float term) {
     return note;
 }
 
+namespace {
+
+// The smallest number of payments of a principal below 1.00 that repays the amount, judged at
+// the precision the terms are held in: the typed payment is a 32-bit float a hair off its
+// decimal (0.01 is held as 0.0099999998), and n payments repay the amount once n times the
+// payment, held as a float, reaches it. So 10000 at 0.01 counts 1,000,000 payments, not one
+// more row of zeros. A payment of a tiny fraction of a cent would need more rows than any
+// counter holds: such a count is held at 2^53, below which every row number is exact.
+std::int64_t count_for_fractional_payment(float amount, float principal_payment) {
+    constexpr double largest = 9007199254740992.0;
+    const double payment = principal_payment;
+    const auto repays = [&](double n) { return static_cast<float>(n * payment) >= amount; };
+    // Sums above the midpoint between the amount and the float below it round to the amount.
+    const double threshold = (static_cast<double>(amount) + std::nextafter(amount, 0.0F)) / 2;
+    double count = std::ceil(threshold / payment);
+    if (!(count < largest)) {
+        return static_cast<std::int64_t>(largest);
+    }
+    // The division itself rounds: settle the last step by the test it stands for.
+    while (count > 1 && repays(count - 1)) {
+        count -= 1;
+    }
+    while (!repays(count)) {
+        count += 1;
+    }
+    return static_cast<std::int64_t>(count);
+}
+
+}  // namespace
+
 std::int64_t fixed_principal_count(float amount, float principal_payment) {
     const auto whole_amount = static_cast<std::int64_t>(amount);
     const auto whole_payment = static_cast<std::int64_t>(principal_payment);
     if (whole_payment == 0) {
-        // A payment of a tiny fraction of a cent would need more rows than any counter holds;
-        // such a count is held at 2^53, the largest that every row number below it is exact.
-        constexpr double largest = 9007199254740992.0;
-        const double count =
-            std::ceil(static_cast<double>(amount) / static_cast<double>(principal_payment));
-        return static_cast<std::int64_t>(count < largest ? count : largest);
+        return count_for_fractional_payment(amount, principal_payment);
     }
     const std::int64_t quotient = whole_amount / whole_payment;
     return whole_amount % whole_payment == 0 ? quotient : quotient + 1;

@@ -130,6 +130,9 @@ TEST(FixedPrincipalFigures, Counts) {
         {999999, 32768, 31},
         {100, 0.5F, 200},
         {10, 0.3F, 34},
+        // 0.01 is held a hair below a cent; 1,000,000 payments of it repay 10000.
+        {10000, 0.01F, 1000000},
+        {999999, 0.01F, 99999900},
         // A principal payment of a tiny fraction of a cent: held at 2^53, not overflowed.
         {999999, 1e-38F, std::int64_t{1} << 53},
     };

@@ -272,6 +272,29 @@ std::string first_error_line(int fd) {
     return text;
 }
 
+// While it lives, children become waitable: a program started with SIGCHLD ignored (which an
+// exec passes on) would otherwise have lp reaped unseen, and a job that printed be told as lost.
+class ChildrenWaitable {
+  public:
+    ChildrenWaitable() {
+        struct sigaction dflt {};
+        dflt.sa_handler = SIG_DFL;
+        sigemptyset(&dflt.sa_mask);
+        restore_ = ::sigaction(SIGCHLD, &dflt, &old_) == 0;
+    }
+    ~ChildrenWaitable() {
+        if (restore_) {
+            (void)::sigaction(SIGCHLD, &old_, nullptr);
+        }
+    }
+    ChildrenWaitable(const ChildrenWaitable&) = delete;
+    ChildrenWaitable& operator=(const ChildrenWaitable&) = delete;
+
+  private:
+    struct sigaction old_ {};
+    bool restore_ = false;
+};
+
 // Runs lp on the job with no shell and no arguments: the user's default printer and lp
 // settings apply. Its input is the job as device text in a temporary file (no pipe, so lp
 // leaving early cannot hurt us), its output never reaches the terminal: stdout goes nowhere,
@@ -322,6 +345,7 @@ std::string submit_job(const OutputChannel::State& job) {
     sigdelset(&all, SIGSTOP);
     const char* argv0 = "lp";
     char* const argv[] = {const_cast<char*>(argv0), nullptr};
+    const ChildrenWaitable waitable;
     pid_t child = -1;
     if ((error = posix_spawn_file_actions_adddup2(&actions, fileno(device), STDIN_FILENO)) == 0 &&
         (error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY,

@@ -195,7 +195,8 @@ void append_vprintf(std::string& out, const char* format, va_list args,
         if (*p == '.') {
             ++p;
             if (*p == '*') {
-                precision = va_arg(ap, int);  // negative: as if none was given
+                // Negative: as if none was given. Held to the same bound as a written one.
+                precision = std::min(va_arg(ap, int), max_width);
                 ++p;
             } else {
                 precision = 0;

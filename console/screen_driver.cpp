@@ -212,8 +212,8 @@ class Parser {
                 screen.height = number(w[3]);
                 screen.width = number(w[4]);
                 if (screen.top < 0 || screen.left < 0 || screen.height < 1 || screen.width < 1 ||
-                    screen.top + screen.height > screen_rows ||
-                    screen.left + screen.width > screen_columns) {
+                    screen.height > screen_rows - screen.top ||
+                    screen.width > screen_columns - screen.left) {
                     fail("the area does not fit on the 25 x 80 screen");
                 }
             } else if (w[0] == "colour" && !have_text) {

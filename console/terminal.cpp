@@ -215,6 +215,22 @@ struct Terminal::Impl {
             throw std::runtime_error(std::string("cannot set up the terminal: ") +
                                      std::strerror(errno));
         }
+        // Started with standard input or output closed, the pipe would get descriptor 0 or 1
+        // and the program would read its own wake-ups, or its own output, as keys. Those stay
+        // closed, to be seen as the end of input and a vanished output.
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] <= STDERR_FILENO) {
+                const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+                const int error = errno;
+                ::close(fds[i]);
+                if (moved < 0) {
+                    ::close(fds[1 - i]);
+                    throw std::runtime_error(std::string("cannot set up the terminal: ") +
+                                             std::strerror(error));
+                }
+                fds[i] = moved;
+            }
+        }
         pipe_read = fds[0];
         pipe_write = fds[1];
         for (const int fd : fds) {
@@ -240,6 +256,9 @@ struct Terminal::Impl {
         install_handler(SIGINT, true);
         install_handler(SIGTERM, true);
         install_handler(SIGHUP, true);
+        // Ctrl-\ on a terminal still in its line mode (keys from a pipe), or a kill: the
+        // terminal is given back before the signal's own ending.
+        install_handler(SIGQUIT, true);
         if (screen_mode) {
             install_handler(SIGWINCH, false);
             install_handler(SIGTSTP, true);
@@ -385,6 +404,9 @@ struct Terminal::Impl {
         }
         if (take_signal(SIGINT)) {
             throw Interrupted{SIGINT};
+        }
+        if (take_signal(SIGQUIT)) {
+            throw Interrupted{SIGQUIT};
         }
         if (take_signal(SIGHUP)) {
             throw InputEnded{};

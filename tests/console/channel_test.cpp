@@ -2,6 +2,7 @@
 // every way the outside world can refuse a report, which must end with a one-line message and
 // the report on the screen.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +231,29 @@ TEST_F(ChannelTest, PrinterGetsOneJobPerReportWithNoArguments) {
     EXPECT_EQ(read_file(dir_ / "argc"), "0\n0\n");
     // lp's own words reach neither the screen nor a message.
     EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
+}
+
+// A program started with SIGCHLD ignored (inherited through exec) must still see lp's status:
+// a job that printed is not told as lost, nor shown again for the user to print twice.
+TEST_F(ChannelTest, PrintedJobIsToldAsPrintedWhenChildSignalsAreIgnored) {
+    fake_lp("exit 0\n");
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
+    ScriptedHost host("\n");
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
+    console.channel_write(channel, "\tSummary\n");
+    console.close_channel(channel);
+    struct sigaction after {};
+    ::sigaction(SIGCHLD, &old, &after);
+    EXPECT_EQ(read_file(dir_ / "job0"), "\tSummary\r\n");
+    EXPECT_TRUE(testing::screen_is(console.screen(), {}));
+    EXPECT_EQ(host.keys_read, 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "the program's own disposition is given back";
 }
 
 TEST_F(ChannelTest, PrinterChannelDroppedWithoutCloseSubmitsNothing) {

@@ -1,6 +1,7 @@
 // Formatted output: printf's conversions, with exact ties of "%f" rounded away from zero.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -116,6 +117,17 @@ TEST(Format, LongTextsAreKeptWhole) {
     const std::string name(1000, 'x');
     EXPECT_EQ(format_printf("[%s]", name.c_str()), "[" + name + "]");
     EXPECT_EQ(format_printf("%300d", 1), std::string(299, ' ') + "1");
+}
+
+// A precision passed as an argument is bounded as a written one is: no overflow, no output of
+// gigabytes, and the digits still those of the value.
+TEST(Format, HugePrecisionFromAnArgumentIsHeldToTheBound) {
+    const std::string written = format_printf("%.99999999999f", 0.5);
+    EXPECT_EQ(written.size(), 100002u);
+    EXPECT_EQ(written.substr(0, 6), "0.5000");
+    volatile int huge = INT_MAX;  // not a constant, so the compiler does not object
+    EXPECT_EQ(format_printf("%.*f", huge, 0.5), written);
+    EXPECT_EQ(format_printf("%.*d", huge, 5).size(), 100000u);
 }
 
 TEST(Format, AppendsToWhatIsThere) {

@@ -221,6 +221,8 @@ TEST(ScreenFile, MalformedFilesAreRefusedWithFileAndLine) {
         {head + "text\n|abc|\n", "bad.scr:5:", "inside its text"},
         {head + "end\n", "bad.scr:4:", "no text"},
         {"screen BAD\narea 20 0 6 80\n", "bad.scr:2:", "does not fit"},
+        {"screen BAD\narea 2147483647 0 1 1\ntext\n|a|\nend\n", "bad.scr:2:", "does not fit"},
+        {"screen BAD\narea 0 2147483647 1 1\ntext\n|a|\nend\n", "bad.scr:2:", "does not fit"},
         {"screen BAD\narea 0 0 x 80\n", "bad.scr:2:", "not a number"},
         {"screen BAD\ncolour xy 1F\n", "bad.scr:2:", "colour"},
         {"screen bad\n", "bad.scr:1:", "capitals"},

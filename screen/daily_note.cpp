@@ -42,12 +42,10 @@ void run_daily_note_report(Console& c, double amount, double annual_rate, double
     ChosenOutput out = choose_output_channel(c);
     OutputChannel& ch = out.channel;
     if (!out.monitor) {
-        static constexpr const char* rule =
-            "==============================================================";
         c.channel_printf(ch, "                   Daily Note -- Interest Calculator             ");
         c.channel_printf(ch, "\n\n          Date: %s      Prepared For: %s", date.c_str(),
                          prepared_for.c_str());
-        c.channel_write(ch, std::string("\n\r          ") + rule + "\n\r");
+        c.channel_write(ch, std::string("\n\r          ") + report_rule + "\n\r");
         c.channel_printf(ch, "\n\n\r                    Loan Amount:         %9.2f", amount);
         c.channel_printf(ch, "\n\n\r\r                    Interest Rate:          %.4f",
                          annual_rate);
@@ -56,7 +54,7 @@ void run_daily_note_report(Console& c, double amount, double annual_rate, double
                          interest_365);
         c.channel_printf(ch, "\n\n\r\r                                         %9.2f **",
                          interest_360);
-        c.channel_write(ch, std::string("\n\n\r\r          ") + rule + "\n\r");
+        c.channel_write(ch, std::string("\n\n\r\r          ") + report_rule + "\n\r");
         c.channel_printf(
             ch, "\n\n\r\r               Interest Calculated using (*) 365 Day Banking Year");
         c.channel_printf(ch,

@@ -60,13 +60,11 @@ void show_summary(Console& c, const Summary& s, const ModeLabels& labels, const 
 void write_summary(Console& c, OutputChannel& out, const Summary& s, const ModeLabels& labels,
                    const std::string& date, const std::string& prepared_for,
                    double number_of_payments) {
-    static constexpr const char* rule =
-        "==============================================================";
     c.channel_printf(out, "                  Direct Reduction Loan Amortization  (%s)",
                      labels.mode);
     c.channel_printf(out, "\n\n          Date: %s      Prepared For: %s", date.c_str(),
                      prepared_for.c_str());
-    c.channel_write(out, std::string("\n\r         ") + rule + "\n\r");
+    c.channel_write(out, std::string("\n\r         ") + report_rule + "\n\r");
     c.channel_printf(out, "\n\r                      Loan Amount:         %9.2f", s.amount);
     c.channel_printf(out, "\n\n\r\r                      Interest Rate:          %.4f",
                      s.annual_rate);
@@ -76,7 +74,7 @@ void write_summary(Console& c, OutputChannel& out, const Summary& s, const ModeL
                      s.payment);
     c.channel_printf(out, "\n\n\r\r                      Total to Repay:      %9.2f",
                      number_of_payments * s.payment);
-    c.channel_write(out, std::string("\n\n\r\r         ") + rule + "\n\r");
+    c.channel_write(out, std::string("\n\n\r\r         ") + report_rule + "\n\r");
 }
 
 // The change-variable menu: one term replaced and the others recomputed from it, with the

@@ -67,13 +67,11 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
     ChosenOutput out = choose_output_channel(c);
     OutputChannel& ch = out.channel;
     if (!out.monitor) {
-        static constexpr const char* rule =
-            "==============================================================";
         c.channel_printf(ch, "                   NOTE AMORTIZATION - Fixed Principal (%s)",
                          labels.period);
         c.channel_printf(ch, "\n\n          Date: %s     Prepared For: %s", date.c_str(),
                          prepared_for.c_str());
-        c.channel_write(ch, std::string("\n\r          ") + rule + "\n\r");
+        c.channel_write(ch, std::string("\n\r          ") + report_rule + "\n\r");
         c.channel_printf(ch, "\n\n\r                    Loan Amount:                  %9.2f",
                          amount);
         c.channel_printf(ch, "\n\n\r\r                    Interest Rate:                   %.4f",
@@ -82,7 +80,7 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
                          count_shown);
         c.channel_printf(ch, "\n\n\r\r                    %s Principal Payment:    %9.2f",
                          labels.period, principal_payment);
-        c.channel_write(ch, std::string("\n\n\r\r          ") + rule + "\n\r");
+        c.channel_write(ch, std::string("\n\n\r\r          ") + report_rule + "\n\r");
     }
 
     c.set_cursor(22, 10);

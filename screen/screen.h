@@ -18,6 +18,10 @@ using calc::PeriodMode;
 using console::Console;
 using console::OutputChannel;
 
+// The rule of 62 equals signs that opens and closes each report's summary block.
+inline constexpr const char* report_rule =
+    "==============================================================";
+
 // The program's screen set, from the screen files embedded at build time.
 console::ScreenSet screen_set();
 

@@ -23,10 +23,11 @@
 //   about .003 is off by more than 0.1%); that is the arithmetic as designed.
 //
 // So the checks run the formulas themselves beside the exact annuity and refuse exactly the
-// terms whose figures would be more than 1% off: no sound figure is refused, however close to
-// the edge, and no limit is guessed from the float's steps. Before the period is known, a rate
-// is held to the longest period: every monthly rate from 1.48e-7 and every weekly rate from
-// 2.95e-7 passes, none below 2.95e-9 (monthly) or 5.9e-9 (weekly) does.
+// terms whose figures would be more than 1% off: a term with sound figures passes however
+// close to the edge it lies, and no limit is guessed from the float's steps. Before the period
+// is known, a rate is held to the longest period, so that some period always passes after it:
+// every monthly rate from 1.48e-7 and every weekly rate from 2.95e-7 passes, none below 2.95e-9
+// (monthly) or 5.9e-9 (weekly) does.
 //
 // A payment of one cent, the smallest admitted, repays 0.0097 over the shortest period (one
 // payment at .35 a year), which prints as 0.01: a loan computed from a payment never prints

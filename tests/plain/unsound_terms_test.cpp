@@ -32,11 +32,20 @@ const std::string below_one_cent =
     "\nUse no '$' or commas in the value.\n"
     "\nPlease try again.";
 
-enum class Calculator { monthly, weekly, fixed_monthly };
+// The calculators, as the main menu starts them.
+void monthly(Console& c) {
+    run_direct_reduction(c, PeriodMode::monthly);
+}
+void weekly(Console& c) {
+    run_direct_reduction(c, PeriodMode::weekly);
+}
+void fixed_monthly(Console& c) {
+    run_fixed_principal(c, PeriodMode::monthly);
+}
 
 struct Case {
     const char* what;
-    Calculator calculator;
+    void (*calculator)(Console&);
     std::string keys;
     const std::string* messages;  // written once, for the refused term
     const char* shown;            // a line of the last summary, with the figures accepted after
@@ -49,62 +58,44 @@ const std::string weekly_end = "n\rn\rn\r";
 
 TEST(UnsoundTerms, RefusedAndAskedAgainInWords) {
     const Case cases[] = {
-        {"a one-week weekly loan at .0000001", Calculator::weekly,
-         "Ann\r1000\r.0000001\r.12\r1\r" + weekly_end, &rate_too_small,
-         "Weekly Payment:       1002.32"},
-        {"one week at .000001, sound at 1040 weeks", Calculator::weekly,
+        {"a one-week weekly loan at .0000001", weekly, "Ann\r1000\r.0000001\r.12\r1\r" + weekly_end,
+         &rate_too_small, "Weekly Payment:       1002.32"},
+        {"one week at .000001, sound at 1040 weeks", weekly,
          "Ann\r1000\r.000001\r1\r1040\r" + weekly_end, &too_short_for_rate,
          "Weekly Payment:          0.96"},
-        {"a monthly rate of 1e-9", Calculator::monthly,
-         "Smith\r100000\r1e-9\r.12\r30\r" + monthly_end, &rate_too_small,
-         "Monthly Payment:       1028.61"},
-        {"100000 at .00000001", Calculator::monthly,
-         "Smith\r100000\r.00000001\r.12\r30\r" + monthly_end, &rate_too_small,
-         "Monthly Payment:       1028.61"},
-        {"a term of 1e-7 years", Calculator::monthly,
-         "Smith\r100000\r.12\r1e-7\r30\r" + monthly_end, &less_than_one_payment,
-         "Number of Payments:       360"},
-        {"a term of .0833 years, a hair below one month", Calculator::monthly,
+        {"a monthly rate of 1e-9", monthly, "Smith\r100000\r1e-9\r.12\r30\r" + monthly_end,
+         &rate_too_small, "Monthly Payment:       1028.61"},
+        {"100000 at .00000001", monthly, "Smith\r100000\r.00000001\r.12\r30\r" + monthly_end,
+         &rate_too_small, "Monthly Payment:       1028.61"},
+        {"a term of 1e-7 years", monthly, "Smith\r100000\r.12\r1e-7\r30\r" + monthly_end,
+         &less_than_one_payment, "Number of Payments:       360"},
+        {"a term of .0833 years, a hair below one month", monthly,
          "Smith\r1000\r.12\r.0833\r.0834\r" + monthly_end, &less_than_one_payment,
          "Monthly Payment:       1009.19"},
-        {"one year at .000001", Calculator::monthly,
-         "Smith\r100000\r.000001\r1\r40\r" + monthly_end, &too_short_for_rate,
-         "Monthly Payment:        208.06"},
-        {"change menu: a payment of 1e-7", Calculator::monthly,
+        {"one year at .000001", monthly, "Smith\r100000\r.000001\r1\r40\r" + monthly_end,
+         &too_short_for_rate, "Monthly Payment:        208.06"},
+        {"change menu: a payment of 1e-7", monthly,
          "Smith\r100000\r.12\r30\rn\ry\rb\r1e-7\r1028.61\r" + monthly_end, &below_one_cent,
          "Loan Amount:          99999.75"},
-        {"change menu: 1e-7 years", Calculator::monthly,
+        {"change menu: 1e-7 years", monthly,
          "Smith\r100000\r.12\r30\rn\ry\rc\r1e-7\r2.5\r" + monthly_end, &less_than_one_payment,
          "Monthly Payment:       3874.81"},
-        {"change menu: a rate of 1e-9", Calculator::monthly,
+        {"change menu: a rate of 1e-9", monthly,
          "Smith\r100000\r.12\r30\rn\ry\rd\r1e-9\r.06\r" + monthly_end, &rate_too_small,
          "Monthly Payment:        599.55"},
-        {"change menu: one year at the rate .000001", Calculator::monthly,
+        {"change menu: one year at the rate .000001", monthly,
          "Smith\r100000\r.000001\r40\rn\ry\rc\r1\r30\r" + monthly_end, &too_short_for_rate,
          "Number of Payments:       360"},
-        {"a principal payment of .00000001 on 999999", Calculator::fixed_monthly,
+        {"a principal payment of .00000001 on 999999", fixed_monthly,
          "Smith\r999999\r.12\r.00000001\r1000\rn\rn\r", &below_one_cent,
          "Number of Payments:               1000"},
-        {"a principal payment of 1e-45", Calculator::fixed_monthly,
-         "Smith\r999999\r.12\r1e-45\r.01\rn\rn\r", &below_one_cent,
-         "Number of Payments:               99999900"},
+        {"a principal payment of 1e-45", fixed_monthly, "Smith\r999999\r.12\r1e-45\r.01\rn\rn\r",
+         &below_one_cent, "Number of Payments:               99999900"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Session s(k.keys);
-        const Session::End end = s.run([&](Console& c) {
-            switch (k.calculator) {
-                case Calculator::monthly:
-                    run_direct_reduction(c, PeriodMode::monthly);
-                    break;
-                case Calculator::weekly:
-                    run_direct_reduction(c, PeriodMode::weekly);
-                    break;
-                case Calculator::fixed_monthly:
-                    run_fixed_principal(c, PeriodMode::monthly);
-                    break;
-            }
-        });
+        const Session::End end = s.run(k.calculator);
         EXPECT_EQ(end, Session::End::returned);
         EXPECT_EQ(s.count(*k.messages), 1);
         EXPECT_EQ(s.count(k.shown), 1) << s.host.transcript_text;

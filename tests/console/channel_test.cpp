@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/screen_expect.h"
 
 namespace korva::console {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/screen_expect.h"
 
 namespace korva::console {

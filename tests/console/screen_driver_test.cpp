@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/screen_driver.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "tests/support/screen_expect.h"
 
 namespace korva::screens {

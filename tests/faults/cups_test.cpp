@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "fault_support.h"
 #include "plain/plain.h"
 

@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "fault_support.h"
 #include "plain/plain.h"
 #include "screen/screen.h"

@@ -17,7 +17,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 #include "screen/screen.h"
 #include "tests/support/screen_expect.h"
 

@@ -30,7 +30,7 @@ struct StoredScreen {
 
 class ScreenSet {
   public:
-    // Parses one screen file (format in console/screen_file.md); throws std::runtime_error
+    // Parses one screen file (format in console/screens/screen_file.md); throws std::runtime_error
     // with the file's name and line on a malformed file.
     void add_file(std::string_view file_name, std::string_view contents);
     const StoredScreen* find(std::string_view name) const;

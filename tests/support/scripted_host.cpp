@@ -1,7 +1,7 @@
 // A host that plays a script of typed bytes through the same key decoder as the terminal, so
 // that a test types exactly what a user would. When the script runs out, a held ESC becomes the
 // escape key (as the terminal's timeout would make it), and then the input has ended.
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 
 #include <csignal>
 

@@ -20,7 +20,8 @@ std::string format_date_stamp(int year, int month, int day) {
     return format_printf("%2d-%02d-%02d", month, day, ((year % 100) + 100) % 100);
 }
 
-Console::Console(Host& host, const ScreenSet* screens) : host_(host), driver_(screens) {}
+Console::Console(Host& host, const ScreenSet* screens, const Wording& wording)
+    : host_(host), wording_(wording), driver_(screens) {}
 
 // Transcript bookkeeping lives here rather than in the header: a Console is one per session.
 namespace {

@@ -31,15 +31,16 @@ int end_by_signal(int sig) {
 
 }  // namespace
 
-int run_program(const std::function<void(Console&)>& shell, const ScreenSet* screens) {
+int run_program(const std::function<void(Console&)>& shell, const ScreenSet* screens,
+                const Wording& wording) {
     int status = 0;
     int signal_to_raise = 0;
     std::string failure;
     std::unique_ptr<Terminal> terminal;
     try {
-        terminal = std::make_unique<Terminal>();
+        terminal = std::make_unique<Terminal>(wording);
         {
-            Console console(*terminal, screens);
+            Console console(*terminal, screens, wording);
             try {
                 shell(console);
             } catch (const ProgramExit& exit) {

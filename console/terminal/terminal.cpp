@@ -118,6 +118,7 @@ struct Terminal::Impl {
         bool reapply_on_resume;  // terminal modes are; signal dispositions stay through a stop
     };
 
+    const Wording* wording = nullptr;
     int in = STDIN_FILENO;
     int out = STDOUT_FILENO;
     bool screen_mode = false;  // the grid is drawn on the output terminal
@@ -210,6 +211,20 @@ struct Terminal::Impl {
     }
 
     void take_over() {
+        make_wake_pipe();
+        const bool in_tty = ::isatty(in) == 1;
+        const bool out_tty = ::isatty(out) == 1;
+        screen_mode = out_tty;
+        charset = charset_from_locale();
+        install_signal_handlers();
+        set_terminal_modes(in_tty);
+        if (screen_mode) {
+            enter_screen();
+        }
+    }
+
+    // The pipe through which the signal handlers wake the poll in read_key.
+    void make_wake_pipe() {
         int fds[2];
         if (::pipe(fds) != 0) {
             throw std::runtime_error(std::string("cannot set up the terminal: ") +
@@ -238,12 +253,9 @@ struct Terminal::Impl {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
         wake_fd = pipe_write;
+    }
 
-        const bool in_tty = ::isatty(in) == 1;
-        const bool out_tty = ::isatty(out) == 1;
-        screen_mode = out_tty;
-        charset = charset_from_locale();
-
+    void install_signal_handlers() {
         {
             struct sigaction old {};
             sigaction(SIGPIPE, nullptr, &old);
@@ -264,7 +276,11 @@ struct Terminal::Impl {
             install_handler(SIGTSTP, true);
             install_handler(SIGCONT, false);
         }
+    }
 
+    // Raw keys from an input terminal under a drawn screen; with keys from elsewhere, only the
+    // output terminal's echo is switched off. Output that is no terminal leaves the modes be.
+    void set_terminal_modes(bool in_tty) {
         termios saved{};
         if (screen_mode && in_tty && ::tcgetattr(in, &saved) == 0) {
             raw_input = true;
@@ -288,22 +304,23 @@ struct Terminal::Impl {
             push([fd, quiet] { ::tcsetattr(fd, TCSANOW, &quiet); },
                  [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
         }
+    }
 
-        if (screen_mode) {
-            push([this] { emit_quietly(escape::enter_alternate_screen); },
-                 [this] { emit_quietly(escape::leave_alternate_screen); }, true);
-            push([this] { emit_quietly(escape::autowrap_off); },
-                 [this] { emit_quietly(escape::autowrap_on); }, true);
-            // Frames hide the cursor and set colours; the way out shows it and resets them.
-            push([] {},
-                 [this] {
-                     std::string bytes(escape::reset_attributes);
-                     bytes += escape::show_cursor;
-                     emit_quietly(bytes);
-                 },
-                 true);
-            query_size();
-        }
+    // The alternate screen without autowrap, and the size to draw on.
+    void enter_screen() {
+        push([this] { emit_quietly(escape::enter_alternate_screen); },
+             [this] { emit_quietly(escape::leave_alternate_screen); }, true);
+        push([this] { emit_quietly(escape::autowrap_off); },
+             [this] { emit_quietly(escape::autowrap_on); }, true);
+        // Frames hide the cursor and set colours; the way out shows it and resets them.
+        push([] {},
+             [this] {
+                 std::string bytes(escape::reset_attributes);
+                 bytes += escape::show_cursor;
+                 emit_quietly(bytes);
+             },
+             true);
+        query_size();
     }
 
     void unwind(bool for_suspend) {
@@ -347,12 +364,9 @@ struct Terminal::Impl {
         }
         if (too_small()) {
             if (!message_shown) {
-                emit(render_message("Please make this window larger: the loan calculator needs " +
-                                        std::to_string(screen_columns) + " columns and " +
-                                        std::to_string(screen_rows) + " rows, and it has " +
-                                        std::to_string(columns) + " columns and " +
-                                        std::to_string(rows) + " rows.",
-                                    columns));
+                emit(render_message(
+                    wording->window_too_small(screen_columns, screen_rows, columns, rows),
+                    columns));
                 message_shown = true;
             }
             return;
@@ -483,7 +497,8 @@ struct Terminal::Impl {
     }
 };
 
-Terminal::Terminal() : impl_(std::make_unique<Impl>()) {
+Terminal::Terminal(const Wording& wording) : impl_(std::make_unique<Impl>()) {
+    impl_->wording = &wording;
     if (terminal_active) {
         throw std::logic_error("only one terminal can be taken over at a time");
     }

@@ -1,6 +1,8 @@
 // A host that plays a script of keyboard bytes, decoded as a terminal would send them, and
 // ends the input when the script runs out. Tests run whole sessions on it and read the screen
-// cell by cell; it also keeps the screen as it stood at each wait for a key.
+// cell by cell; it also keeps the screen as it stood at each wait for a key. Reports go to the
+// real devices (lp on PATH, files in the current directory) unless a test gives devices of its
+// own.
 #pragma once
 
 #include <ctime>
@@ -10,6 +12,7 @@
 
 #include "console/host.h"
 #include "console/keys.h"
+#include "console/system_devices.h"
 
 namespace korva::console {
 
@@ -27,6 +30,12 @@ class ScriptedHost : public Host {
     bool wants_transcript() const override { return transcript_on_; }
     void transcript(std::string_view utf8) override { transcript_text += utf8; }
     std::tm today() const override { return today_; }
+    ReportDevice& printer() override { return printer_device ? *printer_device : lp_; }
+    ReportDevice& disk() override { return disk_device ? *disk_device : files_; }
+
+    // Devices of the test's own in place of the real ones, when set.
+    ReportDevice* printer_device = nullptr;
+    ReportDevice* disk_device = nullptr;
 
     // The screen at each wait for a key, oldest first; kept only when keep_screens is set.
     bool keep_screens = false;
@@ -41,6 +50,8 @@ class ScriptedHost : public Host {
     bool timed_out_ = false;  // the end of the script has been told to the decoder
     std::tm today_{};
     bool transcript_on_ = false;
+    LpPrinter lp_;
+    DiskFiles files_;
 };
 
 }  // namespace korva::console

@@ -1,14 +1,12 @@
-// Report destinations. "con:" writes onto the screen; "prn:" collects the report and sends it
-// at close as one print job to the system's spooler (the lp command found on PATH, run with
-// no shell and no destination, so the user's default printer and lp settings apply); any
-// other name is a disk file, created or emptied. "\n" goes out as CR LF on every channel.
-// Report text is ASCII but for a name the user typed, whose other characters go out as the
-// UTF-8 of their code page 437 glyphs, so no typed byte reaches a printer or a file as a
-// control code. When a destination cannot be opened or written, the console tells the user
-// in one line and the report is shown on the screen instead.
+// Report destinations. "con:" writes onto the screen; "prn:" goes to the host's printer, which
+// gets the whole report at close as one job; any other name is a disk file of the host's, created
+// or emptied (device.h). "\n" goes out as CR LF on every device. Report text is ASCII but for a
+// name the user typed, whose other characters go out as the UTF-8 of their code page 437
+// glyphs, so no typed byte reaches a printer or a file as a control code. When a destination
+// cannot be opened or written, the console tells the user in one line and the report is shown
+// on the screen instead.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 

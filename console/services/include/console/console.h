@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "console/channel.h"
+#include "console/device.h"
 #include "console/format.h"
 #include "console/grid.h"
 #include "console/host.h"
 #include "console/line_editor.h"
 #include "console/scan.h"
 #include "console/screen_driver.h"
+#include "console/wording.h"
 #include "console/writer.h"
 
 namespace korva::console {
@@ -32,7 +34,9 @@ std::string format_date_stamp(int year, int month, int day);
 
 class Console {
   public:
-    explicit Console(Host& host, const ScreenSet* screens = nullptr);
+    // `wording`: what the console tells the user about reports in the program's words.
+    explicit Console(Host& host, const ScreenSet* screens = nullptr,
+                     const Wording& wording = standard_wording());
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -88,8 +92,15 @@ class Console {
     void transcript_new_line();
     // Report text for the screen: written as it stands, never taken for a screen request.
     void show_report_text(std::string_view text);
+    void tell_user(std::string_view prefix, std::string reason, std::string_view suffix);
+    void tell_user(const Wording::Message& message, std::string reason);
+    void tell_user(const Wording::FileMessage& message, const std::string& name,
+                   std::string reason);
+    void replay_job(const ReportJob& job, std::string_view rest);
+    void finish_print_job(OutputChannel::State& state);
 
     Host& host_;
+    const Wording& wording_;
     Grid grid_;
     Writer writer_{grid_};
     ScreenDriver driver_;

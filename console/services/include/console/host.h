@@ -1,11 +1,12 @@
 // What the console services need from the world outside the program: keys to read, a place
-// to show the screen, today's date. The real terminal is one host; a test's scripted input
-// is another, so a whole session can run on an in-memory screen.
+// to show the screen, today's date, and the devices reports go to. The real terminal is one
+// host; a test's scripted input is another, so a whole session can run on an in-memory screen.
 #pragma once
 
 #include <ctime>
 #include <string_view>
 
+#include "console/device.h"
 #include "console/grid.h"
 
 namespace korva::console {
@@ -43,6 +44,11 @@ class Host {
 
     // Today's local date.
     virtual std::tm today() const;
+
+    // The devices behind the report destinations "prn:" (the printer) and any other name (a
+    // disk file); see device.h.
+    virtual ReportDevice& printer() = 0;
+    virtual ReportDevice& disk() = 0;
 };
 
 }  // namespace korva::console

@@ -9,6 +9,8 @@
 
 namespace korva::console {
 
-int run_program(const std::function<void(Console&)>& shell, const ScreenSet* screens = nullptr);
+// `wording`: what the console and the terminal tell the user in the program's words.
+int run_program(const std::function<void(Console&)>& shell, const ScreenSet* screens = nullptr,
+                const Wording& wording = standard_wording());
 
 }  // namespace korva::console

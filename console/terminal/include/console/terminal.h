@@ -8,18 +8,23 @@
 #include <memory>
 
 #include "console/host.h"
+#include "console/system_devices.h"
+#include "console/wording.h"
 
 namespace korva::console {
 
 class Terminal : public Host {
   public:
-    Terminal();            // takes the terminal over
+    // Takes the terminal over; `wording` gives the message shown when the window is too small.
+    explicit Terminal(const Wording& wording = standard_wording());
     ~Terminal() override;  // gives it back as it was found
 
     int read_key(const Grid& screen) override;
     void output_progress(const Grid& screen) override;
     bool wants_transcript() const override;
     void transcript(std::string_view utf8) override;
+    ReportDevice& printer() override { return printer_; }
+    ReportDevice& disk() override { return disk_; }
 
     // Sends the transcript still buffered; a failure throws as transcript() does.
     void flush();
@@ -30,6 +35,8 @@ class Terminal : public Host {
 
   private:
     std::unique_ptr<Impl> impl_;
+    LpPrinter printer_;
+    DiskFiles disk_;
 };
 
 }  // namespace korva::console

@@ -126,24 +126,6 @@ char cp437_to_ascii(std::uint8_t code) {
     return '?';
 }
 
-void append_utf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -157,21 +139,13 @@ std::string utf8_to_cp437(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length == 0 || i + length > text.size()) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        i += length;
-        if (ch < 0x80) {
-            out += static_cast<char>(ch);
-        } else if (auto code = unicode_to_cp437(ch)) {
+        const Utf8Step step = decode_utf8(text.substr(i));
+        i += step.length;
+        if (step.kind != Utf8Step::Kind::character) {
+            out += '?';  // one for each broken sequence
+        } else if (step.character < 0x80) {
+            out += static_cast<char>(step.character);
+        } else if (auto code = unicode_to_cp437(step.character)) {
             out += static_cast<char>(*code);
         } else {
             out += '?';

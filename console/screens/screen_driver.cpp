@@ -155,24 +155,12 @@ class Parser {
         std::vector<std::uint8_t> codes;
         std::size_t i = 0;
         while (i < inner.size()) {
-            const auto lead = static_cast<unsigned char>(inner[i]);
-            const std::size_t length = lead < 0x80             ? 1
-                                       : (lead & 0xE0) == 0xC0 ? 2
-                                       : (lead & 0xF0) == 0xE0 ? 3
-                                       : (lead & 0xF8) == 0xF0 ? 4
-                                                               : 0;
-            if (length == 0 || i + length > inner.size()) {
+            const Utf8Step step = decode_utf8(inner.substr(i));
+            if (step.kind != Utf8Step::Kind::character) {
                 fail("the row is not valid UTF-8");
             }
-            char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                const auto next = static_cast<unsigned char>(inner[i + k]);
-                if ((next & 0xC0) != 0x80) {
-                    fail("the row is not valid UTF-8");
-                }
-                ch = (ch << 6) | (next & 0x3F);
-            }
-            i += length;
+            i += step.length;
+            const char32_t ch = step.character;
             const auto code = unicode_to_cp437(ch);
             if (!code || (ch < 0x20 && ch != 0)) {
                 fail("a character of the row is not in code page 437");

@@ -24,37 +24,9 @@ namespace {
 
 constexpr char esc = '\x1b';
 
-// Length of the UTF-8 sequence a lead byte starts, 0 for a byte that starts none.
-std::size_t utf8_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
-// Decodes a whole UTF-8 sequence; nullopt-like 0xFFFFFFFF for an invalid one.
-constexpr char32_t invalid = 0xFFFFFFFF;
-char32_t decode_utf8(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    char32_t ch = lead & (0x7F >> bytes.size());
-    for (std::size_t i = 1; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c & 0xC0) != 0x80) {
-            return invalid;
-        }
-        ch = (ch << 6) | (c & 0x3F);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ch < smallest[bytes.size()] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-        return invalid;
-    }
-    return ch;
+// A sequence of a fixed `length`: taken whole, or waited for.
+std::size_t whole_or_wait(std::string_view rest, std::size_t length) {
+    return rest.size() < length ? 0 : length;
 }
 
 }  // namespace
@@ -80,113 +52,119 @@ std::optional<int> KeyDecoder::next() {
     return key;
 }
 
+// Each step decodes the key at the start of `rest`: how many bytes it takes (0: the key is not
+// whole yet, wait for more or for the timeout) and the key delivered, if any.
+struct KeyDecoder::Step {
+    std::size_t taken;
+    std::optional<int> key;
+};
+
+KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
+    if (rest.size() < 2) {
+        return {0, std::nullopt};  // a lone ESC or the start of a sequence
+    }
+    const auto second = static_cast<unsigned char>(rest[1]);
+    if (second == '[' && rest.size() >= 3 && rest[2] == '[') {
+        // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+        return {whole_or_wait(rest, 4), std::nullopt};
+    }
+    if (second == '[') {
+        return {csi_length(rest), std::nullopt};
+    }
+    if (second == 'O') {
+        return {whole_or_wait(rest, 3), std::nullopt};
+    }
+    if (second == ']' || second == 'P' || second == 'X' || second == '^' || second == '_') {
+        return {control_string_length(rest), std::nullopt};
+    }
+    if (second == '\x1b') {
+        return {1, key::escape};
+    }
+    if (second < 0x80) {
+        return {2, std::nullopt};
+    }
+    // Alt with a non-ASCII character: drop the ESC and the whole character.
+    const std::size_t length = utf8_sequence_length(second);
+    if (length != 0 && rest.size() < 1 + length) {
+        return {0, std::nullopt};
+    }
+    return {1 + (length == 0 ? 1 : length), std::nullopt};
+}
+
+// Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final 0x40-0x7E. A malformed
+// sequence is dropped up to the byte that broke it, which is then decoded on its own.
+std::size_t KeyDecoder::csi_length(std::string_view rest) {
+    std::size_t j = 2;
+    while (j < rest.size() && static_cast<unsigned char>(rest[j]) >= 0x20 &&
+           static_cast<unsigned char>(rest[j]) <= 0x3F) {
+        ++j;
+    }
+    if (j == rest.size()) {
+        return 0;
+    }
+    const auto final = static_cast<unsigned char>(rest[j]);
+    return final >= 0x40 && final <= 0x7E ? j + 1 : j;
+}
+
+// A control string (a terminal's answer to a query, a title) is dropped up to its BEL or
+// ESC \, however long. One left unfinished is dropped at the timeout.
+std::size_t KeyDecoder::control_string_length(std::string_view rest) {
+    std::size_t j = 2;
+    while (j < rest.size() && rest[j] != '\a' &&
+           !(rest[j] == '\x1b' && j + 1 < rest.size() && rest[j + 1] == '\\')) {
+        ++j;
+    }
+    if (j == rest.size() || (rest[j] == '\x1b' && j + 1 == rest.size())) {
+        return 0;
+    }
+    return j + (rest[j] == '\a' ? 1 : 2);
+}
+
+// A UTF-8 character as its code page 437 code; invalid UTF-8 and characters without a code
+// (or with the code of a control) are dropped.
+KeyDecoder::Step KeyDecoder::character_step(std::string_view rest) {
+    const Utf8Step step = decode_utf8(rest);
+    if (step.kind == Utf8Step::Kind::incomplete) {
+        return {0, std::nullopt};
+    }
+    std::optional<int> key;
+    if (step.kind == Utf8Step::Kind::character) {
+        if (const auto code = unicode_to_cp437(step.character);
+            code && *code >= 0x20 && *code != 0x7F) {
+            key = *code;
+        }
+    }
+    return {step.length, key};
+}
+
 void KeyDecoder::decode() {
     std::size_t i = 0;
-    // Consumes `count` bytes; the key, if any, is delivered.
-    const auto take = [&](std::size_t count, std::optional<int> key) {
-        i += count;
-        if (key) {
-            keys_.push_back(*key);
-        }
-    };
     while (i < held_.size()) {
-        const auto byte = static_cast<unsigned char>(held_[i]);
-        const std::size_t left = held_.size() - i;
+        const std::string_view rest = std::string_view(held_).substr(i);
+        const auto byte = static_cast<unsigned char>(rest[0]);
         const bool after_cr = last_was_cr_;
         last_was_cr_ = false;
+        Step step{1, std::nullopt};
         if (byte == '\x1b') {
-            if (left < 2) {
-                break;  // a lone ESC or the start of a sequence: wait for more or a timeout
-            }
-            const auto second = static_cast<unsigned char>(held_[i + 1]);
-            if (second == '[' && left >= 3 && held_[i + 2] == '[') {
-                // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-                if (left < 4) {
-                    break;
-                }
-                take(4, std::nullopt);
-            } else if (second == '[') {
-                // Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final 0x40-0x7E.
-                std::size_t j = i + 2;
-                while (j < held_.size() && static_cast<unsigned char>(held_[j]) >= 0x20 &&
-                       static_cast<unsigned char>(held_[j]) <= 0x3F) {
-                    ++j;
-                }
-                if (j == held_.size()) {
-                    break;
-                }
-                const auto final = static_cast<unsigned char>(held_[j]);
-                // A malformed sequence is dropped up to the byte that broke it, which is then
-                // decoded on its own.
-                take(final >= 0x40 && final <= 0x7E ? j + 1 - i : j - i, std::nullopt);
-            } else if (second == 'O') {
-                if (left < 3) {
-                    break;
-                }
-                take(3, std::nullopt);
-            } else if (second == ']' || second == 'P' || second == 'X' || second == '^' ||
-                       second == '_') {
-                // A control string (a terminal's answer to a query, a title): dropped up to its
-                // BEL or ESC \, however long. One left unfinished is dropped at the timeout.
-                std::size_t j = i + 2;
-                while (j < held_.size() && held_[j] != '\a' &&
-                       !(held_[j] == '\x1b' && j + 1 < held_.size() && held_[j + 1] == '\\')) {
-                    ++j;
-                }
-                if (j == held_.size() || (held_[j] == '\x1b' && j + 1 == held_.size())) {
-                    break;
-                }
-                take(j + (held_[j] == '\a' ? 1 : 2) - i, std::nullopt);
-            } else if (second == '\x1b') {
-                take(1, key::escape);
-            } else if (second < 0x80) {
-                take(2, std::nullopt);
-            } else {
-                // Alt with a non-ASCII character: drop the ESC and the whole character.
-                const std::size_t length = utf8_length(second);
-                if (length != 0 && left < 1 + length) {
-                    break;
-                }
-                take(1 + (length == 0 ? 1 : length), std::nullopt);
-            }
+            step = escape_step(rest);
         } else if (byte == '\r') {
-            take(1, key::enter);
+            step.key = key::enter;
             last_was_cr_ = true;
         } else if (byte == '\n') {
-            take(1, after_cr ? std::nullopt : std::optional<int>(key::enter));
+            step.key = after_cr ? std::nullopt : std::optional<int>(key::enter);
         } else if (byte == 0x7F || byte == '\b') {
-            take(1, key::backspace);
+            step.key = key::backspace;
         } else if (byte < 0x80) {
-            take(1, byte);
+            step.key = byte;
         } else {
-            const std::size_t length = utf8_length(byte);
-            if (length == 0) {
-                take(1, std::nullopt);  // a stray continuation byte or an impossible lead
-                continue;
-            }
-            // Stop at the first byte that is no continuation, so an invalid sequence does not
-            // swallow the keys after it.
-            std::size_t have = 1;
-            while (have < length && have < left &&
-                   (static_cast<unsigned char>(held_[i + have]) & 0xC0) == 0x80) {
-                ++have;
-            }
-            if (have < length) {
-                if (have == left) {
-                    break;  // incomplete yet
-                }
-                take(have, std::nullopt);
-                continue;
-            }
-            const char32_t ch = decode_utf8(std::string_view(held_).substr(i, length));
-            std::optional<int> key;
-            if (ch != invalid) {
-                if (const auto code = unicode_to_cp437(ch);
-                    code && *code >= 0x20 && *code != 0x7F) {
-                    key = *code;
-                }
-            }
-            take(length, key);
+            step = character_step(rest);
+        }
+        if (step.taken == 0) {
+            break;  // wait for more bytes or the timeout
+        }
+        i += step.taken;
+        if (step.key) {
+            keys_.push_back(*step.key);
         }
     }
     held_.erase(0, i);

@@ -28,7 +28,12 @@ class KeyDecoder {
     std::optional<int> next();
 
   private:
+    struct Step;
     void decode();
+    static Step escape_step(std::string_view rest);
+    static std::size_t csi_length(std::string_view rest);
+    static std::size_t control_string_length(std::string_view rest);
+    static Step character_step(std::string_view rest);
     std::string held_;
     std::deque<int> keys_;
     bool last_was_cr_ = false;

@@ -1,13 +1,16 @@
-// printf for console and report output. The C library does the conversions; this file walks
-// the format itself, so that it can fetch each argument with its own type and change the one
-// thing the PC's library did differently: a value exactly halfway between two printed results
-// of a "%f" is rounded away from zero, where the C library rounds such a tie to even.
+// printf for console and report output, for the conversions the programs use: %d, %u and %x
+// (with h, l, ll and z), %c, %s, %f and %%, with the flags '-' and '0', widths and precisions
+// written or taken from an argument ('*'). The digits come from to_chars, which works on the
+// exact value as printf does and is several times faster (a long schedule formats four
+// numbers a row). One thing is done as the PC's library did it: a value exactly halfway
+// between two printed results of a "%f" is rounded away from zero, where the C library
+// rounds such a tie to even.
 //
 // A tie needs the exact binary value of the double: a double with k fractional bits has a
 // decimal expansion of exactly k fractional digits, the last of them a 5. So it is exactly
 // halfway at precision p if and only if k == p + 1. Such a value is then formatted one unit in
 // the last place further from zero, which is still far closer than the next tie (2^-(p+1) <
-// 10^-p) and makes the C library round it away from zero. Everything else, the sign of a
+// 10^-p) and makes the digits round away from zero. Everything else, the sign of a
 // negative value that rounds to zero and the widening of a long field included, is as printf.
 #include "console/format.h"
 
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace korva::console {
 namespace {
@@ -49,90 +53,215 @@ double away_from_zero_at_ties(double value, int precision) {
 // Widths and precisions beyond these are not worth a terminal's screen or a report's line.
 constexpr int max_width = 100000;
 
-enum class Length { none, hh, h, l, ll, j, z, t, L };
+enum class Length { none, h, l, ll, z };
 
-// Formats one conversion (`directive` is "%...x", NUL-terminated) with one argument and appends it.
-template <typename T>
-void append_one(std::string& out, const char* directive, T value) {
-    std::array<char, 128> buffer;
-    const int length = std::snprintf(buffer.data(), buffer.size(), directive, value);
-    if (length < 0) {
-        return;  // an encoding error; nothing sensible to show
-    }
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-        out.append(buffer.data(), static_cast<std::size_t>(length));
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(length) + 1);
-    std::snprintf(out.data() + start, static_cast<std::size_t>(length) + 1, directive, value);
-    out.resize(start + static_cast<std::size_t>(length));
-}
-
-// The flags and width of one conversion, for the conversions formatted here without the C
-// library: to_chars gives the same digits as printf (it too works on the exact value), several
-// times faster, and a long schedule formats four numbers per row.
+// The flags, width and precision of one conversion.
 struct Field {
-    bool left = false;   // '-'
-    bool plus = false;   // '+'
-    bool space = false;  // ' '
-    bool zero = false;   // '0'
-    bool other = false;  // '#' or '\'': left to the C library
+    bool left = false;  // '-'
+    bool zero = false;  // '0'
     int width = 0;
+    int precision = -1;  // none
 };
 
-// Appends `digits` (a to_chars result, '-' first when negative) laid out in its field.
-void append_field(std::string& out, const Field& field, std::string_view digits) {
-    std::string_view sign;
-    if (!digits.empty() && digits[0] == '-') {
-        sign = "-";
-        digits.remove_prefix(1);
-    } else if (field.plus) {
-        sign = "+";
-    } else if (field.space) {
-        sign = " ";
-    }
-    const std::size_t length = sign.size() + digits.size();
+// Appends `text` laid out in its field: `sign` first, then zeros when the field asks for
+// them, or blanks on the side the field pads.
+void append_field(std::string& out, const Field& field, std::string_view sign,
+                  std::string_view text, bool zero_pad) {
+    const std::size_t length = sign.size() + text.size();
     const auto width = static_cast<std::size_t>(field.width);
     const std::size_t pad = width > length ? width - length : 0;
     if (field.left) {
         out += sign;
-        out += digits;
+        out += text;
         out.append(pad, ' ');
-    } else if (field.zero) {
+    } else if (zero_pad) {
         out += sign;
         out.append(pad, '0');
-        out += digits;
+        out += text;
     } else {
         out.append(pad, ' ');
         out += sign;
-        out += digits;
+        out += text;
     }
 }
 
-bool append_fixed(std::string& out, const Field& field, double value, int precision) {
-    if (field.other || !std::isfinite(value) || precision > 60) {
-        return false;
+// Appends a number as to_chars wrote it ('-' first when negative).
+void append_number(std::string& out, const Field& field, std::string_view digits, bool zero_pad) {
+    std::string_view sign;
+    if (!digits.empty() && digits[0] == '-') {
+        sign = "-";
+        digits.remove_prefix(1);
     }
-    std::array<char, 400> buffer;  // the largest double has 309 digits before the point
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, precision);
-    if (result.ec != std::errc{}) {
-        return false;
-    }
-    append_field(
-        out, field,
-        std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
-    return true;
+    append_field(out, field, sign, digits, zero_pad);
 }
 
+// An integer: a precision is the least number of digits (none at all for a zero at precision
+// 0), and then the '0' flag is ignored.
 template <typename T>
-void append_integer(std::string& out, const Field& field, T value) {
+void append_integer(std::string& out, const Field& field, T value, int base) {
     std::array<char, 24> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    append_field(
-        out, field,
-        std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, base);
+    std::string_view digits(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    if (field.precision < 0) {
+        append_number(out, field, digits, field.zero);
+        return;
+    }
+    std::string_view sign;
+    if (digits[0] == '-') {
+        sign = "-";
+        digits.remove_prefix(1);
+    }
+    if (field.precision == 0 && digits == "0") {
+        digits = {};
+    }
+    const auto precision = static_cast<std::size_t>(field.precision);
+    std::string padded(precision > digits.size() ? precision - digits.size() : 0, '0');
+    padded += digits;
+    append_field(out, field, sign, padded, false);
+}
+
+// A value too large for the fixed buffer, or not finite, goes to the C library.
+void append_fixed_by_printf(std::string& out, const Field& field, double value, int precision) {
+    std::string directive = "%";
+    directive += field.left ? "-" : "";
+    directive += field.zero ? "0" : "";
+    directive += std::to_string(field.width) + "." + std::to_string(precision) + "f";
+    const int length = std::snprintf(nullptr, 0, directive.c_str(), value);
+    if (length <= 0) {
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(length) + 1);
+    std::snprintf(out.data() + start, static_cast<std::size_t>(length) + 1, directive.c_str(),
+                  value);
+    out.resize(start + static_cast<std::size_t>(length));
+}
+
+void append_fixed(std::string& out, const Field& field, double value) {
+    const int precision = field.precision < 0 ? 6 : field.precision;
+    value = away_from_zero_at_ties(value, precision);
+    std::array<char, 400> buffer;  // the largest double has 309 digits before the point
+    if (std::isfinite(value) && precision <= 60) {
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::fixed, precision);
+        if (result.ec == std::errc{}) {
+            append_number(out, field,
+                          std::string_view(buffer.data(),
+                                           static_cast<std::size_t>(result.ptr - buffer.data())),
+                          field.zero);
+            return;
+        }
+    }
+    append_fixed_by_printf(out, field, value, precision);
+}
+
+// A text: a precision is the most bytes shown of it.
+void append_text(std::string& out, const Field& field, const char* text) {
+    if (text == nullptr) {
+        text = "(null)";
+    }
+    const std::size_t length = field.precision < 0
+                                   ? std::strlen(text)
+                                   : strnlen(text, static_cast<std::size_t>(field.precision));
+    append_field(out, field, {}, std::string_view(text, length), false);
+}
+
+// A width or precision written in the format, held to the bound.
+int written_number(const char*& p) {
+    int value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = std::min(value * 10 + (*p++ - '0'), max_width);
+    }
+    return value;
+}
+
+// Reads %[flags][width][.precision][length] after the '%'.
+Field read_field(const char*& p, va_list& ap, Length& length) {
+    Field field;
+    for (;; ++p) {
+        if (*p == '-') {
+            field.left = true;
+        } else if (*p == '0') {
+            field.zero = true;
+        } else {
+            break;
+        }
+    }
+    if (*p == '*') {
+        const int width = va_arg(ap, int);
+        if (width < 0) {  // a negative width is the '-' flag
+            field.left = true;
+        }
+        field.width = width == INT_MIN ? max_width : std::min(std::abs(width), max_width);
+        ++p;
+    } else {
+        field.width = written_number(p);
+    }
+    if (*p == '.') {
+        ++p;
+        if (*p == '*') {
+            // Negative: as if none was given. Held to the same bound as a written one.
+            field.precision = std::min(va_arg(ap, int), max_width);
+            ++p;
+        } else {
+            field.precision = written_number(p);
+        }
+        if (field.precision < 0) {
+            field.precision = -1;
+        }
+    }
+    length = Length::none;
+    if (*p == 'h') {
+        length = Length::h;
+        ++p;
+    } else if (*p == 'l') {
+        length = p[1] == 'l' ? Length::ll : Length::l;
+        p += length == Length::ll ? 2 : 1;
+    } else if (*p == 'z') {
+        length = Length::z;
+        ++p;
+    }
+    return field;
+}
+
+void append_signed(std::string& out, const Field& field, Length length, va_list& ap) {
+    switch (length) {
+        case Length::h:
+            append_integer(out, field, static_cast<short>(va_arg(ap, int)), 10);
+            break;
+        case Length::l:
+            append_integer(out, field, va_arg(ap, long), 10);
+            break;
+        case Length::ll:
+            append_integer(out, field, va_arg(ap, long long), 10);
+            break;
+        case Length::z:
+            append_integer(out, field, va_arg(ap, std::make_signed_t<std::size_t>), 10);
+            break;
+        default:
+            append_integer(out, field, va_arg(ap, int), 10);
+            break;
+    }
+}
+
+void append_unsigned(std::string& out, const Field& field, Length length, va_list& ap, int base) {
+    switch (length) {
+        case Length::h:
+            append_integer(out, field, static_cast<unsigned short>(va_arg(ap, unsigned)), base);
+            break;
+        case Length::l:
+            append_integer(out, field, va_arg(ap, unsigned long), base);
+            break;
+        case Length::ll:
+            append_integer(out, field, va_arg(ap, unsigned long long), base);
+            break;
+        case Length::z:
+            append_integer(out, field, va_arg(ap, std::size_t), base);
+            break;
+        default:
+            append_integer(out, field, va_arg(ap, unsigned), base);
+            break;
+    }
 }
 
 }  // namespace
@@ -154,189 +283,50 @@ void append_vprintf(std::string& out, const char* format, va_list args,
             p += count;
             continue;
         }
-        // One conversion: %[flags][width][.precision][length]conversion. It is rebuilt in
-        // `directive` with any '*' replaced by its argument, so snprintf sees one argument only.
-        std::string directive = "%";
-        Field field;
-        ++p;
-        for (;; ++p) {
-            if (*p == '-') {
-                field.left = true;
-            } else if (*p == '+') {
-                field.plus = true;
-            } else if (*p == ' ') {
-                field.space = true;
-            } else if (*p == '0') {
-                field.zero = true;
-            } else if (*p == '#' || *p == '\'') {
-                field.other = true;
-            } else {
-                break;
-            }
-            directive += *p;
-        }
-        if (*p == '*') {
-            const int width = va_arg(ap, int);
-            if (width < 0) {  // a negative width is the '-' flag
-                field.left = true;
-                directive += '-';
-            }
-            field.width = width == INT_MIN ? max_width : std::min(std::abs(width), max_width);
-            ++p;
-        } else {
-            while (*p >= '0' && *p <= '9') {
-                field.width = std::min(field.width * 10 + (*p++ - '0'), max_width);
-            }
-        }
-        if (field.width > 0) {
-            directive += std::to_string(field.width);
-        }
-        int precision = -1;
-        if (*p == '.') {
-            ++p;
-            if (*p == '*') {
-                // Negative: as if none was given. Held to the same bound as a written one.
-                precision = std::min(va_arg(ap, int), max_width);
-                ++p;
-            } else {
-                precision = 0;
-                while (*p >= '0' && *p <= '9') {
-                    precision = std::min(precision * 10 + (*p++ - '0'), max_width);
-                }
-            }
-            if (precision >= 0) {
-                directive += '.' + std::to_string(precision);
-            }
-        }
+        const char* const directive = p++;
         Length length = Length::none;
-        switch (*p) {
-            case 'h':
-                length = p[1] == 'h' ? Length::hh : Length::h;
-                break;
-            case 'l':
-                length = p[1] == 'l' ? Length::ll : Length::l;
-                break;
-            case 'j':
-                length = Length::j;
-                break;
-            case 'z':
-                length = Length::z;
-                break;
-            case 't':
-                length = Length::t;
-                break;
-            case 'L':
-                length = Length::L;
-                break;
-            default:
-                break;
-        }
-        if (length != Length::none) {
-            const int size = (length == Length::hh || length == Length::ll) ? 2 : 1;
-            directive.append(p, static_cast<std::size_t>(size));
-            p += size;
-        }
+        const Field field = read_field(p, ap, length);
         const char conversion = *p;
         if (conversion == '\0') {
             break;  // a format ending inside a conversion: nothing more to show
         }
         ++p;
-        directive += conversion;
         const std::size_t start = out.size();
         switch (conversion) {
             case '%':
                 out += '%';
                 break;
             case 'd':
-            case 'i':
+                append_signed(out, field, length, ap);
+                break;
             case 'u':
-            case 'o':
+                append_unsigned(out, field, length, ap, 10);
+                break;
             case 'x':
-            case 'X':
-                if (precision < 0 && !field.other && (conversion == 'd' || conversion == 'i')) {
-                    // The common cases, without the C library.
-                    if (length == Length::none) {
-                        append_integer(out, field, va_arg(ap, int));
-                        break;
-                    }
-                    if (length == Length::l) {
-                        append_integer(out, field, va_arg(ap, long));
-                        break;
-                    }
-                    if (length == Length::ll) {
-                        append_integer(out, field, va_arg(ap, long long));
-                        break;
-                    }
-                }
-                switch (length) {
-                    case Length::l:
-                        append_one(out, directive.c_str(), va_arg(ap, long));
-                        break;
-                    case Length::ll:
-                        append_one(out, directive.c_str(), va_arg(ap, long long));
-                        break;
-                    case Length::j:
-                        append_one(out, directive.c_str(), va_arg(ap, std::intmax_t));
-                        break;
-                    case Length::z:
-                        append_one(out, directive.c_str(), va_arg(ap, std::size_t));
-                        break;
-                    case Length::t:
-                        append_one(out, directive.c_str(), va_arg(ap, std::ptrdiff_t));
-                        break;
-                    default:  // int, and short and char arrive promoted to int
-                        append_one(out, directive.c_str(), va_arg(ap, int));
-                        break;
-                }
+                append_unsigned(out, field, length, ap, 16);
                 break;
             case 'f':
-            case 'F':
-                if (length == Length::L) {
-                    append_one(out, directive.c_str(), va_arg(ap, long double));
-                } else {
-                    const int digits = precision < 0 ? 6 : precision;
-                    const double value = away_from_zero_at_ties(va_arg(ap, double), digits);
-                    if (conversion == 'F' || !append_fixed(out, field, value, digits)) {
-                        append_one(out, directive.c_str(), value);
-                    }
+                append_fixed(out, field, va_arg(ap, double));
+                break;
+            case 'c': {
+                const char c = static_cast<char>(va_arg(ap, int));
+                append_field(out, field, {}, std::string_view(&c, 1), false);
+                // Only a text or a character can carry bytes of the console's own controls.
+                if (from_arguments != nullptr) {
+                    from_arguments->push_back(TextSpan{start, out.size() - start});
                 }
                 break;
-            case 'e':
-            case 'E':
-            case 'g':
-            case 'G':
-            case 'a':
-            case 'A':
-                if (length == Length::L) {
-                    append_one(out, directive.c_str(), va_arg(ap, long double));
-                } else {
-                    append_one(out, directive.c_str(), va_arg(ap, double));
-                }
-                break;
-            case 'c':
-                append_one(out, directive.c_str(), va_arg(ap, int));
-                break;
+            }
             case 's':
-                if (const char* text = va_arg(ap, const char*)) {
-                    append_one(out, directive.c_str(), text);
-                } else {
-                    append_one(out, directive.c_str(), "(null)");
+                append_text(out, field, va_arg(ap, const char*));
+                if (from_arguments != nullptr && out.size() > start) {
+                    from_arguments->push_back(TextSpan{start, out.size() - start});
                 }
-                break;
-            case 'p':
-                append_one(out, directive.c_str(), va_arg(ap, void*));
-                break;
-            case 'n':
-                (void)va_arg(ap, void*);  // writes through a pointer: never honoured
                 break;
             default:
-                out += directive;  // not a conversion: shown as written
+                // No conversion the programs use: shown as written, its argument left alone.
+                out.append(directive, static_cast<std::size_t>(p - directive));
                 break;
-        }
-        // Only a text or a character can carry bytes of the console's own controls.
-        if (from_arguments != nullptr && out.size() > start &&
-            (conversion == 's' || conversion == 'c')) {
-            from_arguments->push_back(TextSpan{start, out.size() - start});
         }
     }
     va_end(ap);

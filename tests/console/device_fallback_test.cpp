@@ -118,6 +118,17 @@ TEST_F(DeviceFallback, WorkingDevicesGetTheProgramsTextAndTheScreenNothing) {
     EXPECT_EQ(host.keys_read, 0);
 }
 
+// A channel dropped without its close (the program was interrupted) delivers nothing.
+TEST_F(DeviceFallback, ChannelDroppedUnclosedNeverFinishesItsJob) {
+    for (const char* name : {"prn:", "korva.prn"}) {
+        OutputChannel channel = console.open_channel(name);
+        console.channel_write(channel, "half a report");
+    }
+    EXPECT_EQ(printer.finishes + disk.finishes, 0);
+    EXPECT_EQ(printer.taken + disk.taken, "");
+    EXPECT_EQ(host.transcript_text, "");
+}
+
 TEST_F(DeviceFallback, DeviceThatCannotOpenIsToldAndTheReportShown) {
     struct Case {
         const char* name;

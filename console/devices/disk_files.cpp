@@ -27,9 +27,10 @@ class DiskFile : public ReportJob {
     }
 
     std::string write(std::string_view report) override {
-        const int error = posix_io::write_all(fd_, device_text(report));
+        const int error = posix_io::write_all(fd_, report);
         return error == 0 ? std::string() : posix_io::plain_reason(error);
     }
+    bool takes_device_text() const override { return true; }
 
     std::string finish() override {
         const int fd = std::exchange(fd_, -1);

@@ -1,8 +1,8 @@
-// The print spooler. A job is collected in a temporary file as the program wrote it (a long
-// schedule stays out of memory, and a job that does not print can be read back for the
-// screen); at finish it is turned into device text in a second temporary file, which becomes
-// lp's standard input (no pipe, so lp leaving early cannot hurt us). lp's output never
-// reaches the terminal: its standard output goes nowhere, its standard error is kept for the
+// The print spooler. A job is collected in a temporary file as device text, which the console
+// forms as it writes the report (a long schedule stays out of memory, and a job that does not
+// print can be read back for the screen); at finish it is copied into a second temporary file,
+// which becomes lp's standard input (no pipe, so lp leaving early cannot hurt us). lp's output
+// never reaches the terminal: its standard output goes nowhere, its standard error is kept for the
 // reason told when it fails.
 #include "console/system_devices.h"
 
@@ -181,6 +181,7 @@ class PrintJob : public ReportJob {
         size_ += report.size();
         return {};
     }
+    bool takes_device_text() const override { return true; }
 
     std::string finish() override { return submit(); }
 
@@ -194,10 +195,10 @@ class PrintJob : public ReportJob {
     }
 
   private:
-    // The job as device text, in `device`, read from its start; 0 or the errno.
+    // The job in `device`, read from its start; 0 or the errno.
     int prepare(const TempFile& device) const {
         int error = posix_io::read_back(fileno(spool_), size_, [&device](std::string_view part) {
-            return posix_io::write_all(device.fd(), device_text(part));
+            return posix_io::write_all(device.fd(), part);
         });
         if (error == 0 && ::lseek(device.fd(), 0, SEEK_SET) != 0) {
             error = errno;

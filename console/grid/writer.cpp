@@ -5,9 +5,29 @@
 
 namespace korva::console {
 
+// Glyphs come in runs (a report row is nearly all of them): each run is laid into its row in
+// one piece, up to the next control or the end of the row.
 void Writer::write(std::string_view bytes) {
-    for (char c : bytes) {
-        put(static_cast<std::uint8_t>(c));
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+        const auto first = static_cast<std::uint8_t>(*p);
+        if (first == '\n' || first == '\r' || first == '\b' || first == '\t') {
+            put(first);
+            ++p;
+            continue;
+        }
+        Cell* const row = &grid_.at(grid_.cursor_row, 0);
+        int column = grid_.cursor_column;
+        do {
+            row[column++] = Cell{static_cast<std::uint8_t>(*p++), attribute_};
+        } while (column < screen_columns && p != end && *p != '\n' && *p != '\r' && *p != '\b' &&
+                 *p != '\t');
+        grid_.cursor_column = column;
+        if (column == screen_columns) {
+            carriage_return();
+            line_feed();
+        }
     }
 }
 

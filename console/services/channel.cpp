@@ -1,9 +1,10 @@
 // Report channels: the screen, and the devices the host offers for the printer and disk files.
 //
-// A channel keeps the report as the program wrote it (code page 437, "\n" line ends) until it
-// leaves for its device, which turns it into device text. Keeping the program's own bytes means
-// a report that cannot reach its device can still be shown on the console exactly as it would
-// have been shown there in the first place.
+// A channel collects the report in the form its device's job takes it: as the program wrote it
+// (code page 437, "\n" line ends), or as device text, formed as the report is written, in one
+// pass. A report that cannot reach its device is shown on the console as the program wrote it,
+// from device text turned back where need be, exactly as it would have been shown there in the
+// first place.
 //
 // Failures of the outside world never lose a report silently: the user gets one line saying
 // what failed and why, and the report (or the part of it not yet delivered) goes to the
@@ -25,6 +26,7 @@ struct OutputChannel::State {
     // The device's job, while the channel is a printer or a file; dropped unfinished, it
     // delivers nothing more.
     std::unique_ptr<ReportJob> job;
+    bool device_form = false;  // the job takes device text, and `buffer` holds it
     // Report text not yet given to the job.
     std::string buffer;
 };
@@ -38,20 +40,38 @@ OutputChannel::Kind OutputChannel::kind() const {
     return state_ ? state_->kind : Kind::closed;
 }
 
-std::string device_text(std::string_view report) {
-    std::string out;
-    out.reserve(report.size() + report.size() / 16);
-    for (const char c : report) {
-        const auto byte = static_cast<std::uint8_t>(c);
+// Runs of bytes that go out as they are are appended whole; a report is nearly all of them.
+void append_device_text(std::string& out, std::string_view report) {
+    const char* p = report.data();
+    const char* const end = p + report.size();
+    while (p != end) {
+        const char* const run = p;
+        while (p != end && ((*p >= 0x20 && *p < 0x7F) || *p == '\r' || *p == '\t')) {
+            ++p;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == end) {
+            break;
+        }
+        const auto byte = static_cast<std::uint8_t>(*p++);
         if (byte == '\n') {
             out += "\r\n";
-        } else if (byte == '\r' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
-            out += c;
         } else {
             append_utf8(out, cp437_to_unicode(byte));
         }
     }
-    return out;
+}
+
+// Every "\n" of device text came with the CR put before it; no other "\r\n" is there.
+std::string program_text(std::string_view device) {
+    std::string lines;
+    lines.reserve(device.size());
+    for (std::size_t i = 0; i < device.size(); ++i) {
+        if (device[i] != '\r' || i + 1 == device.size() || device[i + 1] != '\n') {
+            lines += device[i];
+        }
+    }
+    return utf8_to_cp437(lines);
 }
 
 namespace {
@@ -101,23 +121,45 @@ void Console::tell_user(const Wording::FileMessage& message, const std::string& 
 }
 
 // A report holds a name the user typed; on the screen it must show as typed, so report text
-// bypasses the named-screen driver (bytes it still holds from earlier output go first).
+// bypasses the named-screen driver (bytes it still holds from earlier output go first). A run
+// of report text goes to the writer whole.
 void Console::show_report_text(std::string_view text) {
     settle();
-    apply({ScreenDriver::Event{ScreenDriver::Event::Kind::text, std::string(text), nullptr}});
+    writer_.write(text);
+    send_transcript(text);
     host_.output_progress(grid_);
 }
 
+// Report text a channel collected, shown as the program wrote it.
+void Console::show_collected(const OutputChannel::State& state, std::string_view text) {
+    if (state.device_form) {
+        show_report_text(program_text(text));
+    } else {
+        show_report_text(text);
+    }
+}
+
 // Shows a printer job on the console from its start: what the job collected, then `rest`,
-// which it had not yet taken.
-void Console::replay_job(const ReportJob& job, std::string_view rest) {
-    const std::string failure =
-        job.replay([this](std::string_view part) { show_report_text(part); });
+// which it had not yet taken. Device text is turned back a line at a time: a part may end
+// inside a line end or a character, never after a "\n".
+void Console::replay_job(const OutputChannel::State& state, std::string_view rest) {
+    std::string unfinished;
+    const std::string failure = state.job->replay([&](std::string_view part) {
+        if (!state.device_form) {
+            show_report_text(part);
+            return;
+        }
+        unfinished += part;
+        const std::size_t lines = unfinished.rfind('\n') + 1;  // 0 when there is no line end
+        show_collected(state, std::string_view(unfinished).substr(0, lines));
+        unfinished.erase(0, lines);
+    });
     if (!failure.empty()) {
         tell_user(wording_.not_read_back, failure);
         return;
     }
-    show_report_text(rest);
+    unfinished += rest;
+    show_collected(state, unfinished);
 }
 
 OutputChannel Console::open_channel(std::string_view name) {
@@ -135,6 +177,7 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.kind = OutputChannel::Kind::console;
         } else {
             state.job = std::move(opened.job);
+            state.device_form = state.job->takes_device_text();
             state.kind = OutputChannel::Kind::printer;
         }
     } else {
@@ -144,6 +187,7 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.kind = OutputChannel::Kind::console;
         } else {
             state.job = std::move(opened.job);
+            state.device_form = state.job->takes_device_text();
             state.kind = OutputChannel::Kind::file;
             state.buffer.reserve(job_buffer_size);
         }
@@ -152,12 +196,12 @@ OutputChannel Console::open_channel(std::string_view name) {
 }
 
 void Console::channel_printf(OutputChannel& channel, const char* format, ...) {
-    std::string text;
+    format_buffer_.clear();
     va_list args;
     va_start(args, format);
-    append_vprintf(text, format, args);
+    append_vprintf(format_buffer_, format, args);
     va_end(args);
-    channel_write(channel, text);
+    channel_write(channel, format_buffer_);
 }
 
 void Console::channel_write(OutputChannel& channel, std::string_view text) {
@@ -167,7 +211,16 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
         show_report_text(text);
         return;
     }
-    state->buffer += text;
+    if (state->device_form) {
+        append_device_text(state->buffer, text);
+    } else {
+        state->buffer += text;
+    }
+    collected(channel);
+}
+
+void Console::collected(OutputChannel& channel) {
+    OutputChannel::State* state = channel.state_.get();
     if (state->buffer.size() < job_buffer_size) {
         return;
     }
@@ -178,7 +231,7 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
     if (const std::string failure = state->job->write(state->buffer); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
         tell_user(wording_.printer_not_collected, failure);
-        replay_job(*state->job, state->buffer);
+        replay_job(*state, state->buffer);
         state->buffer.clear();
         state->job.reset();
         state->kind = OutputChannel::Kind::console;
@@ -204,7 +257,7 @@ void Console::channel_flush(OutputChannel& channel) {
     state->kind = OutputChannel::Kind::console;
     const std::string rest = std::move(state->buffer);
     state->buffer.clear();
-    show_report_text(rest);
+    show_collected(*state, rest);
 }
 
 // The printer's job is delivered at its close; one that does not print is shown in full, and
@@ -221,7 +274,7 @@ void Console::finish_print_job(OutputChannel::State& state) {
         return;
     }
     tell_user(wording_.not_printed, failure);
-    replay_job(*state.job, state.buffer);
+    replay_job(state, state.buffer);
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // the pause says again that this is the report that did not print.
     drop_pending_input();

@@ -56,10 +56,9 @@ void Console::send_transcript(std::string_view bytes) {
     if (!host_.wants_transcript()) {
         return;
     }
-    std::string text;
-    text.reserve(bytes.size());
-    transcribe(text, bytes, transcript_at_line_start_);
-    host_.transcript(text);
+    transcript_text_.clear();
+    transcribe(transcript_text_, bytes, transcript_at_line_start_);
+    host_.transcript(transcript_text_);
 }
 
 void Console::transcript_new_line() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "tests/support/scripted_host.h"
 
 namespace korva::console {
@@ -20,6 +21,7 @@ struct FakeDevice : ReportDevice {
     std::string write_failure = "the disk is full";
     std::string finish_failure;
     std::string replay_failure;
+    bool device_text = false;  // takes device text, and replays it in small pieces
 
     std::string taken;  // every part taken, in order
     int writes = 0;
@@ -35,6 +37,7 @@ struct FakeDevice : ReportDevice {
             device_.taken += report;
             return {};
         }
+        bool takes_device_text() const override { return device_.device_text; }
         std::string finish() override {
             ++device_.finishes;
             return device_.finish_failure;
@@ -43,7 +46,14 @@ struct FakeDevice : ReportDevice {
             if (!device_.replay_failure.empty()) {
                 return device_.replay_failure;
             }
-            show(device_.taken);
+            if (!device_.device_text) {
+                show(device_.taken);
+                return {};
+            }
+            // Pieces that end inside a CR LF or a character, as a real read-back may.
+            for (std::size_t at = 0; at < device_.taken.size(); at += 7) {
+                show(std::string_view(device_.taken).substr(at, 7));
+            }
             return {};
         }
         FakeDevice& device_;
@@ -252,6 +262,71 @@ TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
     EXPECT_EQ(other.transcript_text,
               "Could not finish korva.prn (device error); the file may be incomplete.\n");
     EXPECT_EQ(unfinished.taken, "\tSummary\n");
+}
+
+// A device that takes device text gets it formed as the report is written: CR LF line ends
+// and the UTF-8 of the code page 437 glyphs; when such a report is not delivered, the screen
+// still shows it exactly as the program wrote it.
+TEST_F(DeviceFallback, DeviceTextIsFormedAsWrittenAndShownBackAsWritten) {
+    const std::string name = "M\x81ller \x01\x7F";  // typed: u with diaeresis, a face, a house
+    Report report(many_buffers);
+    report.lines.insert(report.lines.begin(), "\tFor " + name + "\r\n");
+    report.shown.insert(0, "\tFor " + cp437_to_utf8(name) + "\n");
+    printer.device_text = true;
+    disk.device_text = true;
+    send("prn:", report);
+    send("korva.prn", report);
+    std::string expected = "\tFor M\xC3\xBCller \xE2\x98\xBA\xE2\x8C\x82\r\r\n";
+    for (int k = 1; k <= many_buffers; ++k) {
+        expected += "\r\n\r\trow " + std::to_string(k);
+    }
+    EXPECT_EQ(printer.taken, expected);
+    EXPECT_EQ(disk.taken, expected);
+    EXPECT_EQ(host.transcript_text, "");
+
+    for (const int failing_write : {-1, 1}) {
+        ScriptedHost host_of_case("\n");
+        host_of_case.set_transcript(true);
+        FakeDevice device;
+        device.device_text = true;
+        device.finish_failure = "lp ended with status 3";
+        device.failing_write = failing_write;
+        host_of_case.printer_device = &device;
+        host_of_case.disk_device = &device;
+        Console fresh(host_of_case);
+        OutputChannel channel = fresh.open_channel(failing_write < 0 ? "prn:" : "korva.prn");
+        for (const std::string& line : report.lines) {
+            fresh.channel_write(channel, line);
+        }
+        fresh.close_channel(channel);
+        if (failing_write < 0) {
+            EXPECT_EQ(host_of_case.transcript_text,
+                      "The report was not printed (lp ended with status 3); here it is:\n" +
+                          report.shown +
+                          "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n");
+        } else {
+            const std::string told =
+                "Could not write korva.prn (the disk is full); the rest is shown here.\n";
+            ASSERT_EQ(host_of_case.transcript_text.substr(0, told.size()), told);
+            std::string taken_shown;
+            for (const char c : program_text(device.taken)) {
+                if (c != '\r') {
+                    taken_shown += c;
+                }
+            }
+            std::string written;
+            for (const std::string& line : report.lines) {
+                for (const char c : line) {
+                    if (c != '\r') {
+                        written += c;
+                    }
+                }
+            }
+            EXPECT_EQ(taken_shown + utf8_to_cp437(host_of_case.transcript_text.substr(told.size())),
+                      written);
+            EXPECT_FALSE(device.taken.empty());
+        }
+    }
 }
 
 }  // namespace

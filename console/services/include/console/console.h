@@ -96,7 +96,10 @@ class Console {
     void tell_user(const Wording::Message& message, std::string reason);
     void tell_user(const Wording::FileMessage& message, const std::string& name,
                    std::string reason);
-    void replay_job(const ReportJob& job, std::string_view rest);
+    void show_collected(const OutputChannel::State& state, std::string_view text);
+    void replay_job(const OutputChannel::State& state, std::string_view rest);
+    // After report text was collected: gives a full buffer to the channel's job.
+    void collected(OutputChannel& channel);
     void finish_print_job(OutputChannel::State& state);
 
     Host& host_;
@@ -108,6 +111,7 @@ class Console {
     std::optional<std::string> pending_;
     std::size_t pending_position_ = 0;
     std::string format_buffer_;
+    std::string transcript_text_;
     std::vector<TextSpan> argument_spans_;
     bool transcript_at_line_start_ = true;
 };

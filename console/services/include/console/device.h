@@ -23,15 +23,17 @@ class ReportJob {
   public:
     virtual ~ReportJob() = default;
 
-    // Takes the next part of the report, as the program wrote it: code page 437 bytes with
-    // "\n" line ends (device_text gives what a printer or a file gets). A failed part counts
-    // as not taken, in full; the console sends nothing more after a failure.
+    // Takes the next part of the report: as the program wrote it, code page 437 bytes with
+    // "\n" line ends, or, for a job that takes_device_text, as device text (below), which the
+    // console then forms as it writes the report, so a long report is not gone over twice. A
+    // failed part counts as not taken, in full; the console sends nothing more after a failure.
     virtual std::string write(std::string_view report) = 0;
+    virtual bool takes_device_text() const { return false; }
     // Delivers the report: a print job goes to the spooler, a file is closed.
     virtual std::string finish() = 0;
-    // For a device that delivers only at finish: hands every part it took, in order, to
-    // `show`, so that a report that could not be delivered can still be read on the screen.
-    // A device that delivers as it goes keeps nothing and shows nothing.
+    // For a device that delivers only at finish: hands every part it took, in order and in the
+    // form it took them, to `show`, so that a report that could not be delivered can still be
+    // read on the screen. A device that delivers as it goes keeps nothing and shows nothing.
     virtual std::string replay(const std::function<void(std::string_view)>& show) const {
         (void)show;
         return {};
@@ -54,9 +56,12 @@ class ReportDevice {
     virtual Opened open(std::string_view name) = 0;
 };
 
-// Report text as devices receive it: "\n" becomes CR LF, and any byte that is not printable
-// ASCII, CR, LF or TAB becomes the UTF-8 of its code page 437 glyph, so that no typed byte
-// reaches a printer or a file as a control code.
-std::string device_text(std::string_view report);
+// Report text as a printer or a file receives it, appended to `out`: "\n" becomes CR LF, and
+// any byte that is not printable ASCII, CR, LF or TAB becomes the UTF-8 of its code page 437
+// glyph, so that no typed byte reaches a printer or a file as a control code.
+void append_device_text(std::string& out, std::string_view report);
+// The report as the program wrote it, from its device text (a NUL, which has no glyph of its
+// own, comes back as the blank it showed as).
+std::string program_text(std::string_view device);
 
 }  // namespace korva::console

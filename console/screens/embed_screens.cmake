@@ -47,15 +47,22 @@ endif()
 
 set(KORVA_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_FILE}" CACHE INTERNAL "")
 
-function(korva_embed_screens target name)
+# The screen files of a call as absolute paths in <result>, once <name> is known to be a C++
+# function name.
+function(korva_screen_paths result name)
   if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR "korva_embed_screens: '${name}' is not a C++ function name")
+    message(FATAL_ERROR "screens: '${name}' is not a C++ function name")
   endif()
   set(files "")
   foreach(file IN LISTS ARGN)
     get_filename_component(absolute "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND files "${absolute}")
   endforeach()
+  set(${result} "${files}" PARENT_SCOPE)
+endfunction()
+
+function(korva_embed_screens target name)
+  korva_screen_paths(files "${name}" ${ARGN})
   list(JOIN files "|" joined)
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp")
   add_custom_command(
@@ -67,4 +74,25 @@ function(korva_embed_screens target name)
     COMMENT "Embedding screens for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+endfunction()
+
+# korva_compile_screens(<target> <function-name> <screen files...>)
+#
+# Compiles screen files into <target> as a function
+#   korva::console::ScreenSet korva::screens::<function-name>()
+# that returns the set those files define, already parsed: korva_screen_compiler parses the
+# files when the program is built (a malformed file fails the build, naming the file and line)
+# and writes the screens out as cells, so a program does not parse them at each start. Editing
+# a screen file rebuilds the program.
+function(korva_compile_screens target name)
+  korva_screen_paths(files "${name}" ${ARGN})
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND korva_screen_compiler "${output}" "${name}" ${files}
+    DEPENDS korva_screen_compiler ${files}
+    COMMENT "Compiling screens for ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+  target_link_libraries(${target} PUBLIC korva_screens)
 endfunction()

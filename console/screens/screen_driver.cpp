@@ -296,6 +296,11 @@ void ScreenSet::add_file(std::string_view file_name, std::string_view contents) 
     screens_.merge(added);
 }
 
+void ScreenSet::add(StoredScreen screen) {
+    std::string name = screen.name;
+    screens_.insert_or_assign(std::move(name), std::move(screen));
+}
+
 const StoredScreen* ScreenSet::find(std::string_view name) const {
     const auto found = screens_.find(name);
     return found == screens_.end() ? nullptr : &found->second;

@@ -15,7 +15,8 @@
 
 namespace korva::screens {
 std::vector<std::pair<std::string_view, std::string_view>> demo_screens();
-}
+console::ScreenSet demo_compiled_screens();
+}  // namespace korva::screens
 
 namespace korva::console {
 namespace {
@@ -64,6 +65,24 @@ TEST(ScreenDriver, EmbeddedFilesParse) {
     EXPECT_EQ(files[0].first, "demo_full.scr");
     EXPECT_EQ(files[1].first, "demo_window.scr");
     EXPECT_EQ(demo_set().names(), (std::vector<std::string>{"DEMO", "DEMOWIN"}));
+}
+
+// The set compiled at build time is the one the files give when parsed: every screen, its
+// rectangle and every cell.
+TEST(ScreenDriver, CompiledSetHoldsTheScreensOfItsFiles) {
+    const ScreenSet parsed = demo_set();
+    const ScreenSet compiled = screens::demo_compiled_screens();
+    ASSERT_EQ(compiled.names(), parsed.names());
+    for (const std::string& name : parsed.names()) {
+        const StoredScreen& want = *parsed.find(name);
+        const StoredScreen& got = *compiled.find(name);
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ((std::vector<int>{got.top, got.left, got.height, got.width}),
+                  (std::vector<int>{want.top, want.left, want.height, want.width}))
+            << name;
+        EXPECT_EQ(got.cells, want.cells) << name;
+        EXPECT_EQ(got.text_utf8(), want.text_utf8()) << name;
+    }
 }
 
 TEST(ScreenDriver, FullScreenReplacesEveryCellAndKeepsTheCursor) {

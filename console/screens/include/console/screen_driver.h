@@ -33,6 +33,8 @@ class ScreenSet {
     // Parses one screen file (format in console/screens/screen_file.md); throws std::runtime_error
     // with the file's name and line on a malformed file.
     void add_file(std::string_view file_name, std::string_view contents);
+    // Adds a screen parsed before (a set compiled into the program when it was built).
+    void add(StoredScreen screen);
     const StoredScreen* find(std::string_view name) const;
     std::vector<std::string> names() const;
 

@@ -46,7 +46,7 @@ TEST(Package, InstallsAndRunsFromAScratchRootAndPassesLintian) {
     RunOptions slow;
     slow.limit = std::chrono::seconds(240);
     const RunResult made =
-        run_program({"cpack", "--config", std::string(KORVA_BINARY_DIR) + "/CPackConfig.cmake",
+        run_program({KORVA_CPACK, "--config", std::string(KORVA_BINARY_DIR) + "/CPackConfig.cmake",
                      "-B", out.path()},
                     slow);
     ASSERT_TRUE(succeeded(made)) << describe(made);

@@ -99,14 +99,7 @@ std::vector<std::string> report_lines(const std::string& report) {
     return lines;
 }
 
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + what.size())) {
-        ++n;
-    }
-    return n;
-}
+using korva::testing::occurrences;
 
 std::string index_of(const std::vector<std::string>& lines, const std::string& line) {
     for (std::size_t i = 0; i < lines.size(); ++i) {

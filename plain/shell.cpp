@@ -10,9 +10,6 @@ namespace {
 
 using calc::PeriodMode;
 
-constexpr calc::Calculators<Console> calculators{run_direct_reduction, run_daily_note,
-                                                 run_fixed_principal};
-
 void refuse_selection(Console& c) {
     c.console_printf("\nYou have entered an incorrect selection number !!");
     c.console_printf("\nPlease try again.\n");
@@ -32,17 +29,12 @@ char ask_return_to_menu(Console& c) {
 
 void run_shell(Console& c) {
     show_title_screen(c);
-    for (;;) {
-        show_main_menu(c);
-        const calc::MenuChoice* choice = dialogue::choose_from_menu(
-            c, calc::menu_choices, calc::exit_selection, read_selection, refuse_selection);
-        if (choice == nullptr) {
-            c.exit_program(0);
-        }
-        calculators.run(c, *choice);
-        if (!dialogue::is_yes(ask_return_to_menu(c))) {
-            return;
-        }
+    static constexpr calc::Calculators<Console> calculators{run_direct_reduction, run_daily_note,
+                                                            run_fixed_principal};
+    const dialogue::MenuWords words{show_main_menu, read_selection, refuse_selection,
+                                    ask_return_to_menu};
+    if (dialogue::run_main_menu(c, calculators, words) == dialogue::MenuEnd::exit_selected) {
+        c.exit_program(0);
     }
 }
 

@@ -68,14 +68,9 @@ void run_daily_note_report(Console& c, double amount, double annual_rate, double
     show_screen(c, "KORVA3A");
     show_summary(c, lines);
 
-    ChosenOutput out = choose_output_channel(c);
+    ChosenOutput out = report_summary(c, lines);
     OutputChannel& ch = out.channel;
-    if (!out.monitor) {
-        write_summary(c, ch, lines);
-    }
-    c.channel_printf(ch, "\n");
-    c.channel_flush(ch);
-    dialogue::pause(c, "\n\n                       PRESS RETURN TO CONTINUE");
+    finish_page(c, ch, "\n\n                       PRESS RETURN TO CONTINUE");
     c.channel_printf(ch, "\n\n\r\r");
     c.close_channel(ch);
 }

@@ -55,6 +55,12 @@ std::string_view month_name(int month) {
                                                   : month_names[0];
 }
 
+void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text) {
+    c.channel_printf(channel, "\n");
+    c.channel_flush(channel);
+    dialogue::pause(c, pause_text);
+}
+
 const char* number_heading(PeriodMode mode) {
     return mode == PeriodMode::monthly ? "Mo. No." : "Wk. No.";
 }
@@ -124,9 +130,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
             ++year;
         }
     }
-    c.channel_printf(channel, "\n");
-    c.channel_flush(channel);
-    dialogue::pause(c, "\n\n                     PRESS RETURN TO CONTINUE");
+    finish_page(c, channel, "\n\n                     PRESS RETURN TO CONTINUE");
 }
 
 void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
@@ -170,9 +174,7 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
                      static_cast<double>(totals.interest));
     c.channel_printf(channel, "\n          Total Principal Paid  %9.2f",
                      static_cast<double>(totals.principal));
-    c.channel_printf(channel, "\n");
-    c.channel_flush(channel);
-    dialogue::pause(c, "\n\n                       PRESS RETURN TO CONTINUE");
+    finish_page(c, channel, "\n\n                       PRESS RETURN TO CONTINUE");
 }
 
 }  // namespace korva::screen

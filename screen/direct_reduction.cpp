@@ -176,10 +176,7 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
         change_variable(c, s, starting_balance);
     }
 
-    ChosenOutput out = choose_output_channel(c);
-    if (!out.monitor) {
-        write_summary(c, out.channel, summary_lines(s, mode, date, prepared_for));
-    }
+    ChosenOutput out = report_summary(c, summary_lines(s, mode, date, prepared_for));
     const calc::ScheduleTerms terms{s.amount,  s.annual_rate, s.term,
                                     s.payment, mode,          starting_balance};
     print_full_schedule(c, terms, out.channel);

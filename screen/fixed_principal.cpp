@@ -85,11 +85,8 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
     show_screen(c, "KORVA5");
     show_summary(c, lines);
 
-    ChosenOutput out = choose_output_channel(c);
+    ChosenOutput out = report_summary(c, lines);
     OutputChannel& ch = out.channel;
-    if (!out.monitor) {
-        write_summary(c, ch, lines);
-    }
 
     c.set_cursor(22, 10);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
@@ -109,9 +106,7 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
                              static_cast<double>(row.principal_payment), row.balance,
                              static_cast<double>(row.total_payment));
         }
-        c.channel_printf(ch, "\n");
-        c.channel_flush(ch);
-        dialogue::pause(c, "\n\n                     PRESS RETURN TO CONTINUE");
+        finish_page(c, ch, "\n\n                     PRESS RETURN TO CONTINUE");
     }
     c.channel_printf(ch, "\n\n\r\r");
     c.close_channel(ch);

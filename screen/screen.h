@@ -74,6 +74,10 @@ struct ChosenOutput {
 constexpr std::string_view report_file_name = "korva.prn";
 ChosenOutput choose_output_channel(Console& c);
 
+// The end of a page of the report: its last line break written and flushed, so that all of
+// it is out before the user is asked to go on, then the pause `pause_text` asks for.
+void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text);
+
 // The first column's heading of the schedules: "Mo. No." or "Wk. No.".
 const char* number_heading(PeriodMode mode);
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar

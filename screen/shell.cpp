@@ -17,9 +17,6 @@ namespace korva::screen {
 
 namespace {
 
-constexpr calc::Calculators<Console> calculators{run_direct_reduction, run_daily_note,
-                                                 run_fixed_principal};
-
 void refuse_selection(Console& c) {
     c.console_printf("\n          You have entered an incorrect selection number !!");
     c.console_printf("\n                    Please try again.\n\n");
@@ -71,18 +68,12 @@ char ask_return_to_menu(Console& c) {
 
 void run_shell(Console& c) {
     show_title_screen(c);
-    for (;;) {
-        show_main_menu(c);
-        const calc::MenuChoice* choice = dialogue::choose_from_menu(
-            c, calc::menu_choices, calc::exit_selection, read_selection, refuse_selection);
-        if (choice == nullptr) {
-            return;
-        }
-        calculators.run(c, *choice);
-        if (!dialogue::is_yes(ask_return_to_menu(c))) {
-            return;
-        }
-    }
+    static constexpr calc::Calculators<Console> calculators{run_direct_reduction, run_daily_note,
+                                                            run_fixed_principal};
+    const dialogue::MenuWords words{show_main_menu, read_selection, refuse_selection,
+                                    ask_return_to_menu};
+    // Either way out leaves the screen as it stands.
+    dialogue::run_main_menu(c, calculators, words);
 }
 
 }  // namespace korva::screen

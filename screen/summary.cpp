@@ -25,4 +25,12 @@ void write_summary(console::Console& c, console::OutputChannel& out,
     }
 }
 
+ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines) {
+    ChosenOutput out = choose_output_channel(c);
+    if (!out.monitor) {
+        write_summary(c, out.channel, lines);
+    }
+    return out;
+}
+
 }  // namespace korva::screen

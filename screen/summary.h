@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "screen/screen.h"
 
 namespace korva::screen {
 
@@ -36,5 +37,9 @@ void show_summary(console::Console& c, std::span<const SummaryLine> lines);
 // The report's summary block: each line after its lead.
 void write_summary(console::Console& c, console::OutputChannel& out,
                    std::span<const SummaryLine> lines);
+
+// Asks where the report goes and writes the summary block there, unless the monitor was
+// chosen: the screen already shows the summary.
+ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines);
 
 }  // namespace korva::screen

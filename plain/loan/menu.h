@@ -2,6 +2,8 @@
 // offer the same ones under the same digits, and '6' leaves.
 #pragma once
 
+#include <span>
+
 #include "plain/loan/calc.h"
 
 namespace korva::calc {
@@ -23,10 +25,13 @@ inline constexpr MenuChoice menu_choices[] = {
 };
 inline constexpr char exit_selection = '6';
 
-// The calculators an edition runs for the menu's choices. The console is the edition's; the
-// loan library takes it only to pass it on.
+// The menu's choices with the calculators an edition runs for them. The console is the
+// edition's; the loan library takes it only to pass it on.
 template <typename Console>
 struct Calculators {
+    static constexpr std::span<const MenuChoice> entries{menu_choices};
+    static constexpr char exit_selection = calc::exit_selection;
+
     void (*direct_reduction)(Console&, PeriodMode);
     void (*daily_note)(Console&);
     void (*fixed_principal)(Console&, PeriodMode);

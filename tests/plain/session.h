@@ -38,6 +38,30 @@ struct Canvas {
     std::vector<std::string> rows;
 };
 
+// Whether the grid shows `drawing` with its top left cell at (top, left): the rows as UTF-8
+// text, frames as their box characters, where a '?' stands for any glyph the test leaves open.
+inline ::testing::AssertionResult draws(const console::Grid& grid, int top, int left,
+                                        const std::vector<std::string>& drawing) {
+    std::string differences;
+    for (std::size_t i = 0; i < drawing.size(); ++i) {
+        const int row = top + static_cast<int>(i);
+        const std::string want = console::utf8_to_cp437(drawing[i]);
+        const std::string got =
+            grid.row_text(row).substr(static_cast<std::size_t>(left), want.size());
+        for (std::size_t column = 0; column < want.size(); ++column) {
+            if (want[column] != '?' && (column >= got.size() || got[column] != want[column])) {
+                differences += "row " + std::to_string(row) + ": expected |" + drawing[i] +
+                               "|\n        got      |" + console::cp437_to_utf8(got) + "|\n";
+                break;
+            }
+        }
+    }
+    if (differences.empty()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << differences;
+}
+
 // The session fixture both editions share, on a console with no named screens.
 using Session = korva::testing::Session;
 

@@ -1,6 +1,6 @@
-// Entry of the report name and of the loan terms. Each term has a prompt code that selects
-// its prompt text and its validation kind; each kind has fixed limits and the messages that
-// explain a refused value. Both are tables, below, as they are printed on the screen.
+// Entry of the report name and of the loan terms. Each term asked for has its prompt text and
+// its check (the pairs are in plain/loan/terms.h); each check has fixed limits and the messages
+// that explain a refused value. Both are tables, below, as they are printed on the screen.
 //
 // Terms are read as 32-bit floats and judged widened to doubles against limits that are
 // doubles exactly, so a typed 999999.99 (the float one million) is refused and .35 (a float

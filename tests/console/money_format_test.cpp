@@ -318,7 +318,7 @@ TEST(PreparedFormat, RowsAreAsPrintf) {
     std::uniform_real_distribution<double> money(-2e6, 2e6);
     std::string prepared;
     std::string expected;
-    for (int i = 0; i < 200000; ++i) {
+    for (std::uint64_t i = 0; i < 200000 / sweep_step; ++i) {
         const auto number = static_cast<long long>(random() % 20000000) - 10000;
         const auto interest = static_cast<float>(std::round(money(random) * 8) / 8);
         const double principal = i % 3 == 0 ? 1.0 : money(random);

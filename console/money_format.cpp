@@ -23,6 +23,9 @@ namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
+// The slack of a row's room and of the literal text for the copies of a few bytes below.
+constexpr std::size_t overshoot = 8;
+
 constexpr std::uint64_t powers_of_ten[20] = {1ULL,
                                              10ULL,
                                              100ULL,
@@ -54,34 +57,27 @@ constexpr std::array<char, 200> digit_pairs = [] {
     return pairs;
 }();
 
+// Digits of `value` (1 for 0): its bit width times log10(2) (1233 / 4096) is the count or one
+// less, and one comparison tells which.
 int decimal_length(std::uint64_t value) {
-    int length = 1;
-    while (length < 20 && value >= powers_of_ten[length]) {
-        ++length;
-    }
-    return length;
+    const int guess = static_cast<int>(std::bit_width(value | 1) * 1233 >> 12);
+    return guess + 1 - ((value | 1) < powers_of_ten[guess] ? 1 : 0);
 }
 
-// Writes exactly `length` digits of `value` (below 10^length), leading zeros included.
+// Writes exactly `length` digits of `value` (below 10^length), leading zeros included, two at
+// a time from the right.
 char* write_digits(char* out, std::uint64_t value, int length) {
-    char* p = out + length;
-    while (value >= 100) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    char* const end = out + length;
+    char* p = end;
+    for (; length >= 2; length -= 2) {
+        p -= 2;
+        std::memcpy(p, &digit_pairs[static_cast<std::size_t>(value % 100) * 2], 2);
         value /= 100;
-        *--p = digit_pairs[pair + 1];
-        *--p = digit_pairs[pair];
     }
-    if (value >= 10) {
-        const auto pair = static_cast<std::size_t>(value) * 2;
-        *--p = digit_pairs[pair + 1];
-        *--p = digit_pairs[pair];
-    } else if (p > out) {
+    if (length != 0) {
         *--p = static_cast<char>('0' + value);
     }
-    while (p > out) {
-        *--p = '0';
-    }
-    return out + length;
+    return end;
 }
 
 char* write_decimal(char* out, std::uint64_t value) {
@@ -233,63 +229,104 @@ char* format_fixed_wide(char* out, std::uint64_t mantissa, int exponent, int pre
     return out;
 }
 
-}  // namespace
+// A double taken apart for "%.pf": its sign, and either the whole part and the p fraction
+// digits rounded (when both fit 64 bits, as every amount a report holds does), or m and e for
+// the wide path, or inf or nan.
+struct FixedParts {
+    enum class Kind : std::uint8_t { narrow, wide, infinite, not_a_number };
+    Kind kind = Kind::narrow;
+    bool negative = false;
+    std::uint64_t whole = 0;
+    std::uint64_t fraction = 0;
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+};
 
-char* format_fixed(char* out, double value, int precision) {
+FixedParts split_fixed(double value, int precision) {
+    FixedParts parts;
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    if ((bits >> 63) != 0) {
-        *out++ = '-';
-    }
+    parts.negative = (bits >> 63) != 0;
     if (biased == 0x7FF) {
-        return std::copy_n(mantissa == 0 ? "inf" : "nan", 3, out);
+        parts.kind = mantissa == 0 ? FixedParts::Kind::infinite : FixedParts::Kind::not_a_number;
+        return parts;
     }
     int exponent = -1074;
     if (biased != 0) {
         mantissa |= std::uint64_t{1} << 52;
         exponent = biased - 1075;
     }
-    if (mantissa != 0) {
-        const int zeros = std::countr_zero(mantissa);
-        mantissa >>= zeros;
-        exponent += zeros;
-    }
-
-    std::uint64_t whole = 0;
-    std::uint64_t fraction = 0;  // the `precision` digits after the point, rounded
     if (mantissa == 0) {
-        // zero: all digits 0
-    } else if (exponent >= 0) {
+        return parts;  // zero: every digit 0
+    }
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+    if (exponent >= 0) {
         if (exponent > 63 - static_cast<int>(std::bit_width(mantissa))) {
-            return format_fixed_wide(out, mantissa, exponent, precision);
+            parts.kind = FixedParts::Kind::wide;
+        } else {
+            parts.whole = mantissa << exponent;
         }
-        whole = mantissa << exponent;
     } else if (precision > 19) {
-        return format_fixed_wide(out, mantissa, exponent, precision);
+        parts.kind = FixedParts::Kind::wide;
     } else if (const int shift = -exponent; shift < 128) {
         // The fraction bits times 10^p stay below 2^53 * 2^64; the round bit is the highest
-        // bit under the point.
+        // bit under the point. (A shift of 128 or more leaves a value below 2^-75: every digit
+        // shown is 0.)
         Uint128 fraction_bits = mantissa;
         if (shift < 64) {
-            whole = mantissa >> shift;
+            parts.whole = mantissa >> shift;
             fraction_bits = mantissa & ((std::uint64_t{1} << shift) - 1);
         }
         const Uint128 scaled = fraction_bits * powers_of_ten[precision];
-        fraction = static_cast<std::uint64_t>(scaled >> shift) +
-                   static_cast<std::uint64_t>((scaled >> (shift - 1)) & 1);
-        if (fraction == powers_of_ten[precision]) {
-            fraction = 0;
-            ++whole;
+        parts.fraction = static_cast<std::uint64_t>(scaled >> shift) +
+                         static_cast<std::uint64_t>((scaled >> (shift - 1)) & 1);
+        if (parts.fraction == powers_of_ten[precision]) {
+            parts.fraction = 0;
+            ++parts.whole;
         }
     }
-    // (A shift of 128 or more leaves a value below 2^-75: every digit shown is 0.)
-    out = write_decimal(out, whole);
+    parts.mantissa = mantissa;
+    parts.exponent = exponent;
+    return parts;
+}
+
+// The length of a narrow value's digits and point, its sign not counted.
+std::size_t narrow_length(const FixedParts& parts, int precision) {
+    return static_cast<std::size_t>(decimal_length(parts.whole) +
+                                    (precision > 0 ? precision + 1 : 0));
+}
+
+// Writes the digits of `parts` (not its sign).
+char* write_unsigned_fixed(char* out, const FixedParts& parts, int precision) {
+    switch (parts.kind) {
+        case FixedParts::Kind::infinite:
+            return std::copy_n("inf", 3, out);
+        case FixedParts::Kind::not_a_number:
+            return std::copy_n("nan", 3, out);
+        case FixedParts::Kind::wide:
+            return format_fixed_wide(out, parts.mantissa, parts.exponent, precision);
+        case FixedParts::Kind::narrow:
+            break;
+    }
+    out = write_decimal(out, parts.whole);
     if (precision > 0) {
         *out++ = '.';
-        out = write_digits(out, fraction, precision);
+        out = write_digits(out, parts.fraction, precision);
     }
     return out;
+}
+
+}  // namespace
+
+char* format_fixed(char* out, double value, int precision) {
+    const FixedParts parts = split_fixed(value, precision);
+    if (parts.negative) {
+        *out++ = '-';
+    }
+    return write_unsigned_fixed(out, parts, precision);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,7 +466,9 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
         field.literal_end = static_cast<std::uint32_t>(literals_.size());
         fields_.push_back(field);
     }
-    fixed_room_ = literals_.size();
+    literal_length_ = literals_.size();
+    literals_.append(overshoot, '\0');
+    fixed_room_ = literal_length_;
     for (const Field& field : fields_) {
         if (field.conversion == Conversion::decimal ||
             field.conversion == Conversion::unsigned_decimal) {
@@ -451,23 +490,40 @@ std::size_t fixed_room(double value, int width, int precision) {
     return static_cast<std::size_t>(std::max(width, decimal_digits + 2 + precision));
 }
 
-// Writes `body` (a sign first when `sign` is set) into a field of `width`.
-char* write_field(char* out, char sign, const char* body, std::size_t length, int width, bool left,
-                  bool zero) {
+// Copies and fills of a few bytes, eight at a time: they may write up to seven bytes past
+// the end (the room of a row has that slack, and whatever follows overwrites them), and a copy
+// may read as far past the end of what it copies (the literals carry that slack).
+char* copy_short(char* out, const char* from, std::size_t length) {
+    for (std::size_t i = 0; i < length; i += 8) {
+        std::memcpy(out + i, from + i, 8);
+    }
+    return out + length;
+}
+
+char* fill_short(char* out, std::size_t length, char c) {
+    char eight[8];
+    std::memset(eight, c, sizeof eight);
+    for (std::size_t i = 0; i < length; i += 8) {
+        std::memcpy(out + i, eight, 8);
+    }
+    return out + length;
+}
+
+// The part of a field before its body of `length` characters: the spaces, the sign, the
+// zeros. Sets `after` to the spaces that follow the body.
+char* open_field(char* out, char sign, std::size_t length, int width, bool left, bool zero,
+                 std::size_t& after) {
     const std::size_t used = length + (sign != 0 ? 1 : 0);
     const std::size_t pad = static_cast<std::size_t>(width) > used ? width - used : 0;
+    after = left ? pad : 0;
     if (!left && !zero) {
-        out = std::fill_n(out, pad, ' ');
+        out = fill_short(out, pad, ' ');
     }
     if (sign != 0) {
         *out++ = sign;
     }
     if (zero && !left) {
-        out = std::fill_n(out, pad, '0');
-    }
-    out = std::copy_n(body, length, out);
-    if (left) {
-        out = std::fill_n(out, pad, ' ');
+        out = fill_short(out, pad, '0');
     }
     return out;
 }
@@ -527,35 +583,55 @@ void PreparedFormat::append_values(std::string& out, const Value* values, std::s
         }
     }
 
+    // A row is formed on the stack and appended in one piece; only a row too long for that
+    // (a huge value or a long text) is formed in the buffer itself.
+    const std::size_t room = longest(values) + overshoot;
+    if (room <= 512) {
+        std::array<char, 512> row;
+        const char* end = write_values(row.data(), values);
+        out.append(row.data(), static_cast<std::size_t>(end - row.data()));
+        return;
+    }
     const std::size_t start = out.size();
-    out.resize(start + longest(values));
-    char* p = out.data() + start;
+    out.resize(start + room);
+    const char* end = write_values(out.data() + start, values);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* PreparedFormat::write_values(char* p, const Value* values) const {
+    const std::size_t count = fields_.size();
     const char* literal = literals_.data();
-    std::array<char, max_fixed_length + 24> body;
+    std::size_t after = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const Field& field = fields_[i];
         const char* literal_end = literals_.data() + field.literal_end;
-        p = std::copy(literal, literal_end, p);
+        p = copy_short(p, literal, static_cast<std::size_t>(literal_end - literal));
         literal = literal_end;
         const Value& value = values[i];
         switch (field.conversion) {
             case Conversion::fixed:
             case Conversion::fixed_upper: {
-                char* end = format_fixed(body.data(), value.floating, field.precision);
-                const char* digits = body.data();
-                char sign = field.plus ? '+' : field.space ? ' ' : 0;
-                if (*digits == '-') {
-                    sign = '-';
-                    ++digits;
-                }
-                const bool finite = *digits >= '0' && *digits <= '9';
-                if (!finite && field.conversion == Conversion::fixed_upper) {
-                    for (char* c = body.data(); c != end; ++c) {
-                        *c = static_cast<char>(*c - ('a' - 'A') * (*c >= 'a' && *c <= 'z'));
+                const FixedParts parts = split_fixed(value.floating, field.precision);
+                const char sign = parts.negative ? '-' : field.plus ? '+' : field.space ? ' ' : 0;
+                if (parts.kind == FixedParts::Kind::narrow) {
+                    // The length is known before the digits: they go straight into place.
+                    p = open_field(p, sign, narrow_length(parts, field.precision), field.width,
+                                   field.left, field.zero, after);
+                    p = write_unsigned_fixed(p, parts, field.precision);
+                } else {
+                    std::array<char, max_fixed_length> body;
+                    char* end = write_unsigned_fixed(body.data(), parts, field.precision);
+                    const bool finite = parts.kind == FixedParts::Kind::wide;
+                    if (!finite && field.conversion == Conversion::fixed_upper) {
+                        std::transform(body.data(), end, body.data(),
+                                       [](char c) { return static_cast<char>(c - ('a' - 'A')); });
                     }
+                    const auto length = static_cast<std::size_t>(end - body.data());
+                    p = open_field(p, sign, length, field.width, field.left, field.zero && finite,
+                                   after);
+                    p = std::copy_n(body.data(), length, p);
                 }
-                p = write_field(p, sign, digits, static_cast<std::size_t>(end - digits),
-                                field.width, field.left, field.zero && finite);
+                p = fill_short(p, after, ' ');
                 break;
             }
             case Conversion::decimal:
@@ -581,22 +657,27 @@ void PreparedFormat::append_values(std::string& out, const Value* values, std::s
                                            : as_argument<std::uint64_t>(raw);
                         break;
                 }
-                const auto [magnitude, negative] = number;
-                const char* end = write_decimal(body.data(), magnitude);
-                const char sign = negative      ? '-'
-                                  : !is_signed  ? 0
-                                  : field.plus  ? '+'
-                                  : field.space ? ' '
-                                                : 0;
-                p = write_field(p, sign, body.data(), static_cast<std::size_t>(end - body.data()),
-                                field.width, field.left, field.zero);
+                const char sign = number.negative ? '-'
+                                  : !is_signed    ? 0
+                                  : field.plus    ? '+'
+                                  : field.space   ? ' '
+                                                  : 0;
+                const int length = decimal_length(number.value);
+                p = open_field(p, sign, static_cast<std::size_t>(length), field.width, field.left,
+                               field.zero, after);
+                p = write_digits(p, number.value, length);
+                p = fill_short(p, after, ' ');
                 break;
             }
             case Conversion::character: {
+                // A line end counts as the one character it was given as.
                 const auto c = static_cast<char>(static_cast<unsigned char>(value.integer));
-                const bool crlf = c == '\n' && line_ends_ == LineEnds::crlf;
-                p = write_field(p, 0, crlf ? "\r\n" : &c, crlf ? 2 : 1, field.width + crlf,
-                                field.left, false);
+                p = open_field(p, 0, 1, field.width, field.left, false, after);
+                if (c == '\n' && line_ends_ == LineEnds::crlf) {
+                    *p++ = '\r';
+                }
+                *p++ = c;
+                p = fill_short(p, after, ' ');
                 break;
             }
             case Conversion::text: {
@@ -604,11 +685,7 @@ void PreparedFormat::append_values(std::string& out, const Value* values, std::s
                 if (field.precision >= 0) {
                     shown = std::min(shown, static_cast<std::size_t>(field.precision));
                 }
-                const std::size_t pad =
-                    static_cast<std::size_t>(field.width) > shown ? field.width - shown : 0;
-                if (!field.left) {
-                    p = std::fill_n(p, pad, ' ');
-                }
+                p = open_field(p, 0, shown, field.width, field.left, false, after);
                 if (line_ends_ == LineEnds::crlf) {
                     for (std::size_t k = 0; k < shown; ++k) {
                         if (value.text.data[k] == '\n') {
@@ -619,15 +696,13 @@ void PreparedFormat::append_values(std::string& out, const Value* values, std::s
                 } else {
                     p = std::copy_n(value.text.data, shown, p);
                 }
-                if (field.left) {
-                    p = std::fill_n(p, pad, ' ');
-                }
+                p = fill_short(p, after, ' ');
                 break;
             }
         }
     }
-    p = std::copy(literal, literals_.data() + literals_.size(), p);
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    return copy_short(p, literal,
+                      static_cast<std::size_t>(literals_.data() + literal_length_ - literal));
 }
 
 }  // namespace korva::console

@@ -127,9 +127,11 @@ class PreparedFormat {
     }
 
     void append_values(std::string& out, const Value* values, std::size_t count) const;
+    char* write_values(char* out, const Value* values) const;
     std::size_t longest(const Value* values) const;
 
-    std::string literals_;  // all literal text, line ends already as they go out
+    std::string literals_;  // all literal text, line ends already as they go out, and slack
+    std::size_t literal_length_ = 0;
     std::vector<Field> fields_;
     std::size_t fixed_room_ = 0;  // room the literals and the integer fields can take
     LineEnds line_ends_;

@@ -401,7 +401,7 @@ TEST(PreparedFormat, WritesLineEndsAsCrLfForADevice) {
     EXPECT_EQ(out, "\na\nb\n");
 }
 
-// A long value widens its field, and many rows grow the buffer only as a string grows.
+// A long value widens its field, and rows go into the room the buffer has.
 TEST(PreparedFormat, WidensLongValuesAndAppendsToWhatIsThere) {
     const PreparedFormat field("%9.2f|");
     std::string out;
@@ -410,11 +410,14 @@ TEST(PreparedFormat, WidensLongValuesAndAppendsToWhatIsThere) {
     EXPECT_EQ(out.substr(0, 4), "-179");
     EXPECT_EQ(out.substr(out.size() - 4), ".00|");
     out = "x";
+    out.reserve(20000);
+    const char* const buffer = out.data();
     for (int i = 0; i < 1000; ++i) {
         field.append(out, 0.125f);
     }
     EXPECT_EQ(out.size(), 1 + 1000 * 10u);
     EXPECT_EQ(out.substr(0, 11), "x     0.13|");
+    EXPECT_EQ(out.data(), buffer);  // a buffer with room is never moved
 }
 
 TEST(PreparedFormat, RefusesWhatItDoesNotForm) {

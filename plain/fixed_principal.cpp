@@ -78,10 +78,10 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
                          number_heading(mode));
         calc::FixedPrincipalSchedule schedule(amount, annual_rate, payment_count, principal_payment,
                                               calc::mode_settings(mode).periods_per_year);
+        const ReportFormat row_format("\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f");
         while (!schedule.done()) {
             const calc::FixedPrincipalSchedule::Row row = schedule.next();
-            c.channel_printf(channel, "\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f",
-                             static_cast<long long>(row.payment_number),
+            c.channel_printf(channel, row_format, static_cast<long long>(row.payment_number),
                              static_cast<double>(row.interest),
                              static_cast<double>(row.principal_payment), row.balance,
                              static_cast<double>(row.total_payment));

@@ -18,6 +18,7 @@ namespace korva::plain {
 
 using console::Console;
 using console::OutputChannel;
+using console::ReportFormat;
 
 // Frames and the title screen. The frame pieces are 69 columns wide, edges at columns 8 and
 // 68; every piece but the top begins with "\n", so they stack down the screen.

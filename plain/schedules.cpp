@@ -14,8 +14,10 @@ namespace {
 constexpr const char* heading = "\n\n\r\r\t\t%s     Interest     Principal       Balance\n";
 constexpr const char* row_format = "\n\r\t\t%4d       %9.2f     %9.2f     %9.2f";
 
-void write_row(Console& c, OutputChannel& channel, const calc::DirectReductionSchedule::Row& row) {
-    c.channel_printf(channel, row_format, truncated(row.number), static_cast<double>(row.interest),
+// Each row of a report through the report's one prepared row format.
+void write_row(Console& c, OutputChannel& channel, const ReportFormat& format,
+               const calc::DirectReductionSchedule::Row& row) {
+    c.channel_printf(channel, format, truncated(row.number), static_cast<double>(row.interest),
                      static_cast<double>(row.principal), row.balance);
 }
 
@@ -40,8 +42,9 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     c.set_cursor(13, 0);
     c.channel_printf(channel, heading, number_heading(terms.mode));
     calc::DirectReductionSchedule schedule = terms.full_schedule();
+    const ReportFormat format(row_format);
     while (!schedule.done()) {
-        write_row(c, channel, schedule.next());
+        write_row(c, channel, format, schedule.next());
     }
     c.channel_printf(channel, "\n");
     press_return_to_continue(c);
@@ -75,9 +78,10 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
     c.clear_screen();
     c.set_cursor(1, 0);
     c.channel_printf(channel, heading, number_heading(terms.mode));
+    const ReportFormat format(row_format);
     const calc::PeriodTotals totals = calc::period_summary(
         terms, start, end,
-        [&](const calc::DirectReductionSchedule::Row& row) { write_row(c, channel, row); });
+        [&](const calc::DirectReductionSchedule::Row& row) { write_row(c, channel, format, row); });
     c.channel_printf(channel, "\n\n\n\n\tSummary for Payments  %d to %d", truncated(start),
                      truncated(end));
     c.channel_printf(channel, "\n\n\tTotal Interest Paid   %9.2f",

@@ -94,13 +94,15 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
                      number_heading(terms.mode));
     const double n = terms.number_of_payments();
     calc::DirectReductionSchedule schedule = terms.full_schedule();
+    const ReportFormat row_format("\n\r               %4d %s  %9.2f     %9.2f     %9.2f");
+    const ReportFormat year_total(
+        "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r");
     while (!schedule.done()) {
         if (dated) {
             name = month_name(month);
         }
         const calc::DirectReductionSchedule::Row row = schedule.next();
-        c.channel_printf(channel, "\n\r               %4d %s  %9.2f     %9.2f     %9.2f",
-                         static_cast<int>(row.number), std::string(name).c_str(),
+        c.channel_printf(channel, row_format, static_cast<int>(row.number), name,
                          static_cast<double>(row.interest), static_cast<double>(row.principal),
                          row.balance);
         if (!dated) {
@@ -109,9 +111,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
         year_interest = calc::add_to_total(year_interest, row.interest);
         loan_interest = calc::add_to_total(loan_interest, row.interest);
         if (n == row.number) {
-            c.channel_printf(channel,
-                             "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r",
-                             year, static_cast<double>(year_interest));
+            c.channel_printf(channel, year_total, year, static_cast<double>(year_interest));
             c.channel_printf(channel,
                              "\n\n\r\r                          %9.2f    Total Interest Paid on "
                              "Loan",
@@ -123,9 +123,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
         if (month == months_per_year + 1) {
             month = 1;
             name = month_name(1);
-            c.channel_printf(channel,
-                             "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r",
-                             year, static_cast<double>(year_interest));
+            c.channel_printf(channel, year_total, year, static_cast<double>(year_interest));
             year_interest = 0;
             ++year;
         }
@@ -162,11 +160,12 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
     c.set_cursor(1, 0);
     c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
                      number_heading(terms.mode));
+    const ReportFormat row_format("\n\r          %4d       %9.2f     %9.2f     %9.2f");
     const calc::PeriodTotals totals =
         calc::period_summary(terms, start, end, [&](const calc::DirectReductionSchedule::Row& row) {
-            c.channel_printf(channel, "\n\r          %4d       %9.2f     %9.2f     %9.2f",
-                             static_cast<int>(row.number), static_cast<double>(row.interest),
-                             static_cast<double>(row.principal), row.balance);
+            c.channel_printf(channel, row_format, static_cast<int>(row.number),
+                             static_cast<double>(row.interest), static_cast<double>(row.principal),
+                             row.balance);
         });
     c.channel_printf(channel, "\n\n\n\n          Summary for Payments  %d to %d",
                      static_cast<int>(start), static_cast<int>(end));

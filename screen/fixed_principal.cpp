@@ -98,10 +98,11 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
             number_heading(mode));
         calc::FixedPrincipalSchedule schedule(amount, annual_rate, count, principal_payment,
                                               calc::mode_settings(mode).periods_per_year);
+        const ReportFormat row_format(
+            "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
         while (!schedule.done()) {
             const calc::FixedPrincipalSchedule::Row row = schedule.next();
-            c.channel_printf(ch, "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f",
-                             static_cast<long long>(row.payment_number),
+            c.channel_printf(ch, row_format, static_cast<long long>(row.payment_number),
                              static_cast<double>(row.interest),
                              static_cast<double>(row.principal_payment), row.balance,
                              static_cast<double>(row.total_payment));

@@ -20,6 +20,7 @@ namespace korva::screen {
 using calc::PeriodMode;
 using console::Console;
 using console::OutputChannel;
+using console::ReportFormat;
 
 // The rule of 62 equals signs that opens and closes each report's summary block.
 inline constexpr const char* report_rule =

@@ -12,6 +12,7 @@
 // printer delivers at the end, so the whole report is shown, from what the job collected.
 #include "console/channel.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <utility>
 
@@ -60,6 +61,12 @@ void append_device_text(std::string& out, std::string_view report) {
             append_utf8(out, cp437_to_unicode(byte));
         }
     }
+}
+
+bool goes_out_as_is(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == '\n';
+    });
 }
 
 // Every "\n" of device text came with the CR put before it; no other "\r\n" is there.
@@ -189,8 +196,11 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.job = std::move(opened.job);
             state.device_form = state.job->takes_device_text();
             state.kind = OutputChannel::Kind::file;
-            state.buffer.reserve(job_buffer_size);
         }
+    }
+    if (state.kind != OutputChannel::Kind::console) {
+        // Room for a full buffer and the row that fills it: the buffer never grows after this.
+        state.buffer.reserve(job_buffer_size + job_buffer_size / 4);
     }
     return channel;
 }
@@ -217,6 +227,14 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
         state->buffer += text;
     }
     collected(channel);
+}
+
+Console::Collector Console::collector(OutputChannel& channel) {
+    OutputChannel::State* state = channel.state_.get();
+    if (state == nullptr || state->kind == OutputChannel::Kind::console) {
+        return {nullptr, false};
+    }
+    return {&state->buffer, state->device_form};
 }
 
 void Console::collected(OutputChannel& channel) {

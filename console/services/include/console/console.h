@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/channel.h"
@@ -20,6 +21,7 @@
 #include "console/grid.h"
 #include "console/host.h"
 #include "console/line_editor.h"
+#include "console/money_format.h"
 #include "console/scan.h"
 #include "console/screen_driver.h"
 #include "console/wording.h"
@@ -31,6 +33,25 @@ namespace korva::console {
 // blank and the year as its last two digits: 5 November 1989 is "11-05-89", 4 March 2005 is
 // " 3-04-05".
 std::string format_date_stamp(int year, int month, int day);
+
+// A report's format prepared once, for every row of a schedule: parsed into its literal runs
+// and fields both as the screen takes it and as a printer or a disk file does (CR LF line ends,
+// written as the row is formed). Takes the conversions PreparedFormat takes.
+class ReportFormat {
+  public:
+    explicit ReportFormat(std::string_view format)
+        : screen_(format, LineEnds::as_written), device_(format, LineEnds::crlf) {}
+    const PreparedFormat& screen() const { return screen_; }
+    const PreparedFormat& device() const { return device_; }
+
+  private:
+    PreparedFormat screen_;
+    PreparedFormat device_;
+};
+
+// True when every byte of `text` goes to a printer or a file as it is (printable ASCII, CR, LF
+// and TAB): a prepared format may then copy it into device text unchanged.
+bool goes_out_as_is(std::string_view text);
 
 class Console {
   public:
@@ -68,6 +89,21 @@ class Console {
     // Report channels (see channel.h).
     OutputChannel open_channel(std::string_view name);
     void channel_printf(OutputChannel& channel, const char* format, ...) KORVA_PRINTF_FORMAT(3, 4);
+    // A row of a prepared format, formed straight into what the channel collects: on its way
+    // to a printer or a file it is device text at once, with nothing allocated for it.
+    template <typename... Values>
+    void channel_printf(OutputChannel& channel, const ReportFormat& format,
+                        const Values&... values) {
+        const Collector into = collector(channel);
+        if (into.buffer != nullptr && (!into.device_form || (as_is(values) && ...))) {
+            (into.device_form ? format.device() : format.screen()).append(*into.buffer, values...);
+            collected(channel);
+            return;
+        }
+        format_buffer_.clear();
+        format.screen().append(format_buffer_, values...);
+        channel_write(channel, format_buffer_);
+    }
     void channel_write(OutputChannel& channel, std::string_view text);
     void channel_flush(OutputChannel& channel);
     // Flushes and closes; drops the console's pending input rest.
@@ -100,6 +136,24 @@ class Console {
     void replay_job(const OutputChannel::State& state, std::string_view rest);
     // After report text was collected: gives a full buffer to the channel's job.
     void collected(OutputChannel& channel);
+    // Where report text for a printer or a file is collected, and whether as device text; no
+    // buffer for the screen.
+    struct Collector {
+        std::string* buffer;
+        bool device_form;
+    };
+    Collector collector(OutputChannel& channel);
+    template <typename T>
+    static bool as_is(const T& value) {
+        if constexpr (std::is_convertible_v<const T&, const char*>) {
+            const char* text = value;
+            return text == nullptr || goes_out_as_is(text);
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            return goes_out_as_is(std::string_view(value));
+        } else {
+            return true;
+        }
+    }
     void finish_print_job(OutputChannel::State& state);
 
     Host& host_;

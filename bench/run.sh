@@ -8,20 +8,28 @@
 #      The rate (.1 unless KORVA_BENCH_RATE says otherwise) gives rows with exact ties;
 #   2. the same schedule on the monitor of a real terminal (tmux, 80 x 25) against the same
 #      schedule to korva.prn in that terminal, from the schedule answer to the closing pause;
-#   3. the time per schedule row for 1,000, 100,000 and 1,000,000 rows;
-#   4. the time from start to the drawn title screen, against starting `true`.
+#   3. korva printing the same schedule through a stub lp (`cat > /dev/null` first on PATH),
+#      against korvascr's korva.prn case of 1.;
+#   4. the time per schedule row for 1,000 to 10,000,000 rows;
+#   5. the time from start to the drawn title screen, against starting `true`, for both
+#      programs as built and for their statically linked twins;
+#   6. the peak memory of every run of the programs above.
 # Targets: within 4 times the write floor for the file and faster than the std::to_chars and
-# {fmt} writers, 1.5 times the file case for the monitor, a flat time per row, peak memory
-# under 8 MiB. Nothing here fails on a missed target; the
-# figures are for people to read.
+# {fmt} writers, 1.5 times the file case for the monitor, 1.2 times it for the printer, 1.3
+# times `true` for the start, a flat time per row, peak memory under 8 MiB throughout. Nothing
+# here fails on a missed target; the figures are for people to read.
 #
 # usage: bench/run.sh [BUILD_DIR]     (a build with -DKORVA_BENCH=ON; `make bench` makes one)
+#   KORVA_BENCH_RUNS (3), KORVA_BENCH_RATE (.1), KORVA_BENCH_BASELINE (a korva.prn of an
+#   earlier build to compare 1.'s file with)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build-bench}" && pwd)
 korvascr=$build/screen/korvascr
 korva=$build/plain/korva
+korvascr_static=$build/screen/korvascr_static
+korva_static=$build/plain/korva_static
 reference=$build/bench/korva_bench_reference
 start_timer=$build/bench/korva_bench_start
 micro=$build/bench/korva_micro_bench
@@ -33,12 +41,22 @@ done
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korva-bench.XXXXXX")
-tmux_socket="korva-bench-$$"
+# One tmux server for each terminal run: a server just told to end may still be going when the
+# next run starts, and a new session would meet it on its way out.
+tmux_sockets=()
 cleanup() {
-    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+    for socket in "${tmux_sockets[@]}"; do
+        tmux -L "$socket" kill-server 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The largest peak memory of any run of the programs, in KiB, and which run it was.
+peak_rss=0 peak_run=""
+note_rss() {  # kib run
+    if [ "$1" -gt "$peak_rss" ]; then peak_rss=$1 peak_run=$2; fi
+}
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
@@ -50,10 +68,10 @@ session_keys() {  # amount principal output schedule
 }
 
 # Runs korvascr in $work/$1 on a piped script; sets seconds and rss_kib (best of $runs).
-time_korvascr() {  # dir amount principal schedule
+time_korvascr() {  # dir amount principal schedule [runs]
     local dir=$work/$1 best="" rss=0 t0 t1 elapsed
     mkdir -p "$dir"
-    for _ in $(seq "$runs"); do
+    for _ in $(seq "${5:-$runs}"); do
         rm -f "$dir/korva.prn"
         t0=$(now)
         (cd "$dir" && session_keys "$2" "$3" D "$4" |
@@ -66,6 +84,7 @@ time_korvascr() {  # dir amount principal schedule
     [ -s "$dir/korva.prn" ] || { echo "bench: korvascr wrote no korva.prn in $dir" >&2; cat "$dir/stderr" >&2; exit 1; }
     seconds=$best
     rss_kib=$rss
+    note_rss "$rss" "korvascr, $1"
 }
 
 time_reference() {  # writer file amount principal
@@ -98,6 +117,14 @@ ref_seconds=$seconds ref_rss=$rss_kib
 printf '   korvascr            %8.3f s   peak RSS %6d KiB (%.2f MiB; target < 8 MiB)   %s\n' \
     "$scr_seconds" "$scr_rss" "$(calc "$scr_rss / 1024")" "$(same_as_reference "$work/big/korva.prn")"
 printf '   C stdio reference   %8.3f s   peak RSS %6d KiB\n' "$ref_seconds" "$ref_rss"
+# A korva.prn kept from an earlier build (the same terms, the same day) must be the same bytes.
+if [ -n "${KORVA_BENCH_BASELINE:-}" ]; then
+    if cmp -s "$work/big/korva.prn" "$KORVA_BENCH_BASELINE"; then
+        echo "   korva.prn identical to $KORVA_BENCH_BASELINE"
+    else
+        echo "   korva.prn DIFFERS from $KORVA_BENCH_BASELINE: $(cmp "$work/big/korva.prn" "$KORVA_BENCH_BASELINE" 2>&1 | head -n 1)"
+    fi
+fi
 declare -A writer_seconds
 for writer in to_chars fmt prepared; do
     time_reference "$writer" "$work/$writer.prn" 999999 1
@@ -125,7 +152,7 @@ printf '   ratio prepared loop / to_chars loop: %s, / {fmt} loop: %s, / floor: %
     "$(calc "${writer_seconds[prepared]} / $floor_seconds")"
 printf '   ratio korvascr / C stdio reference: %s\n' "$(calc "$scr_seconds / $ref_seconds")"
 
-echo "== 2. the same schedule in a real terminal (tmux 80x25), schedule answer to closing pause"
+echo "== 2. the same schedule in a real terminal (tmux 80x25), schedule answer to closing pause (best of $runs)"
 # Waits up to $2 seconds for text $1 on the pane; returns 1 if it never came.
 pane_has() { tmux -L "$tmux_socket" capture-pane -p -t bench 2>/dev/null | grep -qF -- "$1"; }
 wait_for() {
@@ -137,10 +164,11 @@ wait_for() {
     done
 }
 keys() { tmux -L "$tmux_socket" send-keys -t bench "$@"; }
-tmux_schedule() {  # output-answer; sets seconds and rss_kib
-    local dir=$work/tmux-$1 t0 t1
+tmux_schedule_once() {  # output-answer run; sets seconds and rss_kib
+    local dir=$work/tmux-$1-$2 t0 t1
     mkdir -p "$dir"
-    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+    tmux_socket="korva-bench-$$-$1-$2"
+    tmux_sockets+=("$tmux_socket")
     tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$dir" \
         "/usr/bin/time -f %M -o '$dir/rss' '$korvascr'; sleep 600"
     tmux -L "$tmux_socket" set-option -t bench status off >/dev/null
@@ -172,8 +200,19 @@ tmux_schedule() {  # output-answer; sets seconds and rss_kib
         awk "BEGIN { exit !($(now) > $deadline) }" && break
         sleep 0.05
     done
+    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
     seconds=$(calc "$t1 - $t0")
     rss_kib=$(tail -n 1 "$dir/rss" 2>/dev/null || echo 0)
+    note_rss "$rss_kib" "korvascr in tmux, answer $1"
+}
+tmux_schedule() {  # output-answer; best of $runs
+    local best="" rss=0 run
+    for run in $(seq "$runs"); do
+        tmux_schedule_once "$1" "$run"
+        if [ -z "$best" ] || awk "BEGIN { exit !($seconds < $best) }"; then best=$seconds; fi
+        rss=$(( rss_kib > rss ? rss_kib : rss ))
+    done
+    seconds=$best rss_kib=$rss
 }
 tmux_schedule D
 file_seconds=$seconds file_rss=$rss_kib
@@ -182,28 +221,67 @@ monitor_seconds=$seconds monitor_rss=$rss_kib
 printf '   to korva.prn        %8.3f s   peak RSS %6d KiB\n' "$file_seconds" "$file_rss"
 printf '   to the monitor      %8.3f s   peak RSS %6d KiB\n' "$monitor_seconds" "$monitor_rss"
 printf '   ratio monitor / korva.prn: %s (target <= 1.5)\n' "$(calc "$monitor_seconds / $file_seconds")"
-tmux -L "$tmux_socket" kill-server 2>/dev/null || true
 
-echo "== 3. time per schedule row, korva.prn (session time less the same session without schedule)"
-time_korvascr none 999999 1 N
+echo "== 3. korva printing the same schedule through a stub lp (cat > /dev/null), best of $runs"
+# korva's keys: title, choice 4, name, amount, rate, principal payment, the printer answer, the
+# schedule answer, the closing pause, and leave.
+mkdir -p "$work/lp"
+printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lp/lp"
+chmod +x "$work/lp/lp"
+best="" rss=0
+for _ in $(seq "$runs"); do
+    t0=$(now)
+    printf '\n4\nBench\n999999\n%s\n1\nY\nY\n\nN\n' "$rate" |
+        PATH="$work/lp:$PATH" /usr/bin/time -f %M -o "$work/lp/rss" "$korva" >/dev/null 2>"$work/lp/stderr"
+    t1=$(now)
+    elapsed=$(calc "$t1 - $t0")
+    if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then best=$elapsed; fi
+    rss=$(( $(tail -n 1 "$work/lp/rss") > rss ? $(tail -n 1 "$work/lp/rss") : rss ))
+done
+note_rss "$rss" "korva to lp"
+printf '   korva to lp         %8.3f s   peak RSS %6d KiB\n' "$best" "$rss"
+printf '   korvascr korva.prn  %8.3f s   (from 1.)\n' "$scr_seconds"
+printf '   ratio korva to lp / korvascr korva.prn: %s (target <= 1.2)\n' "$(calc "$best / $scr_seconds")"
+
+echo "== 4. time per schedule row, korva.prn (session time less the same session without schedule)"
+# The short sessions take a few milliseconds, so they are run more often for their best.
+short_runs=$(( runs * 5 ))
+time_korvascr none 999999 1 N "$short_runs"
 base_seconds=$seconds
 printf '   session without schedule %8.3f s\n' "$base_seconds"
-for case in "1000 1000 1" "100000 100000 1" "1000000 500000 .5"; do
+for case in "1000 1000 1" "10000 10000 1" "100000 100000 1" "999999 999999 1" "9999990 999999 .1"; do
     set -- $case
-    time_korvascr "rows-$1" "$2" "$3" Y
+    time_korvascr "rows-$1" "$2" "$3" Y "$([ "$1" -le 100000 ] && echo "$short_runs" || echo "$runs")"
     printf '   %8d rows  %8.3f s   %7.1f ns per row   peak RSS %6d KiB\n' "$1" "$seconds" \
         "$(calc "($seconds - $base_seconds) * 1e9 / $1")" "$rss_kib"
+    rm -f "$work/rows-$1/korva.prn"
 done
 
-echo "== 4. start to the drawn title screen on an 80x25 pseudo-terminal (median and best of 21, ms)"
-read -r true_median true_best < <("$start_timer" 21 "" true)
-read -r plain_median plain_best < <("$start_timer" 21 "Press ENTER to start" "$korva")
-read -r screen_median screen_best < <("$start_timer" 21 "${KORVA_TITLE_MARKER:-Press ENTER to start}" "$korvascr")
-printf '   true       %7.3f  %7.3f\n' "$true_median" "$true_best"
-printf '   korva      %7.3f  %7.3f   %s x true\n' "$plain_median" "$plain_best" "$(calc "$plain_median / $true_median")"
-printf '   korvascr   %7.3f  %7.3f   %s x true\n' "$screen_median" "$screen_best" "$(calc "$screen_median / $true_median")"
+echo "== 5. start to the drawn title screen on an 80x25 pseudo-terminal (median and best of 41, ms)"
+start_of() {  # label marker program
+    local median best_ms
+    [ -x "$3" ] || return 0
+    read -r median best_ms < <("$start_timer" 41 "$2" "$3")
+    if [ "$1" = true ]; then
+        true_median=$median
+        printf '   %-18s %7.3f  %7.3f\n' "$1" "$median" "$best_ms"
+    else
+        printf '   %-18s %7.3f  %7.3f   %s x true (target <= 1.3)\n' "$1" "$median" "$best_ms" \
+            "$(calc "$median / $true_median")"
+    fi
+}
+title_marker=${KORVA_TITLE_MARKER:-Press ENTER to start}
+start_of true "" "$(type -P true)"
+start_of korva "$title_marker" "$korva"
+start_of "korva, static" "$title_marker" "$korva_static"
+start_of korvascr "$title_marker" "$korvascr"
+start_of "korvascr, static" "$title_marker" "$korvascr_static"
+
+echo "== 6. peak memory"
+printf '   largest peak RSS of all runs above: %d KiB (%.2f MiB; target < 8 MiB), %s\n' \
+    "$peak_rss" "$(calc "$peak_rss / 1024")" "$peak_run"
 
 if [ -x "$micro" ]; then
-    echo "== 5. micro-benchmarks"
+    echo "== 7. micro-benchmarks"
     "$micro" --benchmark_min_time=0.2
 fi

@@ -2,29 +2,44 @@
 #include "console/writer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace korva::console {
 
-// Glyphs come in runs (a report row is nearly all of them): each run is laid into its row in
-// one piece, up to the next control or the end of the row.
+namespace {
+
+// The controls the teletype acts on; every other byte is a glyph.
+bool is_control(char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte <= '\r' && (byte == '\n' || byte == '\r' || byte == '\b' || byte == '\t');
+}
+
+}  // namespace
+
+// Glyphs come in runs (a report row is nearly all of them): each run is found first and then
+// laid into its row in one piece, up to the next control or the end of the row.
 void Writer::write(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p != end) {
-        const auto first = static_cast<std::uint8_t>(*p);
-        if (first == '\n' || first == '\r' || first == '\b' || first == '\t') {
-            put(first);
-            ++p;
+        if (is_control(*p)) {
+            put(static_cast<std::uint8_t>(*p++));
             continue;
         }
-        Cell* const row = &grid_.at(grid_.cursor_row, 0);
-        int column = grid_.cursor_column;
-        do {
-            row[column++] = Cell{static_cast<std::uint8_t>(*p++), attribute_};
-        } while (column < screen_columns && p != end && *p != '\n' && *p != '\r' && *p != '\b' &&
-                 *p != '\t');
-        grid_.cursor_column = column;
-        if (column == screen_columns) {
+        const int column = grid_.cursor_column;
+        const char* const limit = p + std::min<std::ptrdiff_t>(end - p, screen_columns - column);
+        const char* stop = p + 1;
+        while (stop != limit && !is_control(*stop)) {
+            ++stop;
+        }
+        Cell* cell = &grid_.at(grid_.cursor_row, column);
+        const std::uint8_t attribute = attribute_;
+        for (const char* glyph = p; glyph != stop; ++glyph) {
+            *cell++ = Cell{static_cast<std::uint8_t>(*glyph), attribute};
+        }
+        grid_.cursor_column = column + static_cast<int>(stop - p);
+        p = stop;
+        if (grid_.cursor_column == screen_columns) {
             carriage_return();
             line_feed();
         }

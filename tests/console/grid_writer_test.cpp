@@ -1,6 +1,9 @@
 // The writer's controls on the grid: push bytes, expect the cursor and the rows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "console/writer.h"
 #include "tests/support/screen_expect.h"
 
@@ -73,6 +76,44 @@ TEST_F(WriterTest, ClearToEndOfLineKeepsTheCursor) {
     writer.clear_to_end_of_line();
     EXPECT_TRUE(rows_are(grid, 0, {"ab"}));
     EXPECT_EQ(grid.cursor_column, 2);
+}
+
+// A run of text handed to the writer whole leaves the screen exactly as the same bytes put one
+// at a time: runs that end at a control, at the row's end or at the text's end, wraps, scrolls
+// and an attribute set in between.
+TEST_F(WriterTest, ARunWrittenWholeIsTheSameAsItsBytesOneByOne) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char pieces[] = {'\n', '\r', '\b', '\t', 'a', 'Z', ' ', '\x01', '\x0E', '\xFF', '\xB0'};
+    // Both screens carry what earlier rounds wrote into the next.
+    Grid one_by_one;
+    Writer bytewise(one_by_one);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        const std::uint32_t length = next() % 400;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            // Mostly glyphs, so that runs reach the end of a row.
+            text += next() % 4 != 0 ? static_cast<char>('0' + next() % 40)
+                                    : pieces[next() % sizeof pieces];
+        }
+        const int row = static_cast<int>(next() % screen_rows);
+        const int column = static_cast<int>(next() % screen_columns);
+        const auto attribute = static_cast<std::uint8_t>(next() % 256);
+        for (Writer* w : {&writer, &bytewise}) {
+            w->set_cursor(row, column);
+            w->set_attribute(attribute);
+        }
+        writer.write(text);
+        for (const char c : text) {
+            bytewise.put(static_cast<std::uint8_t>(c));
+        }
+        ASSERT_TRUE(grid == one_by_one) << "round " << round;
+        ASSERT_EQ(grid.cursor_row, one_by_one.cursor_row);
+        ASSERT_EQ(grid.cursor_column, one_by_one.cursor_column);
+    }
 }
 
 }  // namespace

@@ -18,9 +18,24 @@ bool is_control(char c) {
 
 // Glyphs come in runs (a report row is nearly all of them): each run is found first and then
 // laid into its row in one piece, up to the next control or the end of the row.
+//
+// From the bottom row every "\n" scrolls the screen one row (a wrap may scroll it more), so of
+// a run holding more than 25 of them, everything before the 25th from its end scrolls away
+// before anyone could see it: the writing starts at that "\n", which returns the carriage and
+// brings in the blank row the rest is written on, and the screen ends exactly as if all of it
+// had been written.
 void Writer::write(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    if (grid_.cursor_row == screen_rows - 1) {
+        int line_feeds = 0;
+        for (const char* q = end; q != p;) {
+            if (*--q == '\n' && ++line_feeds == screen_rows) {
+                p = q;
+                break;
+            }
+        }
+    }
     while (p != end) {
         if (is_control(*p)) {
             put(static_cast<std::uint8_t>(*p++));

@@ -128,12 +128,26 @@ void Console::tell_user(const Wording::FileMessage& message, const std::string& 
 }
 
 // A report holds a name the user typed; on the screen it must show as typed, so report text
-// bypasses the named-screen driver (bytes it still holds from earlier output go first). A run
-// of report text goes to the writer whole.
+// bypasses the named-screen driver (bytes it still holds from earlier output go first). Rows
+// are gathered into runs, so that the writer can leave out what scrolls away within one.
 void Console::show_report_text(std::string_view text) {
-    settle();
-    writer_.write(text);
-    send_transcript(text);
+    constexpr std::size_t run_size = 16 * 1024;
+    if (report_run_.empty()) {
+        settle();
+    }
+    report_run_ += text;
+    if (report_run_.size() >= run_size) {
+        show_held_report_text();
+    }
+}
+
+void Console::show_held_report_text() {
+    if (report_run_.empty()) {
+        return;
+    }
+    writer_.write(report_run_);
+    send_transcript(report_run_);
+    report_run_.clear();
     host_.output_progress(grid_);
 }
 
@@ -260,7 +274,11 @@ void Console::collected(OutputChannel& channel) {
 
 void Console::channel_flush(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
-    if (state == nullptr || state->kind != OutputChannel::Kind::file || state->buffer.empty()) {
+    if (state == nullptr || state->kind == OutputChannel::Kind::console) {
+        show_held_report_text();
+        return;
+    }
+    if (state->kind != OutputChannel::Kind::file || state->buffer.empty()) {
         return;
     }
     const std::string failure = state->job->write(state->buffer);
@@ -313,6 +331,8 @@ void Console::close_channel(OutputChannel& channel) {
     } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {
         finish_print_job(*state);
     }
+    // The report has ended: what of it came to the screen is shown now.
+    show_held_report_text();
     drop_pending_input();
 }
 

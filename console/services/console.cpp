@@ -69,6 +69,7 @@ void Console::transcript_new_line() {
 }
 
 void Console::apply(const std::vector<ScreenDriver::Event>& events) {
+    show_held_report_text();
     for (const auto& event : events) {
         if (event.kind == ScreenDriver::Event::Kind::text) {
             writer_.write(event.text);
@@ -193,6 +194,7 @@ int Console::read_key_echo() {
 }
 
 std::optional<std::string> Console::read_line() {
+    settle();
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
     for (;;) {

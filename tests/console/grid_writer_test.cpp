@@ -93,13 +93,14 @@ TEST_F(WriterTest, ARunWrittenWholeIsTheSameAsItsBytesOneByOne) {
     Writer bytewise(one_by_one);
     for (int round = 0; round < 200; ++round) {
         std::string text;
-        const std::uint32_t length = next() % 400;
+        // Every fourth text is long and full of line ends: most of it scrolls away unseen.
+        const std::uint32_t length = round % 4 == 3 ? 3000 + next() % 3000 : next() % 400;
         for (std::uint32_t k = 0; k < length; ++k) {
             // Mostly glyphs, so that runs reach the end of a row.
             text += next() % 4 != 0 ? static_cast<char>('0' + next() % 40)
                                     : pieces[next() % sizeof pieces];
         }
-        const int row = static_cast<int>(next() % screen_rows);
+        const int row = round % 2 == 1 ? screen_rows - 1 : static_cast<int>(next() % screen_rows);
         const int column = static_cast<int>(next() % screen_columns);
         const auto attribute = static_cast<std::uint8_t>(next() % 256);
         for (Writer* w : {&writer, &bytewise}) {

@@ -111,7 +111,13 @@ class Console {
 
     [[noreturn]] void exit_program(int status);
 
-    // The screen as it stands, for the host and for tests.
+    // The screen as it stands, for the host and for tests: report text still held is shown
+    // first. A const console can only give the screen as it was last written; the console
+    // holds report text only until the report pauses or ends, or anything else happens.
+    const Grid& screen() {
+        show_held_report_text();
+        return grid_;
+    }
     const Grid& screen() const { return grid_; }
     Host& host() { return host_; }
 
@@ -126,8 +132,11 @@ class Console {
     void settle();
     void send_transcript(std::string_view bytes);
     void transcript_new_line();
-    // Report text for the screen: written as it stands, never taken for a screen request.
+    // Report text for the screen: written as it stands, never taken for a screen request. It
+    // is held until a run of it has gathered or anything else reaches the screen, and the
+    // writer then takes the run whole.
     void show_report_text(std::string_view text);
+    void show_held_report_text();
     void tell_user(std::string_view prefix, std::string reason, std::string_view suffix);
     void tell_user(const Wording::Message& message, std::string reason);
     void tell_user(const Wording::FileMessage& message, const std::string& name,
@@ -166,6 +175,7 @@ class Console {
     std::size_t pending_position_ = 0;
     std::string format_buffer_;
     std::string transcript_text_;
+    std::string report_run_;  // report text for the screen, not yet written
     std::vector<TextSpan> argument_spans_;
     bool transcript_at_line_start_ = true;
 };

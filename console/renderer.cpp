@@ -71,8 +71,7 @@ void append_attribute_change(std::string& out, std::uint8_t from, std::uint8_t t
     }
     if (from_default || from_bg != to_bg) {
         const int ansi = pc_colour_to_ansi[to_bg & 7];
-        append_parameter(out, first,
-                         (to_bg < 8 || colours != Colours::sixteen ? 40 : 100) + ansi);
+        append_parameter(out, first, (to_bg < 8 || colours != Colours::sixteen ? 40 : 100) + ansi);
     }
     out += 'm';
 }

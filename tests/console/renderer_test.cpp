@@ -1,6 +1,6 @@
 // The renderer against a small model of a terminal that understands exactly the sequences the
-// renderer lists (tests/support/terminal_model.h): every frame, played on a terminal showing the front grid, must leave the back
-// grid on it, and must say no more than the difference.
+// renderer lists (tests/support/terminal_model.h): every frame, played on a terminal showing the
+// front grid, must leave the back grid on it, and must say no more than the difference.
 #include "console/renderer.h"
 
 #include <gtest/gtest.h>
@@ -262,8 +262,8 @@ TEST(Renderer, EightColourTerminalsGetBrightForegroundsAsBold) {
     for (int frame = 0; frame < 200; ++frame) {
         Grid next = shown;
         for (int e = 0; e < 40; ++e) {
-            next.at(pick(screen_rows), pick(screen_columns)) =
-                Cell{static_cast<std::uint8_t>('a' + pick(26)), static_cast<std::uint8_t>(pick(128))};
+            next.at(pick(screen_rows), pick(screen_columns)) = Cell{
+                static_cast<std::uint8_t>('a' + pick(26)), static_cast<std::uint8_t>(pick(128))};
         }
         model.play(render_frame(&shown, next, facts));
         std::string why;

@@ -15,8 +15,8 @@ using console::screen_rows;
 void TerminalModel::show(const console::Grid& grid) {
     for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0; c < screen_columns; ++c) {
-            cells[r][c] = {console::cp437_to_unicode(grid.at(r, c).glyph),
-                           grid.at(r, c).attribute, false};
+            cells[r][c] = {console::cp437_to_unicode(grid.at(r, c).glyph), grid.at(r, c).attribute,
+                           false};
         }
     }
     row = grid.cursor_row;

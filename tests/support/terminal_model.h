@@ -34,9 +34,9 @@ class TerminalModel {
     bool hidden_while_drawing = true;  // no glyph was drawn with the cursor showing
     std::uint8_t attribute = console::default_attribute;
     int glyphs_drawn = 0;
-    int erases = 0;                  // ESC [ 2 J seen
-    bool colour_sent = false;        // an SGR with a colour parameter
-    bool eight_colours = false;      // bright foregrounds come as bold (1), 90-97 are refused
+    int erases = 0;              // ESC [ 2 J seen
+    bool colour_sent = false;    // an SGR with a colour parameter
+    bool eight_colours = false;  // bright foregrounds come as bold (1), 90-97 are refused
 
     // Puts the model in the state the terminal is in after showing `grid`.
     void show(const console::Grid& grid);

@@ -6,7 +6,9 @@
 //   ESC O x             an SS3 sequence (arrows and F1-F4 on some terminals): dropped
 //   ESC ] ... BEL       a control string (OSC, and DCS, SOS, PM, APC: ESC P, X, ^, _), ended
 //   ESC ] ... ESC \     by BEL or ST; dropped whole
-//   ESC ESC             the first ESC is the escape key on its own
+//   ESC ESC, ESC CR     the ESC is the escape key on its own, and what follows it is read
+//   ESC LF              as usual (an Escape and an Enter typed ahead together are both kept)
+//   ESC [ M b x y       a mouse report (X10 form, three bytes of any value): dropped
 //   ESC x               an Alt combination: dropped with its character, for the PC program
 //                       had no such keys
 //   ESC, then timeout() the escape key (27)
@@ -116,6 +118,15 @@ void KeyDecoder::decode() {
                     break;
                 }
                 const auto final = static_cast<unsigned char>(held_[j]);
+                if (final == 'M' && j == i + 2) {
+                    // A mouse report left switched on by another program: ESC [ M and three
+                    // bytes of button and position, which may be any bytes at all.
+                    if (held_.size() < j + 4) {
+                        break;
+                    }
+                    take(j + 4 - i, std::nullopt);
+                    continue;
+                }
                 // A malformed sequence is dropped up to the byte that broke it, which is then
                 // decoded on its own.
                 take(final >= 0x40 && final <= 0x7E ? j + 1 - i : j - i, std::nullopt);
@@ -137,7 +148,9 @@ void KeyDecoder::decode() {
                     break;
                 }
                 take(j + (held_[j] == '\a' ? 1 : 2) - i, std::nullopt);
-            } else if (second == '\x1b') {
+            } else if (second == '\x1b' || second == '\r' || second == '\n') {
+                // An Escape typed ahead of an Enter (or of another Escape) is the key on its
+                // own: the Enter after it must not be lost as an Alt combination.
                 take(1, key::escape);
             } else if (second < 0x80) {
                 take(2, std::nullopt);

@@ -198,9 +198,9 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         while (front->at(row, last) == back.at(row, last)) {
             --last;
         }
-        // With autowrap always on, a glyph in the bottom right corner would scroll the whole
-        // screen up on many terminals: that one cell is left as it is there.
-        if (!facts.switches_autowrap && row == screen_rows - 1 && last == screen_columns - 1) {
+        // Where a glyph in the bottom right corner would scroll the whole screen up, that one
+        // cell is left as it is.
+        if (!facts.corner_safe && row == screen_rows - 1 && last == screen_columns - 1) {
             if (first == last) {
                 continue;
             }

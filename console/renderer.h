@@ -73,7 +73,10 @@ struct TerminalFacts {
     Colours colours = Colours::sixteen;
     bool hides_cursor = true;       // it can hide and show the cursor
     bool switches_autowrap = true;  // autowrap can be turned off
-    bool alternate_screen = true;   // it keeps the shell's screen aside while the program runs
+    // A glyph in the bottom right corner leaves the screen where it is: autowrap is off or
+    // absent, or the terminal holds the wrap back until the next glyph.
+    bool corner_safe = true;
+    bool alternate_screen = true;  // it keeps the shell's screen aside while the program runs
 };
 
 // The bytes that turn the terminal from showing `front` into showing `back`. With no front

@@ -23,6 +23,9 @@ class Terminal : public Host {
 
     // Sends the transcript still buffered; a failure throws as transcript() does.
     void flush();
+    // The session is over and `screen` is how it ended: where the last screen stays readable
+    // after the program (keys from a file or a pipe), that screen is drawn.
+    void finish(const Grid& screen);
     // Undoes every terminal change now (also done by the destructor).
     void restore();
 

@@ -46,6 +46,8 @@ std::optional<TerminalDescription> read_terminal_description(const char* term) {
     d.alternate_screen = has_string("smcup") && has_string("rmcup");
     d.hides_cursor = has_string("civis") && has_string("cnorm");
     d.switches_autowrap = has_string("rmam") && has_string("smam");
+    d.autowraps = tigetflag("am") > 0;
+    d.wraps_late = tigetflag("xenl") > 0;
     const int colours = tigetnum("colors");
     d.colours = colours > 0 && has_string("setaf") && has_string("setab") ? colours : 0;
     del_curterm(cur_term);
@@ -95,6 +97,8 @@ std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>&
     facts.alternate_screen = description->alternate_screen;
     facts.hides_cursor = description->hides_cursor;
     facts.switches_autowrap = description->switches_autowrap;
+    facts.corner_safe =
+        description->switches_autowrap || !description->autowraps || description->wraps_late;
     facts.colours = set(no_color)                ? Colours::none
                     : description->colours >= 16 ? Colours::sixteen
                     : description->colours >= 8  ? Colours::eight

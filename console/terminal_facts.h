@@ -18,6 +18,8 @@ struct TerminalDescription {
     bool alternate_screen = false;     // smcup and rmcup
     bool hides_cursor = false;         // civis and cnorm
     bool switches_autowrap = false;    // rmam and smam
+    bool autowraps = false;            // am: a glyph in the last column moves the cursor on
+    bool wraps_late = false;           // xenl: ... only when the next glyph comes
     int colours = 0;                   // colors with setaf and setab, else 0
 };
 

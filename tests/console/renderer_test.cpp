@@ -317,6 +317,7 @@ TEST(Renderer, WithoutCursorOrAutowrapControlNothingItCannotDoIsSent) {
     TerminalFacts facts;
     facts.hides_cursor = false;
     facts.switches_autowrap = false;
+    facts.corner_safe = false;
     Grid back;
     write_at(back, 24, 70, "0123456789");
     back.cursor_visible = false;

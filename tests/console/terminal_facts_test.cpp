@@ -31,7 +31,7 @@ korva-noalt|no alternate screen,
 korva-vt52|another dialect,
 	cols#80, lines#24, clear=\EH\EJ, cup=\EY%p1%' '%+%c%p2%' '%+%c,
 korva-mono|cursor only,
-	cols#80, lines#25, clear=\E[H\E[J, cup=\E[%i%p1%d;%p2%dH,
+	am, cols#80, lines#25, clear=\E[H\E[J, cup=\E[%i%p1%d;%p2%dH,
 )";
 
 class TerminalDescriptions : public ::testing::Test {
@@ -80,6 +80,12 @@ TEST_F(TerminalDescriptions, DescriptionsGiveTheFactsTheRendererDrawsBy) {
     ASSERT_TRUE(mono);
     EXPECT_EQ(mono->colours, Colours::none);
     EXPECT_FALSE(mono->alternate_screen || mono->hides_cursor || mono->switches_autowrap);
+    EXPECT_FALSE(mono->corner_safe) << "autowrap on for good, and no late wrap";
+    // GNU screen's description: no autowrap switch, but the wrap waits for the next glyph.
+    const auto screen = facts_for(read_terminal_description("screen"), nullptr, Charset::utf8);
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->switches_autowrap);
+    EXPECT_TRUE(screen->corner_safe);
 }
 
 TEST_F(TerminalDescriptions, TerminalsThatCannotAddressTheCursorGetNone) {

@@ -295,25 +295,24 @@ struct Terminal::Impl {
             raw.c_cflag |= CS8;
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
-            // TCSANOW, never TCSAFLUSH: keys typed ahead of the program are kept.
-            const int fd = in;
-            push([fd, raw] { ::tcsetattr(fd, TCSANOW, &raw); },
-                 [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+            push_modes(in, saved, raw);
         } else if (typed_for_transcript && ::tcgetattr(in, &saved) == 0) {
             termios keys_only = saved;
             keys_only.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
             keys_only.c_cc[VMIN] = 1;
             keys_only.c_cc[VTIME] = 0;
-            const int fd = in;
-            push([fd, keys_only] { ::tcsetattr(fd, TCSANOW, &keys_only); },
-                 [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+            push_modes(in, saved, keys_only);
         } else if (screen_mode && ::tcgetattr(out, &saved) == 0) {
             termios quiet = saved;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-            const int fd = out;
-            push([fd, quiet] { ::tcsetattr(fd, TCSANOW, &quiet); },
-                 [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+            push_modes(out, saved, quiet);
         }
+    }
+
+    // TCSANOW, never TCSAFLUSH: keys typed ahead of the program are kept.
+    void push_modes(int fd, const termios& saved, const termios& changed) {
+        push([fd, changed] { ::tcsetattr(fd, TCSANOW, &changed); },
+             [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
     }
 
     // The alternate screen (unless the last screen is to stay readable) and autowrap off,

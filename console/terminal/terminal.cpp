@@ -11,8 +11,10 @@
 //   - output no terminal, or a terminal whose description (terminfo, by TERM) says it cannot
 //     have its cursor moved: no escape sequence is ever written; the console's transcript goes
 //     to standard output instead. A terminal on the input side then gives keys one at a time
-//     without its own echo (its signal keys still work), for the transcript shows what is
-//     typed: with the terminal's echo too, every answer would show twice.
+//     without its own echo (its signal keys still work) where the transcript may come back to
+//     it (the same terminal, a pipe: korva | tee log), for the transcript shows what is typed
+//     and with the terminal's echo too every answer would show twice; with the output a file,
+//     the terminal keeps its line mode and its echo.
 //
 // Ctrl-L repaints the whole screen at any prompt, after another program wrote over it.
 // Every change made to the terminal is pushed on a stack with its undo. The stack is unwound at
@@ -23,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -91,6 +94,13 @@ long long monotonic_ns() {
 
 std::string output_failure_text(int error) {
     return std::string("cannot write to standard output: ") + std::strerror(error);
+}
+
+// A pipe or a socket may lead back to the terminal (korva | tee log); a file does not, and the
+// terminal's own echo is then the only sight of what is typed.
+bool output_may_show(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 // Output that can no longer reach anyone (closed, a broken pipe, a terminal gone) ends the
@@ -214,7 +224,7 @@ struct Terminal::Impl {
             }
         }
         keep_last_screen = screen_mode && !in_tty;
-        typed_for_transcript = !screen_mode && in_tty;
+        typed_for_transcript = !screen_mode && in_tty && (out_tty || output_may_show(out));
         install_signal_handlers();
         set_terminal_modes(in_tty);
         if (screen_mode) {

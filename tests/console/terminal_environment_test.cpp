@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,9 +58,12 @@ using Environment = std::vector<std::pair<const char*, std::optional<std::string
 
 struct Session {
     std::string terminal;  // every byte that reached the pseudo-terminal
-    std::string output;    // standard output, when it was a pipe
+    std::string output;    // standard output, when it was a pipe or a file
     int status = -1;
 };
+
+// Where standard output goes; the keyboard is always the pseudo-terminal.
+enum class Output { terminal, pipe, file };
 
 // Reads `fd` into `into` as far as it goes now; false once it is closed (EIO on a
 // pseudo-terminal whose other side is closed).
@@ -69,11 +77,18 @@ bool read_some(int fd, std::string& into) {
     return n < 0 && errno == EINTR;
 }
 
-// Runs show_and_ask with the keyboard on a pseudo-terminal and the screen there too, or on a
-// pipe; `answer` is typed once "Answer:" has come.
-Session run_session(const Environment& environment, bool output_to_pipe,
-                    const std::string& answer) {
+// Runs show_and_ask with the keyboard on a pseudo-terminal and the output there too, or on a
+// pipe or a file; `answer` is typed once "Answer:" has come.
+Session run_session(const Environment& environment, Output where, const std::string& answer) {
     Session session;
+    const bool output_to_pipe = where == Output::pipe;
+    std::string file_name;
+    int file = -1;
+    if (where == Output::file) {
+        file_name = (std::filesystem::temp_directory_path() / "korva-output-XXXXXX").string();
+        file = ::mkstemp(file_name.data());
+        EXPECT_GE(file, 0);
+    }
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(::grantpt(master), 0);
@@ -88,10 +103,10 @@ Session run_session(const Environment& environment, bool output_to_pipe,
         ::setsid();
         const int slave = ::open(slave_name.c_str(), O_RDWR);  // the controlling terminal
         ::dup2(slave, STDIN_FILENO);
-        ::dup2(output_to_pipe ? out[1] : slave, STDOUT_FILENO);
+        ::dup2(output_to_pipe ? out[1] : file >= 0 ? file : slave, STDOUT_FILENO);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDERR_FILENO);
-        for (const int fd : {slave, null, master, out[0], out[1]}) {
+        for (const int fd : {slave, null, master, out[0], out[1], file}) {
             if (fd > STDERR_FILENO) {
                 ::close(fd);
             }
@@ -117,6 +132,22 @@ Session run_session(const Environment& environment, bool output_to_pipe,
         fds.push_back({out[0], POLLIN, 0});
     }
     bool typed = false;
+    if (where == Output::file) {
+        // The question goes to the file; the answer is typed once it is there, so that the
+        // terminal's echo, if any, is the one the program left it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!typed && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(file_name, std::ios::binary);
+            const std::string so_far{std::istreambuf_iterator<char>(in), {}};
+            if (so_far.find("Answer:") != std::string::npos) {
+                typed = true;
+                EXPECT_EQ(::write(master, answer.data(), answer.size()),
+                          static_cast<ssize_t>(answer.size()));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
     while (fds[0].fd >= 0 || (fds.size() > 1 && fds[1].fd >= 0)) {
         if (::poll(fds.data(), fds.size(), 10'000) <= 0) {
             ADD_FAILURE() << "the session neither ended nor wrote";
@@ -140,6 +171,12 @@ Session run_session(const Environment& environment, bool output_to_pipe,
         ::close(out[0]);
     }
     while (::waitpid(child, &session.status, 0) < 0 && errno == EINTR) {
+    }
+    if (file >= 0) {
+        std::ifstream in(file_name, std::ios::binary);
+        session.output.assign(std::istreambuf_iterator<char>(in), {});
+        ::close(file);
+        std::filesystem::remove(file_name);
     }
     EXPECT_TRUE(WIFEXITED(session.status) && WEXITSTATUS(session.status) == 0)
         << "status " << session.status;
@@ -173,7 +210,7 @@ TEST(TerminalEnvironment, ATerminalThatCannotMoveItsCursorGetsThePlainTranscript
                  {"TERM empty", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Session s = run_session({{"TERM", c.term}}, false, "qwerty\r");
+        const Session s = run_session({{"TERM", c.term}}, Output::terminal, "qwerty\r");
         EXPECT_EQ(s.terminal.find('\x1b'), std::string::npos) << s.terminal;
         EXPECT_NE(s.terminal.find("DEMONSTRATION SCREEN"), std::string::npos) << s.terminal;
         EXPECT_NE(s.terminal.find("Thank you."), std::string::npos) << s.terminal;
@@ -183,9 +220,11 @@ TEST(TerminalEnvironment, ATerminalThatCannotMoveItsCursorGetsThePlainTranscript
 }
 
 TEST(TerminalEnvironment, NoColorGivesNoColourSequence) {
-    const Session coloured = run_session({{"TERM", "xterm"}, {"NO_COLOR", ""}}, false, "a\r");
+    const Session coloured =
+        run_session({{"TERM", "xterm"}, {"NO_COLOR", ""}}, Output::terminal, "a\r");
     EXPECT_GT(colour_sequences(coloured.terminal), 0) << "an empty NO_COLOR asks nothing";
-    const Session plain = run_session({{"TERM", "xterm"}, {"NO_COLOR", "1"}}, false, "a\r");
+    const Session plain =
+        run_session({{"TERM", "xterm"}, {"NO_COLOR", "1"}}, Output::terminal, "a\r");
     EXPECT_EQ(colour_sequences(plain.terminal), 0) << plain.terminal;
     EXPECT_NE(plain.terminal.find("DEMONSTRATION SCREEN"), std::string::npos);
 }
@@ -193,10 +232,18 @@ TEST(TerminalEnvironment, NoColorGivesNoColourSequence) {
 // korva | tee log: the keyboard a terminal, the output a pipe that shows on that terminal too.
 // The answer must reach the terminal and the pipe once between them, not once each.
 TEST(TerminalEnvironment, KeyboardATerminalAndOutputAPipeShowEachAnswerOnce) {
-    const Session s = run_session({{"TERM", "xterm"}}, true, "qwerty\r");
+    const Session s = run_session({{"TERM", "xterm"}}, Output::pipe, "qwerty\r");
     EXPECT_EQ(occurrences(s.terminal + s.output, "qwerty"), 1)
         << "terminal: " << s.terminal << "\noutput: " << s.output;
     EXPECT_EQ(s.output.find('\x1b'), std::string::npos);
+    EXPECT_NE(s.output.find("Answer: qwerty"), std::string::npos) << s.output;
+}
+
+// korva > file: the transcript goes where nobody sees it as it is typed, so the terminal keeps
+// its line mode and its own echo.
+TEST(TerminalEnvironment, OutputToAFileLeavesTheKeyboardItsEcho) {
+    const Session s = run_session({{"TERM", "xterm"}}, Output::file, "qwerty\r");
+    EXPECT_EQ(occurrences(s.terminal, "qwerty"), 1) << s.terminal;
     EXPECT_NE(s.output.find("Answer: qwerty"), std::string::npos) << s.output;
 }
 

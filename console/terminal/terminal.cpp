@@ -17,6 +17,7 @@
 //     the terminal keeps its line mode and its echo.
 //
 // Ctrl-L repaints the whole screen at any prompt, after another program wrote over it.
+//
 // Every change made to the terminal is pushed on a stack with its undo. The stack is unwound at
 // the end and before a suspend, and applied again on resume. Signal handlers only note the
 // signal and wake the poll in read_key through a pipe; read_key and output_progress act on it.
@@ -525,8 +526,9 @@ struct Terminal::Impl {
     }
 
     // Keys typed while the window is too small wait there, unseen and not acted on, until the
-    // window is large enough to show what they do.
-    bool holding_keys() const { return screen_mode && raw_input && too_small(); }
+    // window is large enough to show what they do. Once the terminal is gone (its input ended)
+    // no window will grow, and the keys go on.
+    bool holding_keys() const { return screen_mode && raw_input && too_small() && !input_ended; }
 
     // Reads what has been typed without waiting, during long output.
     void read_ahead() {
@@ -580,7 +582,7 @@ int Terminal::read_key(const Grid& screen) {
             }
             return key;
         }
-        if (t.input_ended && t.keys.empty()) {
+        if (t.input_ended) {
             throw InputEnded{};
         }
         t.draw(screen);

@@ -85,6 +85,24 @@ TEST_F(TerminalCitizen, CtrlLRepaintsTheScreenAfterForeignOutput) {
     EXPECT_EQ(*status, 0);
 }
 
+// The prepared-for name keeps every key typed, controls included: Ctrl-L there repaints and
+// is still no part of the name.
+TEST_F(TerminalCitizen, CtrlLIsNeverKeptAsACharacter) {
+    TmuxSession s(korva());
+    reach_menu(s);
+    s.type("3");
+    s.press("Enter");
+    const std::string question = "Who is this Report Prepared for?";
+    ASSERT_TRUE(s.wait_for_text(question)) << dump(s);
+    s.type("An");
+    s.press("C-l");
+    s.type("n");
+    ASSERT_TRUE(s.wait_for_text(question + "  Ann")) << dump(s);
+    EXPECT_EQ(count_on_screen(s, "\u2640"), 0) << "Ctrl-L shown as its glyph\n" << dump(s);
+    s.press("C-c");
+    EXPECT_TRUE(s.wait_for_exit().has_value()) << dump(s);
+}
+
 // korva | cat: the output a pipe, the keyboard the terminal. The terminal's own echo would show
 // each answer a second time beside the transcript's.
 TEST_F(TerminalCitizen, OutputThroughAPipeShowsEachAnswerOnce) {

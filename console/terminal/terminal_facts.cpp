@@ -27,6 +27,17 @@ bool set(const char* value) {
     return value != nullptr && value[0] != '\0';
 }
 
+// The name of the locale's character type, as the C library takes it: the first of LC_ALL,
+// LC_CTYPE and LANG that is set; none when none is.
+const char* locale_name(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (const char* name : {lc_all, lc_ctype, lang}) {
+        if (set(name)) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<TerminalDescription> read_terminal_description(const char* term) {
@@ -79,12 +90,8 @@ Charset choose_charset(const char* installed_codeset, const char* lc_all, const 
                    ? Charset::utf8
                    : Charset::ascii;
     }
-    for (const char* name : {lc_all, lc_ctype, lang}) {
-        if (set(name)) {
-            return locale_name_is_utf8(name) ? Charset::utf8 : Charset::ascii;
-        }
-    }
-    return Charset::ascii;
+    const char* const name = locale_name(lc_all, lc_ctype, lang);
+    return name != nullptr && locale_name_is_utf8(name) ? Charset::utf8 : Charset::ascii;
 }
 
 std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>& description,
@@ -107,6 +114,16 @@ std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>&
 }
 
 std::optional<TerminalFacts> terminal_facts_from_environment() {
+    const char* const lc_all = std::getenv("LC_ALL");
+    const char* const lc_ctype = std::getenv("LC_CTYPE");
+    const char* const lang = std::getenv("LANG");
+    const char* const no_color = std::getenv("NO_COLOR");
+    // A locale whose name says UTF-8 gives UTF-8 whether it is installed or not, so its files
+    // are not loaded for that: loading them is a good part of the time before the first frame.
+    if (const char* name = locale_name(lc_all, lc_ctype, lang);
+        name != nullptr && locale_name_is_utf8(name)) {
+        return facts_for(read_terminal_description(std::getenv("TERM")), no_color, Charset::utf8);
+    }
     // The locale's codeset is looked up with the user's locale in force for a moment; the
     // program's own locale is put back so nothing else (number formatting, say) changes.
     const char* current = std::setlocale(LC_CTYPE, nullptr);
@@ -119,10 +136,8 @@ std::optional<TerminalFacts> terminal_facts_from_environment() {
     }
     std::setlocale(LC_CTYPE, saved.c_str());
     const Charset charset =
-        choose_charset(installed ? codeset.c_str() : nullptr, std::getenv("LC_ALL"),
-                       std::getenv("LC_CTYPE"), std::getenv("LANG"));
-    return facts_for(read_terminal_description(std::getenv("TERM")), std::getenv("NO_COLOR"),
-                     charset);
+        choose_charset(installed ? codeset.c_str() : nullptr, lc_all, lc_ctype, lang);
+    return facts_for(read_terminal_description(std::getenv("TERM")), no_color, charset);
 }
 
 }  // namespace korva::console

@@ -10,9 +10,7 @@
 // what failed and why, and the report (or the part of it not yet delivered) goes to the
 // console instead.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,27 +24,29 @@
 
 #include "console/channel.h"
 #include "console/console.h"
-#include "console/cp437.h"
-
-extern char** environ;
+#include "console/device_text.h"
+#include "console/print_command.h"
 
 namespace korva::console {
 namespace {
 
-// Writes all of `bytes`, through partial writes and interruptions; 0 or the errno.
-int write_all(int fd, std::string_view bytes) {
+// Writes all of `bytes`, through partial writes and interruptions; 0 or the errno. `written`
+// counts what reached the descriptor, all of it or not.
+int write_all(int fd, std::string_view bytes, std::size_t& written) {
+    written = 0;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return errno;
         }
-        if (written == 0) {
+        if (n == 0) {
             return EIO;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        written += static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
 }
@@ -57,25 +57,34 @@ struct OutputChannel::State {
     Kind kind = Kind::console;
     std::string name;  // as opened, for messages
 
-    // Disk file: the descriptor; `buffer` holds the report text not yet written to it.
+    // Disk file: the descriptor; `buffer` holds the report text not yet written to it, and
+    // `file_size` counts the device text that has reached the file.
     int fd = -1;
     std::string buffer;
+    std::size_t file_size = 0;
 
-    // Printer: the whole report, submitted to lp at close; a temporary file keeps memory small
-    // for a long schedule. It is written with write(2) on its descriptor only, so job_size is
-    // exactly what it holds; `buffer` keeps what has not reached it yet.
+    // Printer: the whole report, handed to lp at close; a temporary file keeps memory small
+    // for a long schedule. It holds the job as device text, written with write(2) on its
+    // descriptor only, so job_size is exactly what it holds; `buffer` keeps the report text
+    // that has not reached it yet.
     std::FILE* job = nullptr;
     std::size_t job_size = 0;
     std::string lp;  // the lp program found on PATH at open
 
-    // Moves the buffer into the job file; 0 or the errno.
+    // Moves the buffer into the job file; 0 or the errno. After a failure the job file ends
+    // with the last character that reached it whole, and the buffer holds the rest.
     int flush_job() {
-        if (const int error = write_all(fileno(job), buffer)) {
-            return error;
+        std::size_t written = 0;
+        const int error = write_all(fileno(job), device_text(buffer), written);
+        if (error == 0) {
+            job_size += written;
+            buffer.clear();
+            return 0;
         }
-        job_size += buffer.size();
-        buffer.clear();
-        return 0;
+        const std::size_t whole = report_bytes_within(buffer, written);
+        job_size += device_text(std::string_view(buffer).substr(0, whole)).size();
+        buffer.erase(0, whole);
+        return error;
     }
 
     State() = default;
@@ -108,52 +117,6 @@ namespace {
 constexpr std::size_t file_buffer_size = 64 * 1024;
 constexpr std::size_t message_width = 79;  // one row, without the cursor wrapping
 
-std::string device_text(std::string_view report) {
-    std::string out;
-    out.reserve(report.size() + report.size() / 16);
-    for (const char c : report) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte == '\n') {
-            out += "\r\n";
-        } else if (byte == '\r' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
-            out += c;
-        } else {
-            append_utf8(out, cp437_to_unicode(byte));
-        }
-    }
-    return out;
-}
-
-// errno in the few words a user of a PC would recognise, short enough for a one-row message.
-std::string plain_reason(int error) {
-    switch (error) {
-        case ENOSPC:
-            return "the disk is full";
-        case EDQUOT:
-            return "disk quota used up";
-        case EROFS:
-            return "disk write-protected";
-        case EACCES:
-        case EPERM:
-            return "no permission";
-        case ENOENT:
-            return "no such folder";
-        case ENOTDIR:
-            return "path is not a folder";
-        case EISDIR:
-            return "it is a folder";
-        case EIO:
-            return "device error";
-        default:
-            break;
-    }
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    }
-    return text;
-}
-
 // Tells the user one line on a fresh row: prefix, reason, suffix. A reason too long for the
 // row is shortened, and should even that not do, the line's end.
 void tell_user(Console& console, std::string_view prefix, std::string reason,
@@ -179,31 +142,6 @@ void tell_user(Console& console, std::string_view prefix, std::string reason,
 std::string shown_name(const std::string& name) {
     constexpr std::size_t longest = 20;
     return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
-}
-
-// The lp program on PATH, or empty. An empty PATH entry is the current directory.
-std::string find_lp() {
-    const char* path = std::getenv("PATH");
-    const std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string_view::npos) {
-            end = dirs.size();
-        }
-        std::string dir(dirs.substr(start, end - start));
-        if (dir.empty()) {
-            dir = ".";
-        }
-        const std::string candidate = dir + "/lp";
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
 }
 
 // A temporary file that lp and other children do not inherit.
@@ -247,159 +185,35 @@ int read_back(int fd, std::size_t size, Take take) {
     return 0;
 }
 
-// The first line lp wrote to its standard error, as code page 437 text fit for one row.
-std::string first_error_line(int fd) {
-    char line[256];
-    ssize_t got = -1;
-    while ((got = ::pread(fd, line, sizeof line, 0)) < 0 && errno == EINTR) {
-    }
-    if (got <= 0) {
-        return {};
-    }
-    std::string_view said(line, static_cast<std::size_t>(got));
-    said = said.substr(0, said.find('\n'));
-    std::string text = utf8_to_cp437(said);
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    for (char& c : text) {
-        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
-            c = ' ';  // no control code of lp's reaches the screen
-        } else if (c == '\xFF') {
-            c = ' ';  // nor the start of a screen request
-        }
-    }
-    return text;
-}
-
-// While it lives, children become waitable: a program started with SIGCHLD ignored (which an
-// exec passes on) would otherwise have lp reaped unseen, and a job that printed be told as lost.
-class ChildrenWaitable {
-  public:
-    ChildrenWaitable() {
-        struct sigaction dflt {};
-        dflt.sa_handler = SIG_DFL;
-        sigemptyset(&dflt.sa_mask);
-        restore_ = ::sigaction(SIGCHLD, &dflt, &old_) == 0;
-    }
-    ~ChildrenWaitable() {
-        if (restore_) {
-            (void)::sigaction(SIGCHLD, &old_, nullptr);
-        }
-    }
-    ChildrenWaitable(const ChildrenWaitable&) = delete;
-    ChildrenWaitable& operator=(const ChildrenWaitable&) = delete;
-
-  private:
-    struct sigaction old_ {};
-    bool restore_ = false;
-};
-
-// Runs lp on the job with no shell and no arguments: the user's default printer and lp
-// settings apply. Its input is the job as device text in a temporary file (no pipe, so lp
-// leaving early cannot hurt us), its output never reaches the terminal: stdout goes nowhere,
-// stderr is kept for the message. Returns empty on success, otherwise why it did not print.
-std::string submit_job(const OutputChannel::State& job) {
-    std::FILE* device = private_tmpfile();
-    if (device == nullptr) {
-        return "could not prepare it: " + plain_reason(errno);
-    }
-    int error = read_back(fileno(job.job), job.job_size, [device](std::string_view part) {
-        return write_all(fileno(device), device_text(part));
-    });
-    if (error == 0 && ::lseek(fileno(device), 0, SEEK_SET) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        (void)std::fclose(device);
-        return "could not prepare it: " + plain_reason(error);
-    }
-    std::FILE* errors = private_tmpfile();
-    if (errors == nullptr) {
-        error = errno;
-        (void)std::fclose(device);
-        return "could not prepare it: " + plain_reason(error);
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    error = posix_spawn_file_actions_init(&actions);
-    if (error == 0) {
-        error = posix_spawnattr_init(&attributes);
-        if (error != 0) {
-            (void)posix_spawn_file_actions_destroy(&actions);
-        }
-    }
-    if (error != 0) {
-        (void)std::fclose(device);
-        (void)std::fclose(errors);
-        return "lp could not be started: " + plain_reason(error);
-    }
-    // lp starts with every signal at its default and none blocked, whatever the terminal
-    // code has arranged for this program.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);  // no disposition to reset
-    sigdelset(&all, SIGSTOP);
-    const char* argv0 = "lp";
-    char* const argv[] = {const_cast<char*>(argv0), nullptr};
-    const ChildrenWaitable waitable;
-    pid_t child = -1;
-    if ((error = posix_spawn_file_actions_adddup2(&actions, fileno(device), STDIN_FILENO)) == 0 &&
-        (error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY,
-                                                  0)) == 0 &&
-        (error = posix_spawn_file_actions_adddup2(&actions, fileno(errors), STDERR_FILENO)) == 0 &&
-        (error = posix_spawnattr_setsigmask(&attributes, &none)) == 0 &&
-        (error = posix_spawnattr_setsigdefault(&attributes, &all)) == 0 &&
-        (error = posix_spawnattr_setflags(&attributes,
-                                          POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) == 0) {
-        error = posix_spawn(&child, job.lp.c_str(), &actions, &attributes, argv, environ);
-    }
-    (void)posix_spawn_file_actions_destroy(&actions);
-    (void)posix_spawnattr_destroy(&attributes);
-    (void)std::fclose(device);
-    if (error != 0) {
-        (void)std::fclose(errors);
-        return "lp could not be started: " + plain_reason(error);
-    }
-
-    int status = 0;
-    pid_t waited = -1;
-    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    const int wait_error = errno;
-    const std::string said = first_error_line(fileno(errors));
-    (void)std::fclose(errors);
-    if (waited < 0) {
-        return "lp could not be followed: " + plain_reason(wait_error);
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return {};
-    }
-    if (!said.empty()) {
-        return said.rfind("lp", 0) == 0 ? said : "lp: " + said;
-    }
-    if (WIFSIGNALED(status)) {
-        return "lp was stopped by signal " + std::to_string(WTERMSIG(status));
-    }
-    return "lp ended with status " + std::to_string(WEXITSTATUS(status));
-}
-
 // Shows a collected print job on the console from its start, through `show`: what reached
-// the job file, then what had not yet.
+// the job file (device text, turned back into the report's own), then what had not yet.
 template <typename Show>
 void replay_job(Console& console, const OutputChannel::State& job, Show show) {
-    const int error = read_back(fileno(job.job), job.job_size, [&show](std::string_view part) {
-        show(part);
-        return 0;
-    });
+    ReportTextDecoder decoder;
+    const int error =
+        read_back(fileno(job.job), job.job_size, [&show, &decoder](std::string_view part) {
+            show(decoder.feed(part));
+            return 0;
+        });
     if (error != 0) {
         tell_user(console, "(The report could not be read back: ", plain_reason(error), ".)");
         return;
     }
+    show(decoder.finish());
     show(job.buffer);
+}
+
+// What a path that is not a plain disk file is, in a user's words; empty for a disk file.
+std::string not_a_disk_file(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return {};
+    }
+    return S_ISFIFO(mode)   ? "a pipe"
+           : S_ISCHR(mode)  ? "a device"
+           : S_ISBLK(mode)  ? "a disk device"
+           : S_ISDIR(mode)  ? "a folder"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "not a disk file";
 }
 
 }  // namespace
@@ -410,6 +224,51 @@ void Console::show_report_text(std::string_view text) {
     settle();
     apply({ScreenDriver::Event{ScreenDriver::Event::Kind::text, std::string(text), nullptr}});
     host_.output_progress(grid_);
+}
+
+// Opens a disk file for a report, or tells why not and leaves the channel on the console. Only
+// a plain disk file (or a link to one) will do: a pipe, a device or a socket would hold the
+// report back or swallow it, so none is opened for writing long enough to block, or written.
+void Console::open_report_file(OutputChannel::State& state) {
+    state.kind = OutputChannel::Kind::console;
+    const std::string shown = shown_name(state.name);
+    const auto refuse = [&](const std::string& what) {
+        tell_user(*this, shown + " is ", what, ", not a disk file; the report is shown here.");
+    };
+    struct stat info {};
+    if (::stat(state.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        refuse(not_a_disk_file(info.st_mode));
+        return;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(state.name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENXIO) {
+        refuse("a pipe");  // made a pipe with no reader since the look above
+        return;
+    }
+    if (fd < 0) {
+        tell_user(*this, "Could not create " + shown + " (", plain_reason(errno),
+                  "); the report is shown here.");
+        return;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        (void)::close(fd);
+        refuse(not_a_disk_file(info.st_mode));
+        return;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        (void)::close(fd);
+        tell_user(*this, "Could not create " + shown + " (", plain_reason(error),
+                  "); the report is shown here.");
+        return;
+    }
+    state.fd = fd;
+    state.kind = OutputChannel::Kind::file;
+    state.buffer.reserve(file_buffer_size);
 }
 
 OutputChannel Console::open_channel(std::string_view name) {
@@ -433,19 +292,7 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.kind = OutputChannel::Kind::printer;
         }
     } else {
-        int fd = -1;
-        do {
-            fd = ::open(state.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            tell_user(*this, "Could not create " + shown_name(state.name) + " (",
-                      plain_reason(errno), "); the report is shown here.");
-            state.kind = OutputChannel::Kind::console;
-        } else {
-            state.fd = fd;
-            state.kind = OutputChannel::Kind::file;
-            state.buffer.reserve(file_buffer_size);
-        }
+        open_report_file(state);
     }
     return channel;
 }
@@ -466,15 +313,15 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
         show_report_text(text);
         return;
     }
-    if (state->kind == OutputChannel::Kind::file) {
-        state->buffer += text;
-        if (state->buffer.size() >= file_buffer_size) {
-            channel_flush(channel);
-        }
-        return;
-    }
+    // A report to a file or the printer shows nothing for a long while: the host still gets
+    // its chance to act on a signal or Ctrl-C.
+    host_.output_progress(grid_);
     state->buffer += text;
     if (state->buffer.size() < file_buffer_size) {
+        return;
+    }
+    if (state->kind == OutputChannel::Kind::file) {
+        channel_flush(channel);
         return;
     }
     if (const int error = state->flush_job()) {
@@ -492,19 +339,27 @@ void Console::channel_flush(OutputChannel& channel) {
     if (state == nullptr || state->kind != OutputChannel::Kind::file || state->buffer.empty()) {
         return;
     }
-    const int error = write_all(state->fd, device_text(state->buffer));
+    std::size_t written = 0;
+    const int error = write_all(state->fd, device_text(state->buffer), written);
+    state->file_size += written;
     if (error == 0) {
         state->buffer.clear();
         return;
     }
-    // What this flush held may have reached the file in part; the console gets all of it, and
-    // everything after it.
-    tell_user(*this, "Could not write " + shown_name(state->name) + " (", plain_reason(error),
-              "); the rest is shown here.");
+    // The file keeps what reached it; the console shows the report from the first byte that
+    // did not, so that nothing is lost and nothing is shown twice.
+    const std::string shown = shown_name(state->name);
+    if (state->file_size == 0) {
+        tell_user(*this, "Could not write " + shown + " (", plain_reason(error),
+                  "); the report is shown here.");
+    } else {
+        tell_user(*this, shown + " holds only " + std::to_string(state->file_size) + " bytes (",
+                  plain_reason(error), "); the rest is shown here.");
+    }
     (void)::close(state->fd);  // the failure is already told; a second one adds nothing
     state->fd = -1;
     state->kind = OutputChannel::Kind::console;
-    const std::string rest = std::move(state->buffer);
+    const std::string rest = state->buffer.substr(report_bytes_within(state->buffer, written));
     state->buffer.clear();
     show_report_text(rest);
 }
@@ -523,10 +378,22 @@ void Console::close_channel(OutputChannel& channel) {
         }
     } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {
         const int kept = state->flush_job();
-        const std::string failure =
-            kept != 0 ? "could not keep it: " + plain_reason(kept) : submit_job(*state);
-        if (!failure.empty()) {
-            tell_user(*this, "The report was not printed (", failure, "); here it is:");
+        const std::string failure = kept != 0 ? "could not keep it: " + plain_reason(kept)
+                                              : run_print_command(state->lp, fileno(state->job),
+                                                                  state->job_size, host_, grid_);
+        if (failure.empty()) {
+            // Said on the next screen, below its dialogue: this one is about to be cleared.
+            notice_ = "The report was sent to the printer.";
+        } else {
+            // A reason that the usual frame would cut (lp killed by a signal with a long
+            // name) is given whole in a shorter one.
+            const std::string_view lead = "The report was not printed";
+            if (lead.size() + failure.size() + 16 > message_width &&
+                lead.size() + failure.size() + 3 <= message_width) {
+                tell_user(*this, std::string(lead) + ": ", failure, ".");
+            } else {
+                tell_user(*this, std::string(lead) + " (", failure, "); here it is:");
+            }
             replay_job(*this, *state, [this](std::string_view part) { show_report_text(part); });
             // The job may be longer than the screen, so the line that told why may have
             // scrolled away: the pause says again that this is the report that did not print,

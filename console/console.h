@@ -88,6 +88,8 @@ class Console {
     void transcript_new_line();
     // Report text for the screen: written as it stands, never taken for a screen request.
     void show_report_text(std::string_view text);
+    void open_report_file(OutputChannel::State& state);
+    void show_notice();
 
     Host& host_;
     Grid grid_;
@@ -99,6 +101,8 @@ class Console {
     std::string format_buffer_;
     std::vector<TextSpan> argument_spans_;
     bool transcript_at_line_start_ = true;
+    // A line for the bottom row of the next cleared screen (a job the printer took).
+    std::string notice_;
 };
 
 }  // namespace korva::console

@@ -153,29 +153,67 @@ std::string cp437_to_utf8(std::string_view text) {
     return out;
 }
 
+Utf8Step next_utf8(std::string_view text) {
+    Utf8Step step;
+    if (text.empty()) {
+        step.incomplete = true;
+        return step;
+    }
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        step.ch = lead;
+        return step;
+    }
+    // The lead byte gives the length and the range of the second byte that keeps the
+    // character in its shortest form and out of the surrogates.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return step;
+    }
+    char32_t ch = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k == text.size()) {
+            step.incomplete = true;
+            return step;
+        }
+        const auto next = static_cast<unsigned char>(text[k]);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+            return step;
+        }
+        ch = (ch << 6) | (next & 0x3F);
+    }
+    step.ch = ch;
+    step.length = length;
+    return step;
+}
+
 std::string utf8_to_cp437(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length == 0 || i + length > text.size()) {
+        const Utf8Step step = next_utf8(text.substr(i));
+        if (!step.ch) {
             out += '?';
-            ++i;
-            continue;
-        }
-        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        i += length;
-        if (ch < 0x80) {
-            out += static_cast<char>(ch);
-        } else if (auto code = unicode_to_cp437(ch)) {
+        } else if (*step.ch < 0x80) {
+            out += static_cast<char>(*step.ch);
+        } else if (auto code = unicode_to_cp437(*step.ch)) {
             out += static_cast<char>(*code);
         } else {
             out += '?';
         }
+        i += step.length;
     }
     return out;
 }

@@ -19,7 +19,18 @@ char cp437_to_ascii(std::uint8_t code);
 void append_utf8(std::string& out, char32_t ch);
 // Code page 437 text as UTF-8, every byte shown as its glyph.
 std::string cp437_to_utf8(std::string_view text);
-// UTF-8 text as code page 437: characters it lacks become '?'. Used for the screen files.
+// The character at the start of UTF-8 text. A byte that does not begin a whole character in its
+// shortest form is a character of its own with no value (length 1), so that one bad byte never
+// swallows the good ones after it; `incomplete` says the text ends inside a character.
+struct Utf8Step {
+    std::optional<char32_t> ch;
+    std::size_t length = 1;
+    bool incomplete = false;
+};
+Utf8Step next_utf8(std::string_view text);
+
+// UTF-8 text as code page 437: characters it lacks, and each byte that is not UTF-8, become
+// '?'. Used for the screen files and for what other programs say.
 std::string utf8_to_cp437(std::string_view text);
 
 }  // namespace korva::console

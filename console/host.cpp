@@ -1,7 +1,18 @@
 // The date every host gives unless it knows better: today on the local clock.
 #include "console/host.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
 namespace korva::console {
+
+void Host::wait_readable(int fd, const Grid& screen) {
+    (void)screen;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
 
 std::tm Host::today() const {
     const std::time_t now = std::time(nullptr);

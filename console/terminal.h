@@ -18,6 +18,8 @@ class Terminal : public Host {
 
     int read_key(const Grid& screen) override;
     void output_progress(const Grid& screen) override;
+    void wait_readable(int fd, const Grid& screen) override;
+    void note_for_exit(std::string_view line) override;
     bool wants_transcript() const override;
     void transcript(std::string_view utf8) override;
 

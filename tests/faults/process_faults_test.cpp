@@ -138,13 +138,26 @@ TEST(DiskFaults, WriteProtectedDisk) {
     expect_told_and_shown(result, {"korva.prn", "write-protected"});
 }
 
+// A disk really full: a small file system of the test's own, filled up before the program runs
+// (a device such as /dev/full is no disk file, and is refused before anything is written).
 TEST(DiskFaults, FullDisk) {
     TempDir dir;
-    ASSERT_EQ(symlink("/dev/full", (dir / "korva.prn").c_str()), 0);
+    const char* fill =
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && "
+        "{ head -c 1000000 /dev/zero > filler 2>/dev/null; true; }";
+    const RunResult probe = run_program(
+        {"unshare", "-m", "--propagation", "private", "sh", "-c", fill, "sh", dir.path()},
+        RunOptions{});
+    if (!probe.exited || probe.status != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here (unshare/mount refused: "
+                     << probe.err << ")";
+    }
     RunOptions options;
     options.input = schedule_to_disk;
-    options.directory = dir.path();
-    const RunResult result = run_program({KORVASCR_PROGRAM}, options);
+    const RunResult result =
+        run_program({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                     std::string(fill) + " && exec \"$2\"", "sh", dir.path(), KORVASCR_PROGRAM},
+                    options);
     expect_told_and_shown(result, {"korva.prn", "full"});
 }
 

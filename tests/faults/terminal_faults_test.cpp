@@ -2,13 +2,18 @@
 // a long schedule must end the program promptly and give the terminal back exactly as it was
 // found (the same `stty -g`, the normal screen, a visible cursor); and a name typed with escape
 // sequences must show as characters, never act on the terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "fault_support.h"
 #include "tests/support/tmux_session.h"
 
 namespace korva::faults {
@@ -133,6 +138,178 @@ TEST(TerminalFaults, HangUpInALongScheduleEndsTheProgram) {
             expect_stopped_in_schedule(s);
             EXPECT_EQ(s.modes_after(), s.modes_before());
         }
+    }
+}
+
+// korvascr started by a script of the test's own, which becomes it (the same process): in
+// `dir`, with `setup` (a PATH, a ulimit) done first.
+TmuxSession::Options wrapped(const TempDir& dir, const std::string& setup) {
+    write_file(dir / "start",
+               "#!/bin/sh\ncd '" + dir.path() + "' || exit 126\n" + setup +
+                   "\nexec '" KORVASCR_PROGRAM "'\n",
+               0755);
+    return program(dir / "start");
+}
+
+// A fixed-principal schedule of 9,999,990 rows (999,999 at one principal payment of .10),
+// to the disk file or the printer: far longer than any test waits for.
+void start_endless_report(TmuxSession& s, std::string_view destination) {
+    ASSERT_NO_FATAL_FAILURE(converse(s, {
+                                            {"Press ENTER to start", ""},
+                                            {"Please Enter Your Selection", "4"},
+                                            {"Who is this Report Prepared for?", "Smith"},
+                                            {"Enter Loan Amount:", "999999"},
+                                            {"Enter Interest Rate:", ".12"},
+                                            {"Enter the Principal Payment:", ".1"},
+                                            {"Printer, Disk File or Monitor", destination},
+                                            {"Complete Amortization Schedule", "Y"},
+                                        }));
+}
+
+// Each ending, as the pane's shell reports it, within about a second of being asked for.
+const std::vector<Ending> every_ending = {
+    {"SIGINT", SIGINT, 128 + SIGINT},
+    {"SIGTERM", SIGTERM, 128 + SIGTERM},
+    {"SIGHUP", SIGHUP, 0},
+    {"Ctrl-C typed", 0, 128 + SIGINT},
+};
+constexpr auto about_a_second = 3s;  // with room for a loaded machine
+
+void end_and_expect_terminal_back(TmuxSession& s, pid_t pid, const Ending& ending) {
+    if (ending.signal != 0) {
+        ASSERT_EQ(kill(pid, ending.signal), 0);
+    } else {
+        s.press("C-c");
+    }
+    const auto status = s.wait_for_exit(about_a_second);
+    ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
+    EXPECT_EQ(*status, ending.expected_status);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+}
+
+// A report to the disk file or the printer shows nothing for a long while; a signal or Ctrl-C
+// must still end it at once, not when the report is done or the disk full.
+TEST(TerminalFaults, SignalInAnEndlessReportToDiskOrPrinter) {
+    for (const char* destination : {"D", "P"}) {
+        for (const Ending& ending : every_ending) {
+            SCOPED_TRACE(std::string(destination) + ", " + ending.name);
+            TempDir dir;
+            write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
+            TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+            start_endless_report(s, destination);
+            if (HasFatalFailure())
+                return;
+            const auto pid = s.program_pid();
+            ASSERT_TRUE(pid.has_value());
+            // Well into the report: a few megabytes written to the file or the print job.
+            ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+                return bytes_written(*pid) > 4'000'000;
+            })) << shown(s);
+            end_and_expect_terminal_back(s, *pid, ending);
+            EXPECT_NE(access((dir / "job").c_str(), F_OK), 0) << "a part of the job was printed";
+        }
+    }
+}
+
+// A printer command that never ends: the program waits for it, but ends with it on a signal
+// or Ctrl-C, says on the way out that nothing was printed, and leaves no lp behind.
+TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
+    for (const Ending& ending : every_ending) {
+        SCOPED_TRACE(ending.name);
+        TempDir dir;
+        write_file(dir / "lp", "#!/bin/sh\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
+        TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+        ASSERT_NO_FATAL_FAILURE(converse(s, {
+                                                {"Press ENTER to start", ""},
+                                                {"Please Enter Your Selection", "3"},
+                                                {"Who is this Report Prepared for?", "Smith"},
+                                                {"Enter Loan Amount:", "1000"},
+                                                {"Enter Interest Rate:", ".12"},
+                                                {"Enter the Period in Days:", "30"},
+                                                {"Printer, Disk File or Monitor", "P"},
+                                                {"PRESS RETURN TO CONTINUE", ""},
+                                            }));
+        const auto pid = s.program_pid();
+        ASSERT_TRUE(pid.has_value());
+        ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+            return !read_file(dir / "lp.pid").empty();
+        })) << "lp never started";
+        const pid_t lp = std::stoi(read_file(dir / "lp.pid"));
+        end_and_expect_terminal_back(s, *pid, ending);
+        if (ending.signal != SIGHUP) {
+            EXPECT_TRUE(s.wait_for_text("the print job was abandoned and nothing was printed"))
+                << shown(s);
+        }
+        EXPECT_TRUE(s.wait_until_gone(lp, about_a_second)) << "lp was left running";
+    }
+}
+
+// A file-size limit (`ulimit -f`) reached by korva.prn must not kill the program with the
+// terminal taken over: the report goes on on the screen, and the session to its end.
+TEST(TerminalFaults, FileSizeLimitLeavesTheSessionAndTheTerminalWhole) {
+    TempDir dir;
+    TmuxSession s(wrapped(dir, "ulimit -f 128"));
+    ASSERT_NO_FATAL_FAILURE(converse(s, {
+                                            {"Press ENTER to start", ""},
+                                            {"Please Enter Your Selection", "4"},
+                                            {"Who is this Report Prepared for?", "Smith"},
+                                            {"Enter Loan Amount:", "5000"},
+                                            {"Enter Interest Rate:", ".12"},
+                                            {"Enter the Principal Payment:", "1"},
+                                            {"Printer, Disk File or Monitor", "D"},
+                                            {"Complete Amortization Schedule", "Y"},
+                                        }));
+    // The last row came to the screen before the pause.
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE")) << shown(s);
+    EXPECT_NE(shown(s).find("5000            0.01          1.00          0.00          1.01"),
+              std::string::npos)
+        << shown(s);
+    s.press("Enter");
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    EXPECT_EQ(read_file(dir / "korva.prn").size(), 65536u);  // sh counts blocks of 512 bytes
+}
+
+// A terminal that stops taking output (as after Ctrl-S, or a terminal program that hangs):
+// the program's writes would wait for ever, but a signal must still end it, and give the
+// terminal its modes back.
+TEST(TerminalFaults, TerminalThatStopsTakingOutputStillEndsOnASignal) {
+    for (const Ending& ending : every_ending) {
+        if (ending.signal == 0) {
+            continue;  // keys typed reach the program, but its output still waits
+        }
+        SCOPED_TRACE(ending.name);
+        TmuxSession s(program(KORVASCR_PROGRAM));
+        start_long_schedule(s);
+        if (HasFatalFailure())
+            return;
+        const auto pid = s.program_pid();
+        ASSERT_TRUE(pid.has_value());
+        const std::string tty = s.format("#{pane_tty}");
+        const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << tty;
+        ASSERT_EQ(tcflow(fd, TCOOFF), 0);
+        // The program fills what the terminal holds and waits in its output; the schedule
+        // is then still far from done.
+        long long last = -1;
+        ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+            const long long now = bytes_written(*pid);
+            return process_state(*pid) == 'S' && std::exchange(last, now) == now;
+        })) << "the program was never held by the terminal";
+        ASSERT_EQ(kill(*pid, ending.signal), 0);
+        const bool gone = s.wait_until_gone(*pid, about_a_second);
+        tcflow(fd, TCOON);
+        close(fd);
+        ASSERT_TRUE(gone) << "the program did not end";
+        const auto status = s.wait_for_exit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, ending.expected_status);
+        EXPECT_EQ(s.modes_after(), s.modes_before());
     }
 }
 

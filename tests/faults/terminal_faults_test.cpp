@@ -54,20 +54,41 @@ void converse(TmuxSession& s, const std::vector<Step>& steps) {
     }
 }
 
-// Drives korvascr into a fixed-principal schedule of 999,999 rows on the monitor.
-void start_long_schedule(TmuxSession& s) {
+// Drives korvascr into a fixed-principal schedule of 999,999 at 12 percent, this principal
+// payment, to this destination (P, D or M).
+void start_schedule(TmuxSession& s, std::string_view principal_payment,
+                    std::string_view destination) {
     ASSERT_NO_FATAL_FAILURE(converse(s, {
                                             {"Press ENTER to start", ""},
                                             {"Please Enter Your Selection", "4"},
                                             {"Who is this Report Prepared for?", "Smith"},
                                             {"Enter Loan Amount:", "999999"},
                                             {"Enter Interest Rate:", ".12"},
-                                            {"Enter the Principal Payment:", "1"},
-                                            {"Printer, Disk File or Monitor", "M"},
+                                            {"Enter the Principal Payment:", principal_payment},
+                                            {"Printer, Disk File or Monitor", destination},
                                             {"Complete Amortization Schedule", "Y"},
                                         }));
+}
+
+// A schedule of 999,999 rows on the monitor; `pid` is the program's.
+void start_long_schedule(TmuxSession& s, pid_t& pid) {
+    ASSERT_NO_FATAL_FAILURE(start_schedule(s, "1", "M"));
     // The first rows are on the screen; the whole schedule takes the best part of a second.
     ASSERT_TRUE(s.wait_for_text("1.00", 20s)) << shown(s);
+    const auto started = s.program_pid();
+    ASSERT_TRUE(started.has_value());
+    pid = *started;
+}
+
+// From a report's pause to the end of the session: no to the main menu, exit status 0 and the
+// terminal's modes as they were.
+void end_session_at_the_pause(TmuxSession& s) {
+    s.press("Enter");
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
 // The program was stopped in its schedule, not at the pause after it.
@@ -84,6 +105,14 @@ struct Ending {
     int expected_status;  // as the pane's shell reports it
 };
 
+void ask_to_end(TmuxSession& s, pid_t pid, const Ending& ending) {
+    if (ending.signal != 0) {
+        ASSERT_EQ(kill(pid, ending.signal), 0);
+    } else {
+        s.press("C-c");
+    }
+}
+
 TEST(TerminalFaults, SignalInALongScheduleRestoresTheTerminal) {
     const std::vector<Ending> endings = {
         {"SIGINT", SIGINT, 128 + SIGINT},
@@ -93,16 +122,9 @@ TEST(TerminalFaults, SignalInALongScheduleRestoresTheTerminal) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         TmuxSession s(program(KORVASCR_PROGRAM));
-        start_long_schedule(s);
-        if (HasFatalFailure())
-            return;
-        const auto pid = s.program_pid();
-        ASSERT_TRUE(pid.has_value());
-        if (ending.signal != 0) {
-            ASSERT_EQ(kill(*pid, ending.signal), 0);
-        } else {
-            s.press("C-c");
-        }
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
+        ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
         const auto status = s.wait_for_exit(10s);
         ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
         expect_stopped_in_schedule(s);
@@ -122,17 +144,14 @@ TEST(TerminalFaults, HangUpInALongScheduleEndsTheProgram) {
          {HangUp{"terminal closed (tmux kill-pane)", true}, HangUp{"kill -HUP", false}}) {
         SCOPED_TRACE(hang_up.name);
         TmuxSession s(program(KORVASCR_PROGRAM));
-        start_long_schedule(s);
-        if (HasFatalFailure())
-            return;
-        const auto pid = s.program_pid();
-        ASSERT_TRUE(pid.has_value());
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
         if (hang_up.close_terminal) {
             s.hang_up();
         } else {
-            ASSERT_EQ(kill(*pid, SIGHUP), 0);
+            ASSERT_EQ(kill(pid, SIGHUP), 0);
         }
-        EXPECT_TRUE(s.wait_until_gone(*pid, 10s)) << "korvascr kept running after the hang-up";
+        EXPECT_TRUE(s.wait_until_gone(pid, 10s)) << "korvascr kept running after the hang-up";
         if (!hang_up.close_terminal) {
             ASSERT_TRUE(s.wait_for_exit(10s).has_value()) << shown(s);
             expect_stopped_in_schedule(s);
@@ -151,21 +170,6 @@ TmuxSession::Options wrapped(const TempDir& dir, const std::string& setup) {
     return program(dir / "start");
 }
 
-// A fixed-principal schedule of 9,999,990 rows (999,999 at one principal payment of .10),
-// to the disk file or the printer: far longer than any test waits for.
-void start_endless_report(TmuxSession& s, std::string_view destination) {
-    ASSERT_NO_FATAL_FAILURE(converse(s, {
-                                            {"Press ENTER to start", ""},
-                                            {"Please Enter Your Selection", "4"},
-                                            {"Who is this Report Prepared for?", "Smith"},
-                                            {"Enter Loan Amount:", "999999"},
-                                            {"Enter Interest Rate:", ".12"},
-                                            {"Enter the Principal Payment:", ".1"},
-                                            {"Printer, Disk File or Monitor", destination},
-                                            {"Complete Amortization Schedule", "Y"},
-                                        }));
-}
-
 // Each ending, as the pane's shell reports it, within about a second of being asked for.
 const std::vector<Ending> every_ending = {
     {"SIGINT", SIGINT, 128 + SIGINT},
@@ -176,11 +180,7 @@ const std::vector<Ending> every_ending = {
 constexpr auto about_a_second = 3s;  // with room for a loaded machine
 
 void end_and_expect_terminal_back(TmuxSession& s, pid_t pid, const Ending& ending) {
-    if (ending.signal != 0) {
-        ASSERT_EQ(kill(pid, ending.signal), 0);
-    } else {
-        s.press("C-c");
-    }
+    ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
     const auto status = s.wait_for_exit(about_a_second);
     ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
     EXPECT_EQ(*status, ending.expected_status);
@@ -197,9 +197,8 @@ TEST(TerminalFaults, SignalInAnEndlessReportToDiskOrPrinter) {
             TempDir dir;
             write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
             TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
-            start_endless_report(s, destination);
-            if (HasFatalFailure())
-                return;
+            // 9,999,990 rows: far longer than any test waits for.
+            ASSERT_NO_FATAL_FAILURE(start_schedule(s, ".1", destination));
             const auto pid = s.program_pid();
             ASSERT_TRUE(pid.has_value());
             // Well into the report: a few megabytes written to the file or the print job.
@@ -265,12 +264,7 @@ TEST(TerminalFaults, FileSizeLimitLeavesTheSessionAndTheTerminalWhole) {
     EXPECT_NE(shown(s).find("5000            0.01          1.00          0.00          1.01"),
               std::string::npos)
         << shown(s);
-    s.press("Enter");
-    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
-    const auto status = s.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << shown(s);
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(s.modes_after(), s.modes_before());
+    ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
     EXPECT_EQ(read_file(dir / "korva.prn").size(), 65536u);  // sh counts blocks of 512 bytes
 }
@@ -280,16 +274,10 @@ TEST(TerminalFaults, FileSizeLimitLeavesTheSessionAndTheTerminalWhole) {
 // terminal its modes back.
 TEST(TerminalFaults, TerminalThatStopsTakingOutputStillEndsOnASignal) {
     for (const Ending& ending : every_ending) {
-        if (ending.signal == 0) {
-            continue;  // keys typed reach the program, but its output still waits
-        }
         SCOPED_TRACE(ending.name);
         TmuxSession s(program(KORVASCR_PROGRAM));
-        start_long_schedule(s);
-        if (HasFatalFailure())
-            return;
-        const auto pid = s.program_pid();
-        ASSERT_TRUE(pid.has_value());
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
         const std::string tty = s.format("#{pane_tty}");
         const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(fd, 0) << tty;
@@ -298,11 +286,12 @@ TEST(TerminalFaults, TerminalThatStopsTakingOutputStillEndsOnASignal) {
         // is then still far from done.
         long long last = -1;
         ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
-            const long long now = bytes_written(*pid);
-            return process_state(*pid) == 'S' && std::exchange(last, now) == now;
+            const long long now = bytes_written(pid);
+            return process_state(pid) == 'S' && std::exchange(last, now) == now;
         })) << "the program was never held by the terminal";
-        ASSERT_EQ(kill(*pid, ending.signal), 0);
-        const bool gone = s.wait_until_gone(*pid, about_a_second);
+        // Typed keys still come in while the output waits: Ctrl-C is seen too.
+        ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
+        const bool gone = s.wait_until_gone(pid, about_a_second);
         tcflow(fd, TCOON);
         close(fd);
         ASSERT_TRUE(gone) << "the program did not end";
@@ -335,12 +324,7 @@ TEST(TerminalFaults, EscapeSequencesInANameDoNotReachTheTerminal) {
     EXPECT_NE(screen.find("$(id)`id`", prepared), std::string::npos) << screen;
     EXPECT_NE(screen.find("9.86"), std::string::npos) << screen;
     EXPECT_EQ(s.format("#{pane_title}"), title);
-    s.press("Enter");
-    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
-    const auto status = s.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << shown(s);
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(s.modes_after(), s.modes_before());
+    ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install
+.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install package
 
 all: build
 
@@ -48,6 +48,10 @@ build-bench:
 # Speed and memory figures of the long reports (see bench/run.sh); prints, asserts nothing.
 bench: build-bench
 	bench/run.sh build-bench
+
+# The Debian package of both programs, in build/ (CPack; dpkg-shlibdeps finds its dependencies).
+package: build
+	$(CMAKE) --build build --target package
 
 clean:
 	rm -rf build build-asan build-run build-fuzz build-bench

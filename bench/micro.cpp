@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/format.h"
-#include "plain/calc.h"
+#include "plain/loan/calc.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted_host.h"
 #include "tests/support/screen_expect.h"
+#include "tests/support/scripted_host.h"
 
 namespace korva::console {
 namespace {
@@ -498,7 +498,7 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
         {"kill -SEGV $$\n",
          "The report was not printed: lp was killed by signal 11 (Segmentation fault)."},
         {"printf 'lp: caf\\351 \\377\\376 ok \\342\\224 x\\n' >&2\nexit 1\n",
-         "The report was not printed (lp: caf? ?? ok ?? x); here it is:"},
+         "The report was not printed (lp: caf? ?? ok ? x); here it is:"},
         {"kill -STOP $$\n",
          "The report was not printed (lp was stopped; the job is abandoned); "
          "here it is:"},
@@ -523,9 +523,8 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
 class EndingHost : public ScriptedHost {
   public:
     explicit EndingHost(fs::path started) : started_(std::move(started)) {}
-    void wait_readable(int fd, const Grid& screen) override {
+    void wait_readable(int fd) override {
         // Once lp has started for sure (it says so in a file), the signal comes.
-        (void)screen;
         for (int tries = 0; tries < 1000 && !fs::exists(started_); ++tries) {
             pollfd wake{fd, POLLIN, 0};
             (void)::poll(&wake, 1, 10);

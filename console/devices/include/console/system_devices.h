@@ -1,0 +1,31 @@
+// The system's report devices, for the real terminal's host (and tests that want real files
+// and a real lp): each is in a file of its own, lp_printer.cpp and disk_files.cpp.
+#pragma once
+
+#include "console/device.h"
+#include "console/host.h"
+
+namespace korva::console {
+
+// The printer as the system's print spooler: a report is collected as device text in a
+// temporary file, which at finish becomes the standard input of the lp command found on PATH,
+// run with no shell and no arguments, so that the user's default printer and lp settings
+// apply: one job, the whole report or nothing.
+class LpPrinter : public ReportDevice {
+  public:
+    // lp is waited for through `host`, which may end the program meanwhile.
+    explicit LpPrinter(Host& host) : host_(host) {}
+    Opened open(std::string_view name) override;
+
+  private:
+    Host& host_;
+};
+
+// Disk files: the named file is created or emptied, and written as the report goes. Only a
+// disk file (or a link to one) is opened: a pipe or a device is refused.
+class DiskFiles : public ReportDevice {
+  public:
+    Opened open(std::string_view name) override;
+};
+
+}  // namespace korva::console

@@ -1,0 +1,124 @@
+// The loan arithmetic; see calc.h for the widths and the evaluation orders kept here.
+#include "plain/loan/calc.h"
+
+#include <cmath>
+
+#include "plain/loan/schedule.h"
+
+namespace korva::calc {
+
+double level_payment(double amount, double annual_rate, double periods_per_year,
+                     double number_of_payments) {
+    const double n = number_of_payments;
+    const double base = (annual_rate / periods_per_year) + 1;
+    const float g = static_cast<float>(std::pow(base, n));
+    const double i = annual_rate / periods_per_year;
+    const double d = 1 - (1 / static_cast<double>(g));
+    return (i / d) * amount;
+}
+
+double loan_for_payment(double payment, double annual_rate, double years) {
+    const double exponent = (-years) * 12;
+    const double base = (annual_rate / 12) + 1;
+    const float s = static_cast<float>(std::pow(base, exponent));
+    return payment / ((annual_rate / 12) / (1 - static_cast<double>(s)));
+}
+
+PeriodParts amortize_period(double& balance, double annual_rate, float periods_per_year,
+                            double payment) {
+    const float interest = static_cast<float>((annual_rate / periods_per_year) * balance);
+    balance = balance - (payment - interest);
+    const float principal = static_cast<float>(payment - interest);
+    return {interest, principal};
+}
+
+DailyNote daily_note_interest(float amount, float annual_rate, float term) {
+    DailyNote note{};
+    note.daily_rate_365 = static_cast<float>(static_cast<double>(annual_rate) / 365);
+    note.daily_rate_360 = static_cast<float>(static_cast<double>(annual_rate) / 360);
+    note.interest_365 = static_cast<float>((static_cast<double>(note.daily_rate_365) * term) *
+                                           static_cast<double>(amount));
+    note.interest_360 = static_cast<float>((static_cast<double>(note.daily_rate_360) * term) *
+                                           static_cast<double>(amount));
+    return note;
+}
+
+namespace {
+
+// The smallest number of payments of a principal below 1.00 that repays the amount, judged at
+// the precision the terms are held in: the typed payment is a 32-bit float a hair off its
+// decimal (0.01 is held as 0.0099999998), and n payments repay the amount once n times the
+// payment, held as a float, reaches it. So 10000 at 0.01 counts 1,000,000 payments, not one
+// more row of zeros. A payment of a tiny fraction of a cent would need more rows than any
+// counter holds: such a count is held at 2^53, below which every row number is exact.
+std::int64_t count_for_fractional_payment(float amount, float principal_payment) {
+    constexpr double largest = 9007199254740992.0;
+    const double payment = principal_payment;
+    const auto repays = [&](double n) { return static_cast<float>(n * payment) >= amount; };
+    // Sums above the midpoint between the amount and the float below it round to the amount.
+    const double threshold = (static_cast<double>(amount) + std::nextafter(amount, 0.0F)) / 2;
+    double count = std::ceil(threshold / payment);
+    if (!(count < largest)) {
+        return static_cast<std::int64_t>(largest);
+    }
+    // The division itself rounds: settle the last step by the test it stands for.
+    while (count > 1 && repays(count - 1)) {
+        count -= 1;
+    }
+    while (!repays(count)) {
+        count += 1;
+    }
+    return static_cast<std::int64_t>(count);
+}
+
+}  // namespace
+
+std::int64_t fixed_principal_count(float amount, float principal_payment) {
+    const auto whole_amount = static_cast<std::int64_t>(amount);
+    const auto whole_payment = static_cast<std::int64_t>(principal_payment);
+    if (whole_payment == 0) {
+        return count_for_fractional_payment(amount, principal_payment);
+    }
+    const std::int64_t quotient = whole_amount / whole_payment;
+    return whole_amount % whole_payment == 0 ? quotient : quotient + 1;
+}
+
+FixedPrincipalSchedule::FixedPrincipalSchedule(double amount, double annual_rate,
+                                               std::int64_t payment_count, double principal_payment,
+                                               float periods_per_year)
+    : balance_(amount),
+      annual_rate_(annual_rate),
+      payment_count_(payment_count),
+      principal_payment_(principal_payment),
+      periods_per_year_(periods_per_year) {}
+
+FixedPrincipalSchedule::Row FixedPrincipalSchedule::next() {
+    Row row{};
+    row.payment_number = next_number_;
+    row.interest = static_cast<float>((annual_rate_ / periods_per_year_) * balance_);
+    if (balance_ < principal_payment_) {
+        principal_payment_ = balance_;
+    }
+    row.total_payment = static_cast<float>(principal_payment_ + row.interest);
+    if (next_number_ == payment_count_) {
+        balance_ = 0;
+    } else {
+        balance_ = balance_ - principal_payment_;
+    }
+    row.principal_payment = static_cast<float>(principal_payment_);
+    row.balance = balance_;
+    ++next_number_;
+    return row;
+}
+
+ModeSettings mode_settings(PeriodMode mode) {
+    return mode == PeriodMode::monthly ? ModeSettings{12.0F, 12.0F} : ModeSettings{1.0F, 52.0F};
+}
+
+double level_payment(PeriodMode mode, double amount, double annual_rate, double term) {
+    return level_payment(amount, annual_rate,
+                         static_cast<double>(mode_settings(mode).periods_per_year),
+                         number_of_payments(mode, term));
+}
+
+}  // namespace korva::calc

@@ -600,6 +600,11 @@ int Terminal::read_key(const Grid& screen) {
         }
         t.draw(screen);
         t.flush_transcript();
+        // Keys typed while the frame went out were read with it (to see Ctrl-C at once): they
+        // are taken before any wait.
+        if (!t.keys.empty() || t.input_ended) {
+            continue;
+        }
         t.wait_for_input();
     }
 }
@@ -679,7 +684,15 @@ void Terminal::restore() {
     }
     t.unwind(false);
     if (!t.failure_note.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, t.failure_note.c_str());
+        // Standard error is often the terminal whose output may be stuck: the note waits for
+        // room no longer than the way out does.
+        const std::string line =
+            std::string(program_invocation_short_name) + ": " + t.failure_note + "\n";
+        pollfd p{STDERR_FILENO, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(Impl::quiet_wait_ns / 1'000'000)) > 0) {
+            // Nothing is left to tell a failure of this last line to.
+            [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+        }
         t.failure_note.clear();
     }
 }

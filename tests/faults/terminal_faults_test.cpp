@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -300,6 +302,54 @@ TEST(TerminalFaults, TerminalThatStopsTakingOutputStillEndsOnASignal) {
         EXPECT_EQ(*status, ending.expected_status);
         EXPECT_EQ(s.modes_after(), s.modes_before());
     }
+}
+
+// How many descriptors the process is waiting on in poll (the second argument of poll and
+// ppoll alike), or -1 when it is not in one or /proc does not say.
+int descriptors_polled(pid_t pid) {
+    const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    unsigned long number = 0;
+    unsigned long first = 0;
+    unsigned long second = 0;
+    if (std::sscanf(call.c_str(), "%lu %lx %lx", &number, &first, &second) != 3) {
+        return -1;
+    }
+#if defined(__x86_64__)
+    const bool polling = number == 7 || number == 271;  // poll, ppoll
+#else
+    const bool polling = number == 73;  // ppoll, the only one on the other Linux ports
+#endif
+    return polling ? static_cast<int>(second) : -1;
+}
+
+// Keys typed while the program waits to send a frame are read then (so that Ctrl-C ends it at
+// once): they must still be answered, not waited for again.
+TEST(TerminalFaults, KeysTypedWhileTheOutputWaitsAreNotLost) {
+    TmuxSession s(program(KORVASCR_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"Press ENTER to start", ""}}));
+    ASSERT_TRUE(s.wait_for_text("Please Enter Your Selection")) << shown(s);
+    const auto pid = s.program_pid();
+    ASSERT_TRUE(pid.has_value());
+    const std::string tty = s.format("#{pane_tty}");
+    const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << tty;
+    ASSERT_EQ(tcflow(fd, TCOOFF), 0);
+    // The echo of the 4 waits for the terminal: the program polls its output, the signal pipe
+    // and the keyboard (three descriptors; waiting for a key it polls two).
+    s.type("4");
+    const bool held =
+        s.wait_for([&](const TmuxSession::Screen&) { return descriptors_polled(*pid) == 3; });
+    s.press("Enter");
+    // Enter is read (nothing is left for the program to read) while the frame still waits;
+    // then the terminal takes output again.
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+        int unread = -1;
+        return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && descriptors_polled(*pid) == 3;
+    }));
+    tcflow(fd, TCOON);
+    close(fd);
+    EXPECT_TRUE(held) << "the program never waited for the terminal";
+    EXPECT_TRUE(s.wait_for_text("Who is this Report Prepared for?", about_a_second)) << shown(s);
 }
 
 // Typed at the name prompt of the plain edition: a title change, a screen clear and shell

@@ -26,9 +26,12 @@ class ReportJob {
 
     // Takes the next part of the report, as the program wrote it: code page 437 bytes with
     // "\n" line ends (device_text gives what a printer or a file gets). A failed part counts
-    // as not taken, in full; the console sends nothing more after a failure.
+    // as not taken, in full, unless held() says what of it the device kept; the console sends
+    // nothing more after a failure.
     virtual std::string write(std::string_view report) = 0;
-    // Delivers the report: a print job goes to the spooler, a file is closed.
+    // Delivers the report: a print job goes to the spooler, a file is closed. A device that
+    // waits for the outside world waits through its host, which may end the program
+    // meanwhile (by an exception); the job is then abandoned, nothing delivered.
     virtual std::string finish() = 0;
     // For a device that delivers as it goes, after a failed write: what it holds all the same,
     // as the bytes of device text it received in all, and how many leading bytes of the

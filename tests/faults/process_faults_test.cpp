@@ -256,6 +256,22 @@ TEST(PrinterFaults, FileSizeLimitWhileTheJobIsCollected) {
     EXPECT_NE(access((dir / "job").c_str(), F_OK), 0);
 }
 
+// Standard output redirected to a file that reaches the file-size limit: the program is not
+// killed by SIGXFSZ but ends as on a full disk, with one line on standard error saying why
+// the rest of the screen's text is missing.
+TEST(OutputFaults, FileSizeLimitOnRedirectedOutput) {
+    TempDir dir;
+    RunOptions options;
+    options.input = long_schedule_to('M');
+    options.directory = dir.path();
+    const RunResult result =
+        run_program({"sh", "-c", "ulimit -f 128 && exec \"$0\" > out", KORVASCR_PROGRAM}, options);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "korvascr: cannot write to standard output: File too large\n");
+    EXPECT_EQ(read_file(dir / "out").size(), 65536u);
+}
+
 // Standard output into a pipe nobody reads (`korvascr | sleep 600`): once the pipe is full the
 // program cannot write, yet SIGTERM, SIGINT and SIGHUP must end it within about a second, with
 // the ending each one asks for, however long the reader sleeps.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -238,8 +239,8 @@ std::string lp_outcome(int status, const std::string& said, std::size_t taken, s
 
 class PrintJob : public ReportJob {
   public:
-    PrintJob(Host& host, std::string lp, std::FILE* spool)
-        : host_(host), lp_(std::move(lp)), spool_(spool) {}
+    PrintJob(Host& host, std::chrono::milliseconds stall_limit, std::string lp, std::FILE* spool)
+        : host_(host), stall_limit_(stall_limit), lp_(std::move(lp)), spool_(spool) {}
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
     ~PrintJob() override { (void)std::fclose(spool_); }
@@ -289,6 +290,9 @@ class PrintJob : public ReportJob {
             return "lp could not be started: " + plain_reason(error);
         }
         int status = 0;
+        // lp's progress is the offset it has read the job to; a stall is time without any.
+        off_t read_to = 0;
+        auto stalled_since = std::chrono::steady_clock::now();
         for (;;) {
             const pid_t waited = ::waitpid(child, &status, WNOHANG | WUNTRACED);
             if (waited == child && WIFSTOPPED(status)) {
@@ -304,8 +308,19 @@ class PrintJob : public ReportJob {
                 end_lp(child);
                 return "lp could not be followed: " + plain_reason(error);
             }
+            const off_t offset = ::lseek(fileno(spool_), 0, SEEK_CUR);
+            const auto now = std::chrono::steady_clock::now();
+            if (offset != read_to) {
+                read_to = offset;
+                stalled_since = now;
+            } else if (now - stalled_since >= stall_limit_) {
+                end_lp(child);
+                return "lp stalled; the job is abandoned";
+            }
             try {
-                host_.wait_readable(watch.wake_fd());
+                // A look at lp's progress every second at least.
+                (void)host_.wait_readable(watch.wake_fd(), static_cast<int>(std::min<long long>(
+                                                               1000, stall_limit_.count())));
             } catch (...) {
                 end_lp(child);
                 throw;
@@ -319,6 +334,7 @@ class PrintJob : public ReportJob {
     }
 
     Host& host_;
+    std::chrono::milliseconds stall_limit_;
     std::string lp_;  // the lp program found on PATH at open
     std::FILE* spool_;
     std::size_t size_ = 0;
@@ -334,7 +350,7 @@ ReportDevice::Opened LpPrinter::open(std::string_view name) {
         opened.absent = true;
         opened.reason = "No printer command (lp) was found";
     } else if (std::FILE* spool = posix_io::private_tmpfile()) {
-        opened.job = std::make_unique<PrintJob>(host_, std::move(lp), spool);
+        opened.job = std::make_unique<PrintJob>(host_, stall_limit_, std::move(lp), spool);
     } else {
         opened.reason = plain_reason(errno);
     }

@@ -7,10 +7,12 @@
 
 namespace korva::console {
 
-void Host::wait_readable(int fd) {
+bool Host::wait_readable(int fd, int timeout_ms) {
     pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
     }
+    return ready != 0;
 }
 
 std::tm Host::today() const {

@@ -625,8 +625,9 @@ void Terminal::output_progress(const Grid& screen) {
     t.draw(screen);
 }
 
-void Terminal::wait_readable(int fd) {
+bool Terminal::wait_readable(int fd, int timeout_ms) {
     Impl& t = *impl_;
+    const long long deadline = monotonic_ns() + static_cast<long long>(timeout_ms) * 1'000'000;
     for (;;) {
         t.handle_signals();
         if (t.raw_input) {
@@ -636,15 +637,17 @@ void Terminal::wait_readable(int fd) {
         t.flush_transcript();
         pollfd fds[3] = {{fd, POLLIN, 0}, {t.pipe_read, POLLIN, 0}, {t.in, POLLIN, 0}};
         const nfds_t count = t.raw_input && !t.input_ended ? 3 : 2;
-        if (::poll(fds, count, -1) < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
-            }
+        const long long left_ms = (deadline - monotonic_ns()) / 1'000'000;
+        if (left_ms <= 0) {
+            return false;
+        }
+        const int ready = ::poll(fds, count, static_cast<int>(left_ms));
+        if (ready < 0 && errno != EINTR && errno != EAGAIN) {
             throw std::runtime_error(std::string("cannot wait for the printer command: ") +
                                      std::strerror(errno));
         }
-        if (fds[0].revents != 0) {
-            return;
+        if (ready > 0 && fds[0].revents != 0) {
+            return true;
         }
     }
 }

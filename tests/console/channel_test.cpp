@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -523,7 +524,8 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
 class EndingHost : public ScriptedHost {
   public:
     explicit EndingHost(fs::path started) : started_(std::move(started)) {}
-    void wait_readable(int fd) override {
+    bool wait_readable(int fd, int timeout_ms) override {
+        (void)timeout_ms;
         // Once lp has started for sure (it says so in a file), the signal comes.
         for (int tries = 0; tries < 1000 && !fs::exists(started_); ++tries) {
             pollfd wake{fd, POLLIN, 0};
@@ -546,6 +548,24 @@ TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
     console.channel_write(channel, "\tLine one\n");
     EXPECT_THROW(console.close_channel(channel), Interrupted);
     EXPECT_EQ(host.notes, "the print job was abandoned and nothing was printed\n");
+    const pid_t pid = std::stoi(read_file(dir_ / "pid"));
+    EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
+}
+
+// lp that hangs, reading nothing and never ending, would hold the program for ever: after a
+// while without progress its job is abandoned, and the report shown.
+TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {
+    write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
+    ScriptedHost host("\n");
+    LpPrinter impatient(host, std::chrono::milliseconds(300));
+    host.printer_device = &impatient;
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n");
+    console.close_channel(channel);
+    EXPECT_EQ(row_utf8(console.screen(), 0),
+              "The report was not printed (lp stalled; the job is abandoned); here it is:");
+    EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
     const pid_t pid = std::stoi(read_file(dir_ / "pid"));
     EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
 }

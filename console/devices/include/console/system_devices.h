@@ -2,6 +2,8 @@
 // and a real lp): each is in a file of its own, lp_printer.cpp and disk_files.cpp.
 #pragma once
 
+#include <chrono>
+
 #include "console/device.h"
 #include "console/host.h"
 
@@ -13,12 +15,15 @@ namespace korva::console {
 // apply: one job, the whole report or nothing.
 class LpPrinter : public ReportDevice {
   public:
-    // lp is waited for through `host`, which may end the program meanwhile.
-    explicit LpPrinter(Host& host) : host_(host) {}
+    // lp is waited for through `host`, which may end the program meanwhile. An lp that reads
+    // nothing of its job and does not end for `stall_limit` has hung, and the job is abandoned.
+    explicit LpPrinter(Host& host, std::chrono::milliseconds stall_limit = std::chrono::seconds(15))
+        : host_(host), stall_limit_(stall_limit) {}
     Opened open(std::string_view name) override;
 
   private:
     Host& host_;
+    std::chrono::milliseconds stall_limit_;
 };
 
 // Disk files: the named file is created or emptied, and written as the report goes. Only a

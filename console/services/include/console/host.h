@@ -37,11 +37,12 @@ class Host {
     // Interrupted when a signal asks the program to end.
     virtual void output_progress(const Grid& screen) { (void)screen; }
 
-    // Blocks until `fd` (the end of a pipe, say) has something to read: a device waits so for
-    // the outside world (the print command at work). A host that watches for signals and
-    // Ctrl-C throws Interrupted or InputEnded meanwhile, as read_key does, so that no outside
-    // process can hold the program past the user's wish to end it.
-    virtual void wait_readable(int fd);
+    // Blocks until `fd` (the end of a pipe, say) has something to read, or `timeout_ms` have
+    // passed (false): a device waits so for the outside world (the print command at work). A
+    // host that watches for signals and Ctrl-C throws Interrupted or InputEnded meanwhile, as
+    // read_key does, so that no outside process can hold the program past the user's wish to
+    // end it.
+    virtual bool wait_readable(int fd, int timeout_ms);
 
     // One line for whoever started the program, said once the screen is given back: what was
     // left undone when the program was ended in the middle of something.

@@ -10,7 +10,8 @@
 //
 // Every change made to the terminal is pushed on a stack with its undo. The stack is unwound at
 // the end and before a suspend, and applied again on resume. Signal handlers only note the
-// signal and wake the poll in read_key through a pipe; read_key and output_progress act on it.
+// signal and wake, through a pipe, whichever poll the program waits in: for a key, for room on
+// the output, for the print command. The code around each poll acts on it.
 #include "console/terminal.h"
 
 #include <fcntl.h>
@@ -146,10 +147,12 @@ struct Terminal::Impl {
     long long last_frame_ns = 0;
 
     // Writes `data`, taking what is written off its front. The wait for room on the output is
-    // made in poll, never inside write (a piece poll found room for does not block), so a
-    // reader that stops reading cannot hold the program past a signal: with `watch` set, a
-    // noted signal or a key typed on a raw terminal ends the wait with `wake_up`. A deadline
-    // (0: none) bounds the wait with ETIMEDOUT. Returns 0 once all is written, or the errno.
+    // made in poll, not inside write (a pipe that poll found room in takes a piece of PIPE_BUF
+    // without waiting; a terminal that fills in the middle of a piece gives back what it took
+    // when a signal comes), so a reader that stops reading cannot hold the program past a
+    // signal: with `watch` set, a noted signal or a key typed on a raw terminal ends the wait
+    // with `wake_up`. A deadline (0: none) bounds the wait with ETIMEDOUT. Returns 0 once all
+    // is written, or the errno.
     static constexpr int wake_up = -1;
     static constexpr std::size_t write_piece = 4096;  // PIPE_BUF: fits where poll saw room
     int write_out(std::string_view& data, bool watch, long long deadline_ns) {

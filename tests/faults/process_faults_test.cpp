@@ -1,7 +1,9 @@
 // Failures of the outside world met by the real programs, driven by piped keys: no printer
-// command, a printer command that refuses or dies, korva.prn where it cannot be created or
-// written, and standard output closed. Each time the user must be told in one line, and the
-// report must still reach the screen: nothing is lost.
+// command, a printer command that refuses, dies, stops or ends without reading the job;
+// korva.prn where it cannot be created or written, a pipe, or cut by a file-size limit; and
+// standard output closed, cut by a file-size limit, or a pipe nobody reads. Each time the user
+// must be told in one line and the report must still reach the screen, nothing lost; and
+// nothing may hold the program past a signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,6 +1,8 @@
-// The real programs in a real terminal (tmux, 80 x 25): a signal or a hang-up in the middle of
-// a long schedule must end the program promptly and give the terminal back exactly as it was
-// found (the same `stty -g`, the normal screen, a visible cursor); and a name typed with escape
+// The real programs in a real terminal (tmux, 80 x 25): a signal, Ctrl-C or a hang-up in the
+// middle of a long schedule (on the screen, to the disk file or the printer), while lp hangs, or
+// while the terminal takes no output, must end the program within about a second and give the
+// terminal back exactly as it was found (the same `stty -g`, the normal screen, a visible
+// cursor); a file-size limit must leave the session whole; and a name typed with escape
 // sequences must show as characters, never act on the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>

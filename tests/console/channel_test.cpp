@@ -490,7 +490,8 @@ TEST_F(ChannelTest, PrinterCommandThatDoesNotReadTheWholeJob) {
 }
 
 // lp killed by a signal is told in words, whole on one row; lp's first error line keeps what
-// follows a byte that is not UTF-8, each such byte shown as one '?'.
+// follows bytes that are not UTF-8, each byte or broken character shown as one '?'; a stopped
+// lp is given up. lp is gone afterwards in each case.
 TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
     const struct {
         std::string tail;

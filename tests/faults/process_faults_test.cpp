@@ -108,6 +108,23 @@ TEST(PrinterFaults, UserIsToldAndTheReportIsShownInstead) {
     }
 }
 
+// A job lp took whole is confirmed in one line, and the report is not shown.
+TEST(PrinterFaults, AcceptedJobIsConfirmed) {
+    TempDir dir;
+    write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
+    RunOptions options;
+    options.input = daily_note_to_printer;
+    options.directory = dir.path();
+    options.env["PATH"] = dir.path() + ":/bin:/usr/bin";
+    const RunResult result = run_program({KORVA_PROGRAM}, options);
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(lines_saying(result.out, {"The report was sent to the printer."}).size(), 1u)
+        << result.out;
+    EXPECT_EQ(result.out.find("9.86"), std::string::npos) << result.out;
+    EXPECT_NE(read_file(dir / "job").find("9.86"), std::string::npos);
+}
+
 // korvascr's fixed-principal note with its schedule to korva.prn (1000.00 at 12 percent,
 // 300.00 a month: four rows, the last with a total of 101.00).
 const std::string schedule_to_disk = "\n4\nSmith\n1000\n12\n300\nD\nY\n\nN\n";

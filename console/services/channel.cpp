@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/cp437.h"
 
 namespace korva::console {
 
@@ -41,44 +40,10 @@ OutputChannel::Kind OutputChannel::kind() const {
     return state_ ? state_->kind : Kind::closed;
 }
 
-// Runs of bytes that go out as they are are appended whole; a report is nearly all of them.
-void append_device_text(std::string& out, std::string_view report) {
-    const char* p = report.data();
-    const char* const end = p + report.size();
-    while (p != end) {
-        const char* const run = p;
-        while (p != end && ((*p >= 0x20 && *p < 0x7F) || *p == '\r' || *p == '\t')) {
-            ++p;
-        }
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (p == end) {
-            break;
-        }
-        const auto byte = static_cast<std::uint8_t>(*p++);
-        if (byte == '\n') {
-            out += "\r\n";
-        } else {
-            append_utf8(out, cp437_to_unicode(byte));
-        }
-    }
-}
-
 bool goes_out_as_is(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == '\n';
     });
-}
-
-// Every "\n" of device text came with the CR put before it; no other "\r\n" is there.
-std::string program_text(std::string_view device) {
-    std::string lines;
-    lines.reserve(device.size());
-    for (std::size_t i = 0; i < device.size(); ++i) {
-        if (device[i] != '\r' || i + 1 == device.size() || device[i + 1] != '\n') {
-            lines += device[i];
-        }
-    }
-    return utf8_to_cp437(lines);
 }
 
 namespace {
@@ -153,34 +118,26 @@ void Console::show_held_report_text() {
 
 // Report text a channel collected, shown as the program wrote it.
 void Console::show_collected(const OutputChannel::State& state, std::string_view text) {
-    if (state.device_form) {
-        show_report_text(program_text(text));
-    } else {
+    if (!state.device_form) {
         show_report_text(text);
+        return;
     }
+    ReportTextDecoder decoder;
+    std::string shown = decoder.feed(text);
+    shown += decoder.finish();
+    show_report_text(shown);
 }
 
-// Shows a printer job on the console from its start: what the job collected, then `rest`,
-// which it had not yet taken. Device text is turned back a line at a time: a part may end
-// inside a line end or a character, never after a "\n".
+// Shows a printer job on the console from its start: what the job collected (the job gives it
+// back as the program wrote it), then `rest`, which it had not yet taken.
 void Console::replay_job(const OutputChannel::State& state, std::string_view rest) {
-    std::string unfinished;
-    const std::string failure = state.job->replay([&](std::string_view part) {
-        if (!state.device_form) {
-            show_report_text(part);
-            return;
-        }
-        unfinished += part;
-        const std::size_t lines = unfinished.rfind('\n') + 1;  // 0 when there is no line end
-        show_collected(state, std::string_view(unfinished).substr(0, lines));
-        unfinished.erase(0, lines);
-    });
+    const std::string failure =
+        state.job->replay([this](std::string_view part) { show_report_text(part); });
     if (!failure.empty()) {
         tell_user(wording_.not_read_back, failure);
         return;
     }
-    unfinished += rest;
-    show_collected(state, unfinished);
+    show_collected(state, rest);
 }
 
 OutputChannel Console::open_channel(std::string_view name) {
@@ -204,7 +161,8 @@ OutputChannel Console::open_channel(std::string_view name) {
     } else {
         ReportDevice::Opened opened = host_.disk().open(name);
         if (opened.job == nullptr) {
-            tell_user(wording_.file_not_created, state.name, opened.reason);
+            tell_user(opened.not_a_file ? wording_.file_not_a_file : wording_.file_not_created,
+                      state.name, opened.reason);
             state.kind = OutputChannel::Kind::console;
         } else {
             state.job = std::move(opened.job);
@@ -252,6 +210,9 @@ Console::Collector Console::collector(OutputChannel& channel) {
 }
 
 void Console::collected(OutputChannel& channel) {
+    // A report to a file or the printer shows nothing for a long while: the host still gets
+    // its chance to act on a signal or Ctrl-C.
+    host_.output_progress(grid_);
     OutputChannel::State* state = channel.state_.get();
     if (state->buffer.size() < job_buffer_size) {
         return;
@@ -286,12 +247,23 @@ void Console::channel_flush(OutputChannel& channel) {
         state->buffer.clear();
         return;
     }
-    // What this flush held may have reached the file in part; the console gets all of it, and
-    // everything after it.
-    tell_user(wording_.file_not_written, state->name, failure);
+    // The file keeps what reached it; the console shows the report from the first byte that
+    // did not, so that nothing is lost and nothing is shown twice. A device that does not say
+    // what it kept has the whole failed part shown.
+    const std::optional<ReportJob::Held> held = state->job->held();
+    if (!held) {
+        tell_user(wording_.file_not_written, state->name, failure);
+    } else if (held->device_bytes == 0) {
+        tell_user(wording_.file_not_written_at_all, state->name, failure);
+    } else {
+        const Wording::CutMessage& cut = wording_.file_cut_short;
+        tell_user(std::string(cut.before) + shown_name(state->name) + std::string(cut.after_name) +
+                      std::to_string(held->device_bytes) + std::string(cut.after_bytes),
+                  failure, cut.after);
+    }
     state->job.reset();  // the failure is already told; one in closing the file adds nothing
     state->kind = OutputChannel::Kind::console;
-    const std::string rest = std::move(state->buffer);
+    const std::string rest = state->buffer.substr(held ? held->of_failed_part : 0);
     state->buffer.clear();
     show_collected(*state, rest);
 }
@@ -304,12 +276,28 @@ void Console::finish_print_job(OutputChannel::State& state) {
         failure.insert(0, wording_.printer_not_kept);
     } else {
         state.buffer.clear();
-        failure = state.job->finish();
+        try {
+            failure = state.job->finish();
+        } catch (...) {
+            // The program is being ended while lp works: the job has been abandoned with it.
+            host_.note_for_exit(wording_.print_abandoned);
+            throw;
+        }
     }
     if (failure.empty()) {
+        // Said on the next screen, below its dialogue: this one is about to be cleared.
+        notice_ = wording_.printed;
         return;
     }
-    tell_user(wording_.not_printed, failure);
+    // A reason that the usual frame would cut (lp killed by a signal with a long name) is given
+    // whole in a shorter one.
+    const Wording::Message& usual = wording_.not_printed;
+    const Wording::Message& shorter = wording_.not_printed_short;
+    const auto length = [&failure](const Wording::Message& frame) {
+        return frame.before.size() + failure.size() + frame.after.size();
+    };
+    tell_user(length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
+              failure);
     replay_job(state, state.buffer);
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // the pause says again that this is the report that did not print.

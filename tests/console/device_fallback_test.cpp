@@ -50,10 +50,13 @@ struct FakeDevice : ReportDevice {
                 show(device_.taken);
                 return {};
             }
-            // Pieces that end inside a CR LF or a character, as a real read-back may.
+            // Device text turned back in pieces that end inside a CR LF or a character, as a
+            // real read-back may.
+            ReportTextDecoder decoder;
             for (std::size_t at = 0; at < device_.taken.size(); at += 7) {
-                show(std::string_view(device_.taken).substr(at, 7));
+                show(decoder.feed(std::string_view(device_.taken).substr(at, 7)));
             }
+            show(decoder.finish());
             return {};
         }
         FakeDevice& device_;
@@ -308,8 +311,9 @@ TEST_F(DeviceFallback, DeviceTextIsFormedAsWrittenAndShownBackAsWritten) {
             const std::string told =
                 "Could not write korva.prn (the disk is full); the rest is shown here.\n";
             ASSERT_EQ(host_of_case.transcript_text.substr(0, told.size()), told);
+            ReportTextDecoder decoder;
             std::string taken_shown;
-            for (const char c : program_text(device.taken)) {
+            for (const char c : decoder.feed(device.taken) + decoder.finish()) {
                 if (c != '\r') {
                     taken_shown += c;
                 }

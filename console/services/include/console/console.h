@@ -164,6 +164,7 @@ class Console {
         }
     }
     void finish_print_job(OutputChannel::State& state);
+    void show_notice();
 
     Host& host_;
     const Wording& wording_;
@@ -178,6 +179,8 @@ class Console {
     std::string report_run_;  // report text for the screen, not yet written
     std::vector<TextSpan> argument_spans_;
     bool transcript_at_line_start_ = true;
+    // A line for the bottom row of the next cleared screen (a job the printer took).
+    std::string notice_;
 };
 
 }  // namespace korva::console

@@ -10,7 +10,7 @@
 #      schedule to korva.prn in that terminal, from the schedule answer to the closing pause;
 #   3. korva printing the same schedule through a stub lp (`cat > /dev/null` first on PATH),
 #      against korvascr's korva.prn case of 1.;
-#   4. the time per schedule row for 1,000 to 10,000,000 rows;
+#   4. the time per schedule row for schedules of 1,000 to 10,000,000 rows;
 #   5. the time from start to the drawn title screen, against starting `true`, for both
 #      programs as built and for their statically linked twins;
 #   6. the peak memory of every run of the programs above.
@@ -243,18 +243,46 @@ printf '   korva to lp         %8.3f s   peak RSS %6d KiB\n' "$best" "$rss"
 printf '   korvascr korva.prn  %8.3f s   (from 1.)\n' "$scr_seconds"
 printf '   ratio korva to lp / korvascr korva.prn: %s (target <= 1.2)\n' "$(calc "$best / $scr_seconds")"
 
-echo "== 4. time per schedule row, korva.prn (session time less the same session without schedule)"
-# The short sessions take a few milliseconds, so they are run more often for their best.
-short_runs=$(( runs * 5 ))
-time_korvascr none 999999 1 N "$short_runs"
-base_seconds=$seconds
-printf '   session without schedule %8.3f s\n' "$base_seconds"
-for case in "1000 1000 1" "10000 10000 1" "100000 100000 1" "999999 999999 1" "9999990 999999 .1"; do
+echo "== 4. time per schedule row, korva.prn, best of $runs"
+# Short schedules take too little time to time one at a time, so each size is written as many
+# times as makes about a million rows, all in one session, and timed against the same session
+# answering no to each schedule: the difference is the schedules' own time.
+repeated_keys() {  # amount principal schedule reports
+    local k
+    printf '\n'
+    for k in $(seq "$4"); do
+        [ "$k" -gt 1 ] && printf 'Y\n'  # back to the main menu
+        printf '4\nBench\n%s\n%s\n%s\nD\n%s\n' "$1" "$rate" "$2" "$3"
+        [ "$3" = Y ] && printf '\n'  # the closing pause of a schedule
+    done
+    printf 'N\n'
+}
+time_repeated() {  # dir amount principal schedule reports; sets seconds
+    local dir=$work/$1 best="" rss=0 t0 t1 elapsed
+    mkdir -p "$dir"
+    repeated_keys "$2" "$3" "$4" "$5" > "$dir/keys"
+    for _ in $(seq "$runs"); do
+        rm -f "$dir/korva.prn"
+        t0=$(now)
+        (cd "$dir" && /usr/bin/time -f %M -o "$dir/rss" "$korvascr" < "$dir/keys" >/dev/null 2>"$dir/stderr")
+        t1=$(now)
+        elapsed=$(calc "$t1 - $t0")
+        if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then best=$elapsed; fi
+        rss=$(( $(tail -n 1 "$dir/rss") > rss ? $(tail -n 1 "$dir/rss") : rss ))
+    done
+    seconds=$best
+    note_rss "$rss" "korvascr, $1"
+    rm -f "$dir/korva.prn"
+}
+printf '   %10s %8s %10s %10s %12s\n' rows reports "with (s)" "without" "ns per row"
+for case in "1000 1000 1 1000" "10000 10000 1 100" "100000 100000 1 10" "999999 999999 1 1" \
+            "9999990 999999 .1 1"; do
     set -- $case
-    time_korvascr "rows-$1" "$2" "$3" Y "$([ "$1" -le 100000 ] && echo "$short_runs" || echo "$runs")"
-    printf '   %8d rows  %8.3f s   %7.1f ns per row   peak RSS %6d KiB\n' "$1" "$seconds" \
-        "$(calc "($seconds - $base_seconds) * 1e9 / $1")" "$rss_kib"
-    rm -f "$work/rows-$1/korva.prn"
+    time_repeated "rows-$1" "$2" "$3" Y "$4"
+    with=$seconds
+    time_repeated "rows-$1-none" "$2" "$3" N "$4"
+    printf '   %10d %8d %10.3f %10.3f %12.1f\n' "$1" "$4" "$with" "$seconds" \
+        "$(calc "($with - $seconds) * 1e9 / ($1 * $4)")"
 done
 
 echo "== 5. start to the drawn title screen on an 80x25 pseudo-terminal (median and best of 41, ms)"

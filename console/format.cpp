@@ -115,14 +115,23 @@ bool append_fixed(std::string& out, const Field& field, double value, int precis
         return false;
     }
     std::array<char, 400> buffer;  // the largest double has 309 digits before the point
+#if defined(__cpp_lib_to_chars)
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::fixed, precision);
     if (result.ec != std::errc{}) {
         return false;
     }
-    append_field(
-        out, field,
-        std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
+    const auto length = static_cast<std::size_t>(result.ptr - buffer.data());
+#else
+    // A standard library without floating to_chars (the browser build's): its snprintf also
+    // converts the exact binary value.
+    const int written = std::snprintf(buffer.data(), buffer.size(), "%.*f", precision, value);
+    if (written < 0 || static_cast<std::size_t>(written) >= buffer.size()) {
+        return false;
+    }
+    const auto length = static_cast<std::size_t>(written);
+#endif
+    append_field(out, field, std::string_view(buffer.data(), length));
     return true;
 }
 

@@ -1,0 +1,68 @@
+// Whole dialogues on the page, typed key by key, screen for screen the same as the native
+// programs in tmux at 80x25: the title screen and the main menu, a monthly loan with the change
+// menu and a refused amount, in both editions.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { serveSite, startBrowser, WebSession } from "./browser.mjs";
+import { NativeSession } from "./native.mjs";
+import { lockstep } from "./lockstep.mjs";
+
+let site;
+let chromium;
+before(async () => {
+  site = await serveSite();
+  chromium = await startBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  await site?.close();
+});
+
+async function sideBySide(edition, steps) {
+  const native = await NativeSession.start(edition);
+  let web;
+  try {
+    web = await WebSession.start(chromium.browser, site.url, edition);
+    await lockstep(native, web, steps);
+    assert.deepEqual(web.errors, [], "the page reported errors");
+  } finally {
+    await web?.close();
+    await native.close();
+  }
+}
+
+const menuPrompt = "Please Enter Your Selection and then hit <ENTER>";
+
+for (const edition of ["plain", "screen"]) {
+  test(`${edition} edition: the title screen, then the main menu`, async () => {
+    await sideBySide(edition, [
+      { until: "Press ENTER to start", keys: "\r" },
+      { until: menuPrompt },
+    ]);
+  });
+}
+
+test("plain edition: a monthly loan with a refused amount, the change menu and a period summary",
+     async () => {
+  await sideBySide("plain", [
+    { until: "Press ENTER to start", keys: "\r" },
+    { until: menuPrompt, keys: "1\r" },
+    { until: "Who is this Report Prepared for?", keys: "John Doe\r" },
+    { until: "Enter Loan Amount:", keys: "0\r" },
+    { until: "Please try again.", keys: "100000\r" },
+    { until: "Enter Interest Rate:", keys: ".12\r" },
+    { until: "Enter the Period in Years:", keys: "30\r" },
+    { until: "Do you wish the output to go to the printer?", keys: "n\r" },
+    { until: "Do You Wish to Change Any Variables?", keys: "y\r" },
+    { until: "Enter Variable To Change:", keys: "d\r" },
+    { until: "Enter Interest Rate:", keys: ".10\r" },
+    { until: "Do you wish the output to go to the printer?", keys: "n\r" },
+    { until: "0.1000", keys: "n\r" },
+    { until: "Do You Want A Complete Amortization Schedule?", keys: "n\r" },
+    { until: "Do You Want A Period Summary Schedule?", keys: "y\r" },
+    { until: "Enter the Starting Payment Number:", keys: "12\r" },
+    { until: "Enter the Ending Payment Number:", keys: "24\r" },
+    { until: "PRESS RETURN TO CONTINUE", keys: "\r" },
+    { until: "Would you like to return to the main menu?" },
+  ]);
+});

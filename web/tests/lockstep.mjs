@@ -1,0 +1,24 @@
+// The same dialogue on the native program in tmux and on the page, side by side: at each step
+// the native pane is waited for until it shows the step's text, then the page must show the
+// same 25 rows with the cursor at the same cell; then the step's keys are typed on both.
+import assert from "node:assert/strict";
+import { waitFor, shows, sameScreen, describe, typeBoth } from "./browser.mjs";
+
+export async function lockstep(native, web, steps) {
+  for (const [index, step] of steps.entries()) {
+    const what = `step ${index + 1} (${JSON.stringify(step.until)})`;
+    const seen = await waitFor(() => native.screen(), shows(step.until));
+    assert.ok(seen, `${what}: the native program never showed it`);
+    const both = await waitFor(async () => [await native.screen(), await web.screen()],
+                               ([a, b]) => sameScreen(a, b));
+    if (!both) {
+      const [a, b] = [await native.screen(), await web.screen()];
+      assert.deepEqual(b, a, `${what}: the page differs from the native program\n` +
+                             `native:\n${describe(a)}\npage:\n${describe(b)}`);
+    }
+    if (step.check) {
+      step.check(both[1]);
+    }
+    await typeBoth([native, web], step.keys ?? "");
+  }
+}

@@ -66,3 +66,27 @@ test("plain edition: a monthly loan with a refused amount, the change menu and a
     { until: "Would you like to return to the main menu?" },
   ]);
 });
+
+test("screen edition: a monthly loan by payment, with a refused amount and the change menu",
+     async () => {
+  await sideBySide("screen", [
+    { until: "Press ENTER to start", keys: "\r" },
+    { until: menuPrompt, keys: "1\r" },
+    { until: "Who is this Report Prepared for?", keys: "Jane Roe\r" },
+    { until: "Enter Interest Rate:", keys: "12.5\r" },
+    { until: "Enter the Period in Years:", keys: "30\r" },
+    { until: "(P)ayment or (L)oan Amount", keys: "L\r" },
+    { until: "Enter Loan Amount:", keys: "0\r" },
+    { until: "LOAN AMOUNT REFUSED", keys: "\r" },
+    { until: "Enter Loan Amount:", keys: "100000\r" },
+    { until: "Do You Wish to Change Any Variables?", keys: "y\r" },
+    { until: "CHANGE A VARIABLE", keys: "b\r" },
+    { until: "Enter Payment Amount:", keys: "900\r" },
+    { until: "Monthly Payment:        900.00", keys: "n\r" },
+    { until: "(P,D,M)?", keys: "M\r" },
+    { until: "Do You Want A Complete Amortization Schedule?", keys: "y\r" },
+    { until: "What year does the Loan Start", keys: "2025\r" },
+    { until: "What month number is the first payment?", keys: "3\r" },
+    { until: "Total Interest Paid on Loan", keys: "\r" },
+  ]);
+});

@@ -8,7 +8,9 @@ export async function lockstep(native, web, steps) {
   for (const [index, step] of steps.entries()) {
     const what = `step ${index + 1} (${JSON.stringify(step.until)})`;
     const seen = await waitFor(() => native.screen(), shows(step.until));
-    assert.ok(seen, `${what}: the native program never showed it`);
+    if (!seen) {
+      assert.fail(`${what}: the native program never showed it\n${describe(await native.screen())}`);
+    }
     const both = await waitFor(async () => [await native.screen(), await web.screen()],
                                ([a, b]) => sameScreen(a, b));
     if (!both) {

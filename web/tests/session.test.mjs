@@ -1,0 +1,94 @@
+// How a session ends in the page and starts again: Ctrl-C ends it as it ends the program on a
+// terminal (the program's screen gone, at once, wherever the dialogue stood), menu choice 6
+// ends it as the program ends itself; either way one line says how to start again, and Enter
+// starts a fresh session.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { serveSite, startBrowser, WebSession, waitFor, shows, describe } from "./browser.mjs";
+import { NativeSession } from "./native.mjs";
+import { lockstep } from "./lockstep.mjs";
+
+let site;
+let chromium;
+before(async () => {
+  site = await serveSite();
+  chromium = await startBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  await site?.close();
+});
+
+const menuPrompt = "Please Enter Your Selection and then hit <ENTER>";
+const closingLine = "The session has ended. Press Enter, or reload the page, to start again.";
+
+async function nativeStatus(native) {
+  return waitFor(() => readFile(path.join(native.dir, "status"), "utf8").catch(() => null),
+                 (text) => text !== null && text.endsWith("\n"));
+}
+
+// The page once the session is over: the closing line alone on its own screen.
+async function expectEnded(web) {
+  const ended = await waitFor(() => web.screen(), shows(closingLine));
+  assert.ok(ended, `no closing line on the page\n${describe(await web.screen())}`);
+  assert.deepEqual(ended.rows, [closingLine, ...Array(24).fill("")], describe(ended));
+  assert.equal(await web.page.evaluate(() => window.korvaPage.ended), true);
+}
+
+for (const edition of ["plain", "screen"]) {
+  const namePrompt = "Who is this Report Prepared for?";
+  test(`${edition} edition: Ctrl-C at a prompt ends the session; Enter starts a fresh one`,
+       async () => {
+    const native = await NativeSession.start(edition);
+    const web = await WebSession.start(chromium.browser, site.url, edition);
+    try {
+      await lockstep(native, web, [
+        { until: "Press ENTER to start", keys: "\r" },
+        { until: menuPrompt, keys: "1\r" },
+        { until: namePrompt, keys: "Half a na\x03" },
+      ]);
+      // The native program was ended by SIGINT and gave the terminal back.
+      assert.equal((await nativeStatus(native))?.trim(), "130");
+      const given = await waitFor(() => native.screen(), (s) => s.rows.every((r) => r === ""));
+      assert.ok(given, "the native program left its screen on the terminal");
+      await expectEnded(web);
+
+      // Enter: a new session from the title screen, with nothing left of the old one.
+      await web.press("Enter");
+      await web.page.waitForFunction(() => window.korvaPage?.ready && !window.korvaPage.ended,
+                                     { timeout: 10000 });
+      const fresh = await NativeSession.start(edition);
+      try {
+        await lockstep(fresh, web, [
+          { until: "Press ENTER to start", keys: "\r" },
+          { until: menuPrompt, keys: "1\r" },
+          { until: namePrompt },
+        ]);
+      } finally {
+        await fresh.close();
+      }
+      assert.deepEqual(web.errors, []);
+    } finally {
+      await web.close();
+      await native.close();
+    }
+  });
+
+  test(`${edition} edition: menu choice 6 ends the session with the closing line`, async () => {
+    const native = await NativeSession.start(edition);
+    const web = await WebSession.start(chromium.browser, site.url, edition);
+    try {
+      await lockstep(native, web, [
+        { until: "Press ENTER to start", keys: "\r" },
+        { until: menuPrompt, keys: "6\r" },
+      ]);
+      assert.equal((await nativeStatus(native))?.trim(), "0");
+      await expectEnded(web);
+    } finally {
+      await web.close();
+      await native.close();
+    }
+  });
+}

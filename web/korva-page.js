@@ -48,6 +48,7 @@
   let input = new Uint8Array(0);
   let wake = null;
   let ended = false;
+  let file = null;
 
   term.onData((data) => {
     if (ended) {
@@ -94,9 +95,40 @@
     frame.contentWindow.print();
   }
 
+  // A printer's reading of a report line: a carriage return takes the head back to the line's
+  // start, and what follows is printed over what stood there.
+  function printedLine(line) {
+    const passes = line.split("\r").filter((pass) => pass !== "");
+    if (passes.length <= 1) {
+      return passes[0] ?? "";
+    }
+    const cells = [];
+    for (const pass of passes) {
+      let column = 0;
+      for (const ch of pass) {
+        if (ch === "\t") {
+          const stop = (Math.floor(column / 8) + 1) * 8;
+          while (column < stop) {
+            cells[column] = cells[column] ?? " ";
+            column += 1;
+          }
+        } else {
+          cells[column] = ch === " " && cells[column] !== undefined ? cells[column] : ch;
+          column += 1;
+        }
+      }
+    }
+    return Array.from(cells, (ch) => ch ?? " ").join("");
+  }
+
+  // The report as a printer gets it (UTF-8, CR LF line ends) laid out as preformatted text.
+  function printedText(bytes) {
+    return new TextDecoder().decode(bytes).split("\n").map(printedLine).join("\n");
+  }
+
   // A finished disk file, offered as a download with exactly the bytes the program wrote.
-  function downloadFile(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  function downloadFile(name, parts) {
+    const url = URL.createObjectURL(new Blob(parts, { type: "application/octet-stream" }));
     const link = document.createElement("a");
     link.href = url;
     link.download = name;
@@ -131,11 +163,21 @@
       }
       return new Promise((resolve) => { wake = resolve; });
     },
-    print(text) {
-      printReport(text);
+    print(bytes) {
+      printReport(printedText(bytes));
     },
-    download(name, bytes) {
-      downloadFile(name, bytes);
+    // One disk file at a time, as the program has one report open at a time.
+    fileBegin(name) {
+      file = { name, parts: [] };
+    },
+    filePart(bytes) {
+      file?.parts.push(bytes);
+    },
+    fileEnd(complete) {
+      if (file && complete) {
+        downloadFile(file.name, file.parts);
+      }
+      file = null;
     },
     sessionEnded() {
       ended = true;

@@ -67,7 +67,21 @@ export async function screen(page) {
     for (let row = 0; row < 25; row += 1) {
       rows.push(buffer.getLine(row)?.translateToString(false) ?? "");
     }
-    return { rows, cursor: { row: buffer.cursorY, column: buffer.cursorX }, type: buffer.type };
+    // Each cell's colours as two characters: a hex digit for one of the 16 colours, or "-"
+    // for the terminal's own.
+    const colours = [];
+    for (let row = 0; row < 25; row += 1) {
+      const line = buffer.getLine(row);
+      let text = "";
+      for (let column = 0; column < 80; column += 1) {
+        const cell = line?.getCell(column);
+        text += !cell || cell.isFgDefault() ? "-" : cell.getFgColor().toString(16);
+        text += !cell || cell.isBgDefault() ? "-" : cell.getBgColor().toString(16);
+      }
+      colours.push(text);
+    }
+    return { rows, colours, cursor: { row: buffer.cursorY, column: buffer.cursorX },
+             type: buffer.type };
   });
 }
 
@@ -110,7 +124,8 @@ export class WebSession {
 
   async screen() {
     const shown = await screen(this.page);
-    return { rows: shown.rows.map((row) => row.trimEnd()), cursor: shown.cursor };
+    return { rows: shown.rows.map((row) => row.trimEnd()), colours: shown.colours,
+             cursor: shown.cursor };
   }
 
   close() {
@@ -137,11 +152,12 @@ export const shows = (text) => (shown) => shown.rows.some((row) => row.includes(
 
 export function sameScreen(a, b) {
   return a.rows.every((row, i) => row === b.rows[i]) &&
+         a.colours.every((row, i) => row === b.colours[i]) &&
          a.cursor.row === b.cursor.row && a.cursor.column === b.cursor.column;
 }
 
 export function describe(shown) {
-  return shown.rows.map((row) => "|" + row).join("\n") +
+  return shown.rows.map((row, i) => "|" + row + "\n " + shown.colours[i]).join("\n") +
          `\ncursor (${shown.cursor.row}, ${shown.cursor.column})`;
 }
 

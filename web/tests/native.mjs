@@ -16,6 +16,57 @@ export const nativeProgram = {
 const utf8 = { ...process.env, LANG: "C.UTF-8", LC_ALL: "C.UTF-8" };
 let sessions = 0;
 
+// One captured row: its text, and for each of its 80 cells the colour pair as the page's
+// screen() gives it ("fb": foreground and background as a hex digit of the 16 colours, or "-"
+// for the terminal's own), read from the SGR sequences tmux puts in the capture. tmux sends
+// changes only: the colours a row ends with go on into the next, so `state` carries them on.
+function parseRow(line, state) {
+  let { fg, bg } = state;
+  let text = "";
+  let colours = "";
+  for (const match of line.matchAll(/\x1b\[([0-9;:]*)m|[^\x1b]/gu)) {
+    if (match[1] === undefined) {
+      text += match[0];
+      colours += fg + bg;
+      continue;
+    }
+    const codes = match[1] === "" ? [0] : match[1].split(";").map(Number);
+    for (let i = 0; i < codes.length; i += 1) {
+      const code = codes[i];
+      if (code === 0) {
+        fg = "-";
+        bg = "-";
+      } else if (code >= 30 && code <= 37) {
+        fg = (code - 30).toString(16);
+      } else if (code >= 90 && code <= 97) {
+        fg = (code - 90 + 8).toString(16);
+      } else if (code === 39) {
+        fg = "-";
+      } else if (code >= 40 && code <= 47) {
+        bg = (code - 40).toString(16);
+      } else if (code >= 100 && code <= 107) {
+        bg = (code - 100 + 8).toString(16);
+      } else if (code === 49) {
+        bg = "-";
+      } else if ((code === 38 || code === 48) && codes[i + 1] === 5) {
+        const index = codes[i + 2] < 16 ? codes[i + 2].toString(16) : "?";
+        if (code === 38) {
+          fg = index;
+        } else {
+          bg = index;
+        }
+        i += 2;
+      }
+    }
+  }
+  while (colours.length < 160) {
+    colours += "--";
+  }
+  state.fg = fg;
+  state.bg = bg;
+  return { text, colours };
+}
+
 export class NativeSession {
   static async start(edition) {
     const dir = await mkdtemp(path.join(tmpdir(), "korva-native-"));
@@ -54,16 +105,21 @@ export class NativeSession {
     return this.tmux("send-keys", "-t", "web", key);
   }
 
-  // The pane's 25 rows, trailing blanks left out, and the cursor.
+  // The pane's 25 rows, trailing blanks left out, their colours (see colourRows) and the
+  // cursor.
   async screen() {
-    const text = await this.tmux("capture-pane", "-p", "-t", "web");
-    const rows = text.split("\n").slice(0, 25).map((row) => row.trimEnd());
-    while (rows.length < 25) {
-      rows.push("");
+    const text = await this.tmux("capture-pane", "-p", "-e", "-N", "-t", "web");
+    const lines = text.split("\n").slice(0, 25);
+    while (lines.length < 25) {
+      lines.push("");
     }
+    const state = { fg: "-", bg: "-" };
+    const parsed = lines.map((line) => parseRow(line, state));
+    const rows = parsed.map((row) => row.text.trimEnd());
+    const colours = parsed.map((row) => row.colours);
     const [row, column] = (await this.tmux("display-message", "-p", "-t", "web",
                                            "#{cursor_y} #{cursor_x}")).trim().split(" ").map(Number);
-    return { rows, cursor: { row, column } };
+    return { rows, colours, cursor: { row, column } };
   }
 
   // The print jobs lp was handed so far, in order, as bytes.

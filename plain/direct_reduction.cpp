@@ -91,8 +91,12 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
     calc::LoanTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, '1');
-    terms.annual_rate = prompt_term(c, '2');
-    terms.term = prompt_term(c, mode == PeriodMode::monthly ? '3' : '4');
+    // A rate or period too small for the 32-bit power of the annuity formulas is refused.
+    terms.annual_rate =
+        prompt_term(c, '2', [mode](double rate) { return calc::check_rate(mode, rate); });
+    terms.term = prompt_term(c, mode == PeriodMode::monthly ? '3' : '4', [&](double t) {
+        return calc::check_period(mode, terms.annual_rate, t);
+    });
 
     const calc::ModeSettings settings = calc::mode_settings(mode);
     // Monthly loans run term x 12 payments, a double product of the typed float term; weekly
@@ -156,11 +160,14 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
                 starting_balance = static_cast<float>(amount);
                 break;
             case 'c':
-                term = static_cast<double>(prompt_term(c, '3'));
+                term = static_cast<double>(prompt_term(
+                    c, '3', [&](double t) { return calc::check_period(mode, annual_rate, t); }));
                 payment = calc::level_payment(amount, annual_rate, 12, term * 12);
                 break;
             default:  // 'd'
-                annual_rate = static_cast<double>(prompt_term(c, '2'));
+                annual_rate = static_cast<double>(prompt_term(c, '2', [&](double rate) {
+                    return calc::check_rate_for_period(mode, rate, term);
+                }));
                 payment = calc::level_payment(amount, annual_rate, 12, term * 12);
                 break;
         }

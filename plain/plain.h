@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "plain/calc.h"
+#include "plain/term_limits.h"
 
 namespace korva::plain {
 
@@ -42,8 +43,11 @@ void run_shell(Console& c);
 // Term entry. The name holds at most 35 characters, stored exactly as typed.
 constexpr std::size_t max_prepared_for = 35;
 std::string read_prepared_for(Console& c);
-// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float.
-float prompt_term(Console& c, char code);
+// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float. A value within
+// its kind's limits must also pass `check` (the terms it is judged with), and a payment must
+// be at least a cent; otherwise write_term_fault explains and the prompt asks again.
+float prompt_term(Console& c, char code, const calc::TermCheck& check = {});
+void write_term_fault(Console& c, calc::TermFault fault);
 // Validation kinds 'a' to 'e'; 1 accepts, 0 refuses after writing the kind's messages.
 int validate_term(Console& c, double value, char kind);
 

@@ -116,7 +116,7 @@ std::string read_prepared_for(Console& c) {
     }
 }
 
-float prompt_term(Console& c, char code) {
+float prompt_term(Console& c, char code, const calc::TermCheck& check) {
     const PromptCode* entry = &prompt_codes[0];
     for (const PromptCode& p : prompt_codes) {
         if (p.code == code) {
@@ -134,7 +134,12 @@ float prompt_term(Console& c, char code) {
             c.drop_pending_input();
         }
         if (validate_term(c, static_cast<double>(value), entry->kind) != 0) {
-            return value;
+            const calc::TermFault fault =
+                calc::check_typed_term(entry->kind, static_cast<double>(value), check);
+            if (fault == calc::TermFault::none) {
+                return value;
+            }
+            write_term_fault(c, fault);
         }
     }
 }

@@ -77,6 +77,12 @@ void write_summary(Console& c, OutputChannel& out, const Summary& s, const ModeL
     c.channel_write(out, std::string("\n\n\r\r         ") + report_rule + "\n\r");
 }
 
+// A rate typed in the change menu, as the menu uses it: a percentage (1 or more) becomes the
+// fraction in double precision.
+double rate_in_use(double typed_rate) {
+    return typed_rate >= 1 ? typed_rate / 100 : typed_rate;
+}
+
 // The change-variable menu: one term replaced and the others recomputed from it, with the
 // monthly constants and in doubles. Returns when a valid letter was handled.
 void change_variable(Console& c, Summary& s, float& starting_balance) {
@@ -99,15 +105,18 @@ void change_variable(Console& c, Summary& s, float& starting_balance) {
                 return;
             case 'c':
             case 'C':
-                s.term = prompt_term(c, '3');
+                s.term = prompt_term(c, '3', [&](double t) {
+                    return calc::check_period(PeriodMode::monthly, s.annual_rate, t);
+                });
                 s.payment = calc::level_payment(s.amount, s.annual_rate, 12, s.term * 12);
                 return;
             case 'd':
             case 'D':
-                s.annual_rate = prompt_term(c, '2');
-                if (s.annual_rate >= 1) {
-                    s.annual_rate = s.annual_rate / 100;  // a percentage, kept as a double here
-                }
+                s.annual_rate = prompt_term(c, '2', [&](double rate) {
+                    return calc::check_rate_for_period(PeriodMode::monthly, rate_in_use(rate),
+                                                       s.term);
+                });
+                s.annual_rate = rate_in_use(s.annual_rate);
                 s.payment = calc::level_payment(s.amount, s.annual_rate, 12, s.term * 12);
                 return;
             default:
@@ -127,8 +136,14 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
     if (mode == PeriodMode::monthly) {
         c.console_write("MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)");
         read_prepared_for(c, t.prepared_for);
-        t.annual_rate = rate_as_fraction(prompt_term(c, '2'));
-        t.term = prompt_term(c, '3');
+        // A rate or period too small for the 32-bit power of the annuity formulas is refused.
+        t.annual_rate = rate_as_fraction(prompt_term(c, '2', [](double rate) {
+            return calc::check_rate(PeriodMode::monthly,
+                                    rate_as_fraction(static_cast<float>(rate)));
+        }));
+        t.term = prompt_term(c, '3', [&](double years) {
+            return calc::check_period(PeriodMode::monthly, t.annual_rate, years);
+        });
         c.set_cursor(15, 10);
         c.console_write("Do you wish to enter (P)ayment or (L)oan Amount (P or L)? ");
         const char answer = read_answer(c);
@@ -146,8 +161,12 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
         c.console_write("  Loan Amortization  --  Direct Reduction  (Weekly)");
         read_prepared_for(c, t.prepared_for);
         t.amount = prompt_term(c, '1');
-        t.annual_rate = prompt_term(c, '2');
-        t.term = prompt_term(c, '4');
+        t.annual_rate = prompt_term(c, '2', [](double rate) {
+            return calc::check_rate(PeriodMode::weekly, rate_as_fraction(static_cast<float>(rate)));
+        });
+        t.term = prompt_term(c, '4', [&](double weeks) {
+            return calc::check_period(PeriodMode::weekly, rate_as_fraction(t.annual_rate), weeks);
+        });
         t.annual_rate = rate_as_fraction(t.annual_rate);
         t.payment = static_cast<float>(calc::level_payment(t.amount, t.annual_rate, 52, t.term));
     }

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "plain/calc.h"
+#include "plain/term_limits.h"
 
 namespace korva::screen {
 
@@ -46,8 +47,13 @@ constexpr std::size_t max_prepared_for = 30;
 // Reads the prepared-for name, at most 30 characters, with backspace; on return the cursor is
 // at the start of the row below the name.
 void read_prepared_for(Console& c, std::string& prepared_for);
-// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float.
-float prompt_term(Console& c, char code);
+// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float. A value within
+// its kind's limits must also pass `check` (the terms it is judged with), and a payment must
+// be at least a cent; otherwise show_term_fault shows the error screen and the prompt asks
+// again.
+float prompt_term(Console& c, char code, const calc::TermCheck& check = {});
+// The error screen of a term that would make unsound figures, and the answer to it.
+void show_term_fault(Console& c, calc::TermFault fault);
 // Validation kinds 'a' to 'e'; 1 accepts, 0 refuses after showing the kind's error screen and
 // reading the user's one-character answer to it.
 int validate_term(Console& c, double value, char kind);

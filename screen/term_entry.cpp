@@ -139,7 +139,7 @@ void read_prepared_for(Console& c, std::string& prepared_for) {
     }
 }
 
-float prompt_term(Console& c, char code) {
+float prompt_term(Console& c, char code, const calc::TermCheck& check) {
     const PromptCode& prompt = find_prompt(code);
     float value = 0;  // once per call: a failed read keeps the previous attempt's value
     for (;;) {
@@ -148,7 +148,12 @@ float prompt_term(Console& c, char code) {
         c.console_printf("%s", prompt.text);
         c.console_scan("%f", &value);
         if (validate_term(c, static_cast<double>(value), prompt.kind) != 0) {
-            return value;
+            const calc::TermFault fault =
+                calc::check_typed_term(prompt.kind, static_cast<double>(value), check);
+            if (fault == calc::TermFault::none) {
+                return value;
+            }
+            show_term_fault(c, fault);
         }
     }
 }

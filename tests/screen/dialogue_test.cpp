@@ -11,19 +11,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The screen at the first key of each typed line: the moment the user starts to answer.
-std::vector<console::Grid> screens_at_line_starts(const Session& s, std::string_view keys) {
-    std::vector<console::Grid> out;
-    bool line_start = true;
-    for (std::size_t i = 0; i < keys.size() && i < s.host.screens.size(); ++i) {
-        if (line_start) {
-            out.push_back(s.host.screens[i]);
-        }
-        line_start = keys[i] == '\r';
-    }
-    return out;
-}
-
 struct Step {
     Names screens;  // named screens in view
     int row;        // and the question on this row

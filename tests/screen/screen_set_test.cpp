@@ -40,8 +40,9 @@ TEST(ScreenSet, NoFrameRunsIntoTheEdgeOfAPartialScreen) {
     const std::string down = console::utf8_to_cp437("│┤╡╢╖╕╣║╗┐┬├┼╞╟╔╦╠╬╤╥╓╒╫╪┌");
     const std::string up = console::utf8_to_cp437("│┤╡╢╣║╝╜╛┘└┴├┼╞╟╚╩╠╬╧╨╙╘╫╪");
     const Layering layerings[] = {
-        {"BOX", "WINDOW"},    {"KORVA3", "WINDOW"},  {"WINDOW", "ERRAMT"},  {"WINDOW", "ERRAMT2"},
-        {"WINDOW", "ERRINT"}, {"WINDOW", "ERRPERM"}, {"WINDOW", "ERRPERW"}, {"WINDOW", "ERRPAY"},
+        {"BOX", "WINDOW"},     {"KORVA3", "WINDOW"},  {"WINDOW", "ERRAMT"},  {"WINDOW", "ERRAMT2"},
+        {"WINDOW", "ERRINT"},  {"WINDOW", "ERRPERM"}, {"WINDOW", "ERRPERW"}, {"WINDOW", "ERRPAY"},
+        {"WINDOW", "ERRPAY2"}, {"WINDOW", "ERRPER1"}, {"WINDOW", "ERRPER2"}, {"WINDOW", "ERRINT2"},
     };
     for (const Layering& l : layerings) {
         SCOPED_TRACE(std::string(l.over) + " over " + l.under);

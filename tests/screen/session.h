@@ -54,7 +54,8 @@ struct Signature {
 inline constexpr Signature signatures[] = {
     {"KORVA", 8},    {"KORVA2", 4},   {"BOX", 1},     {"WINDOW", 13},  {"KORVA5", 0},
     {"KORVA3", 2},   {"KORVA3A", 1},  {"ERRAMT", 18}, {"ERRAMT2", 18}, {"ERRINT", 18},
-    {"ERRPERM", 18}, {"ERRPERW", 18}, {"ERRPAY", 18},
+    {"ERRPERM", 18}, {"ERRPERW", 18}, {"ERRPAY", 18}, {"ERRPAY2", 18}, {"ERRPER1", 18},
+    {"ERRPER2", 18}, {"ERRINT2", 18},
 };
 
 // The named screens a grid shows, in the order of the table above.
@@ -103,6 +104,19 @@ struct Session {
     console::ScriptedHost host;
     console::Console console{host, &screens()};
 };
+
+// The screen at the first key of each typed line: the moment the user starts to answer.
+inline std::vector<console::Grid> screens_at_line_starts(const Session& s, std::string_view keys) {
+    std::vector<console::Grid> out;
+    bool line_start = true;
+    for (std::size_t i = 0; i < keys.size() && i < s.host.screens.size(); ++i) {
+        if (line_start) {
+            out.push_back(s.host.screens[i]);
+        }
+        line_start = keys[i] == '\r';
+    }
+    return out;
+}
 
 // Each test that writes reports runs in a fresh temporary directory of its own.
 class InTempDir : public ::testing::Test {

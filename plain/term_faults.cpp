@@ -1,0 +1,47 @@
+// The messages of the plain edition for a term that is within the limits of its kind but
+// would make the calculation's figures unsound (see plain/term_limits.h). They follow the
+// validation messages: what was wrong, what it must be, and another chance.
+#include "plain/plain.h"
+
+namespace korva::plain {
+
+namespace {
+
+struct FaultMessages {
+    calc::TermFault fault;
+    const char* messages[4];
+};
+
+constexpr FaultMessages fault_messages[] = {
+    {calc::TermFault::below_one_cent,
+     {"\nYou have entered an incorrect payment amount.", "\nIt must be at least one cent (.01).",
+      "\nUse no '$' or commas in the value.\n", "\nPlease try again."}},
+    {calc::TermFault::less_than_one_payment,
+     {"\nYou have entered an incorrect period.",
+      "\nIt must be long enough for at least one payment.\n", "\nPlease try again."}},
+    {calc::TermFault::period_too_short_for_rate,
+     {"\nYou have entered an incorrect period.",
+      "\nAt this interest rate it is too short for the payment to be computed.",
+      "\nPlease enter a longer period.\n", "\nPlease try again."}},
+    {calc::TermFault::rate_too_small,
+     {"\nYou have entered an incorrect interest rate.",
+      "\nIt is too small for the payment of this loan to be computed.",
+      "\nExample:  12.5 percent would be entered as  .1250\n", "\nPlease try again."}},
+};
+
+}  // namespace
+
+void write_term_fault(Console& c, calc::TermFault fault) {
+    for (const FaultMessages& entry : fault_messages) {
+        if (entry.fault != fault) {
+            continue;
+        }
+        for (const char* message : entry.messages) {
+            if (message != nullptr) {
+                c.console_write(message);
+            }
+        }
+    }
+}
+
+}  // namespace korva::plain

@@ -1,0 +1,35 @@
+// The error screens of the screen edition for a term that is within the limits of its kind
+// but would make the calculation's figures unsound (see plain/term_limits.h). Like the other
+// error screens, each is painted under the input window and answered with one character
+// before the prompt asks again.
+#include "screen/screen.h"
+
+namespace korva::screen {
+
+namespace {
+
+struct FaultScreen {
+    calc::TermFault fault;
+    const char* screen;
+};
+
+constexpr FaultScreen fault_screens[] = {
+    {calc::TermFault::below_one_cent, "ERRPAY2"},
+    {calc::TermFault::less_than_one_payment, "ERRPER1"},
+    {calc::TermFault::period_too_short_for_rate, "ERRPER2"},
+    {calc::TermFault::rate_too_small, "ERRINT2"},
+};
+
+}  // namespace
+
+void show_term_fault(Console& c, calc::TermFault fault) {
+    for (const FaultScreen& entry : fault_screens) {
+        if (entry.fault == fault) {
+            show_screen(c, entry.screen);
+        }
+    }
+    char answer = '\0';
+    c.console_scan("%c", &answer);
+}
+
+}  // namespace korva::screen

@@ -71,8 +71,9 @@ build-bench:
 	$(CMAKE) --build build-bench -j $(JOBS)
 
 # Speed and memory figures of the long reports (see bench/run.sh); prints, asserts nothing.
-bench: build-bench
+bench: build-bench web
 	bench/run.sh build-bench
+	node web/bench/download.mjs build-bench/screen/korvascr
 
 clean:
 	rm -rf build build-asan build-run build-fuzz build-bench build-web

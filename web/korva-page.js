@@ -25,18 +25,17 @@
   });
   term.open(document.getElementById("terminal"));
 
-  // The largest whole font size at which 80 by 25 cells fit the space the page leaves.
+  // The largest whole font size at which the 80 by 25 cells fit the space the page leaves:
+  // the drawn screen is measured at the present size, and text scales with the font size.
   function fit() {
-    const main = document.querySelector("main");
-    const cell = term._core && term._core._renderService &&
-      term._core._renderService.dimensions.css.cell;
+    const room = document.querySelector("main");
+    const drawn = term.element.querySelector(".xterm-screen")?.getBoundingClientRect();
     const size = term.options.fontSize;
-    if (!cell || !cell.width || !cell.height) {
+    if (!drawn || drawn.width === 0 || drawn.height === 0) {
       return;
     }
-    const scale = Math.min(main.clientWidth / (80 * cell.width / size),
-                           main.clientHeight / (25 * cell.height / size));
-    const next = Math.max(6, Math.floor(scale));
+    const scale = Math.min(room.clientWidth / drawn.width, room.clientHeight / drawn.height);
+    const next = Math.max(6, Math.floor(size * scale));
     if (next !== size) {
       term.options.fontSize = next;
     }

@@ -88,10 +88,13 @@ export async function screen(page) {
 // One edition in a tab: opened, and the keys typed on its terminal one by one, as a person
 // types them.
 export class WebSession {
-  static async start(browser, url, edition) {
+  // `prepare(page)`, when given, runs before the page loads; what it gives is kept as
+  // `prepared`.
+  static async start(browser, url, edition, { prepare } = {}) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1024, height: 768 });
     const session = new WebSession(page);
+    session.prepared = prepare ? await prepare(page) : undefined;
     page.on("pageerror", (error) => session.errors.push(error.message));
     const started = Date.now();
     await page.goto(url + (edition === "screen" ? "?edition=screen" : ""));

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/scan.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/scripted_host.h"
+#include "tests/support/scripted_host.h"
 
 namespace korva::fuzz {
 

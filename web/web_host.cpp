@@ -33,6 +33,14 @@ EM_ASYNC_JS(void, page_yield, (), {
     await new Promise((resolve) => setTimeout(resolve, 0));
 });
 
+// Today in the browser's local time: year, month (1 to 12) and day.
+EM_JS(void, page_today, (int* year, int* month, int* day), {
+    const now = new Date();
+    HEAP32[year >> 2] = now.getFullYear();
+    HEAP32[month >> 2] = now.getMonth() + 1;
+    HEAP32[day >> 2] = now.getDate();
+});
+
 EM_JS(void, page_session_ended, (), {
     Module.korvaPage.sessionEnded();
 });
@@ -58,6 +66,18 @@ void WebHost::draw(const console::Grid& screen) {
     send(bytes);
     front_ = screen;
     last_frame_ms_ = emscripten_get_now();
+}
+
+std::tm WebHost::today() const {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    page_today(&year, &month, &day);
+    std::tm date{};
+    date.tm_year = year - 1900;
+    date.tm_mon = month - 1;
+    date.tm_mday = day;
+    return date;
 }
 
 void WebHost::take_input(bool wait) {

@@ -13,6 +13,7 @@
 #include "console/grid.h"
 #include "console/host.h"
 #include "console/keys.h"
+#include "web/web_devices.h"
 
 namespace korva::web {
 
@@ -22,6 +23,10 @@ class WebHost : public console::Host {
 
     int read_key(const console::Grid& screen) override;
     void output_progress(const console::Grid& screen) override;
+    // The browser's local date.
+    std::tm today() const override;
+    console::ReportDevice& printer() override { return printer_; }
+    console::ReportDevice& disk() override { return disk_; }
 
     // Shows the screen now, if it differs from what the page shows.
     void draw(const console::Grid& screen);
@@ -33,6 +38,8 @@ class WebHost : public console::Host {
     // Takes the keys the page has collected; waits for one when `wait` and there are none.
     void take_input(bool wait);
 
+    PrintFrame printer_;
+    Downloads disk_;
     console::KeyDecoder decoder_;
     std::deque<int> keys_;
     std::optional<console::Grid> front_;

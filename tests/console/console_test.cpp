@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/scripted_host.h"
 #include "tests/support/screen_expect.h"
+#include "tests/support/scripted_host.h"
 
 namespace korva::console {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "console/screen_driver.h"
-#include "console/scripted_host.h"
 #include "tests/support/screen_expect.h"
+#include "tests/support/scripted_host.h"
 
 namespace korva::screens {
 std::vector<std::pair<std::string_view, std::string_view>> demo_screens();

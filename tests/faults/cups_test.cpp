@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/scripted_host.h"
 #include "fault_support.h"
 #include "plain/plain.h"
+#include "tests/support/scripted_host.h"
 
 namespace korva::faults {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/scripted_host.h"
 #include "fault_support.h"
 #include "plain/plain.h"
 #include "screen/screen.h"
+#include "tests/support/scripted_host.h"
 
 namespace korva::faults {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/scripted_host.h"
 #include "plain/plain.h"
 #include "tests/support/screen_expect.h"
+#include "tests/support/scripted_host.h"
 
 namespace korva::plain::testing {
 

@@ -6,6 +6,7 @@ import { accessSync, constants } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { before, after } from "node:test";
 import puppeteer from "puppeteer-core";
 import { serveSite as serve } from "../serve.mjs";
 
@@ -178,3 +179,19 @@ export async function typeBoth(sides, keys) {
     }
   }
 }
+
+// A test file's site and browser, started before its tests and closed after them.
+export function siteAndBrowser() {
+  const shared = {};
+  before(async () => {
+    shared.site = await serveSite();
+    shared.chromium = await startBrowser();
+  });
+  after(async () => {
+    await shared.chromium?.close();
+    await shared.site?.close();
+  });
+  return shared;
+}
+
+export const menuPrompt = "Please Enter Your Selection and then hit <ENTER>";

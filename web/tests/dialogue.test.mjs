@@ -1,41 +1,15 @@
 // Whole dialogues on the page, typed key by key, screen for screen the same as the native
 // programs in tmux at 80x25: the title screen and the main menu, a monthly loan with the change
 // menu and a refused amount, in both editions.
-import { test, before, after } from "node:test";
-import assert from "node:assert/strict";
-import { serveSite, startBrowser, WebSession } from "./browser.mjs";
-import { NativeSession } from "./native.mjs";
-import { lockstep } from "./lockstep.mjs";
+import { test } from "node:test";
+import { siteAndBrowser, menuPrompt } from "./browser.mjs";
+import { sideBySide } from "./lockstep.mjs";
 
-let site;
-let chromium;
-before(async () => {
-  site = await serveSite();
-  chromium = await startBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.close();
-});
-
-async function sideBySide(edition, steps) {
-  const native = await NativeSession.start(edition);
-  let web;
-  try {
-    web = await WebSession.start(chromium.browser, site.url, edition);
-    await lockstep(native, web, steps);
-    assert.deepEqual(web.errors, [], "the page reported errors");
-  } finally {
-    await web?.close();
-    await native.close();
-  }
-}
-
-const menuPrompt = "Please Enter Your Selection and then hit <ENTER>";
+const shared = siteAndBrowser();
 
 for (const edition of ["plain", "screen"]) {
   test(`${edition} edition: the title screen, then the main menu`, async () => {
-    await sideBySide(edition, [
+    await sideBySide(shared, edition, [
       { until: "Press ENTER to start", keys: "\r" },
       { until: menuPrompt },
     ]);
@@ -44,7 +18,7 @@ for (const edition of ["plain", "screen"]) {
 
 test("plain edition: a monthly loan with a refused amount, the change menu and a period summary",
      async () => {
-  await sideBySide("plain", [
+  await sideBySide(shared, "plain", [
     { until: "Press ENTER to start", keys: "\r" },
     { until: menuPrompt, keys: "1\r" },
     { until: "Who is this Report Prepared for?", keys: "John Doe\r" },
@@ -69,7 +43,7 @@ test("plain edition: a monthly loan with a refused amount, the change menu and a
 
 test("screen edition: a monthly loan by payment, with a refused amount and the change menu",
      async () => {
-  await sideBySide("screen", [
+  await sideBySide(shared, "screen", [
     { until: "Press ENTER to start", keys: "\r" },
     { until: menuPrompt, keys: "1\r" },
     { until: "Who is this Report Prepared for?", keys: "Jane Roe\r" },

@@ -2,7 +2,8 @@
 // the native pane is waited for until it shows the step's text, then the page must show the
 // same 25 rows with the cursor at the same cell; then the step's keys are typed on both.
 import assert from "node:assert/strict";
-import { waitFor, shows, sameScreen, describe, typeBoth } from "./browser.mjs";
+import { WebSession, waitFor, shows, sameScreen, describe, typeBoth } from "./browser.mjs";
+import { NativeSession } from "./native.mjs";
 
 export async function lockstep(native, web, steps) {
   for (const [index, step] of steps.entries()) {
@@ -22,5 +23,22 @@ export async function lockstep(native, web, steps) {
       step.check(both[1]);
     }
     await typeBoth([native, web], step.keys ?? "");
+  }
+}
+
+// One dialogue on both sides: the native program and the page started afresh, the steps run in
+// lockstep, then `then(native, web)` for the checks the dialogue leaves to make; both are
+// closed whatever happens. `prepare` is passed on to WebSession.start.
+export async function sideBySide(shared, edition, steps, { prepare, then } = {}) {
+  const native = await NativeSession.start(edition);
+  let web;
+  try {
+    web = await WebSession.start(shared.chromium.browser, shared.site.url, edition, { prepare });
+    await lockstep(native, web, steps);
+    await then?.(native, web);
+    assert.deepEqual(web.errors, [], "the page reported errors");
+  } finally {
+    await web?.close();
+    await native.close();
   }
 }

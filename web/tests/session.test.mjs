@@ -2,26 +2,16 @@
 // terminal (the program's screen gone, at once, wherever the dialogue stood), menu choice 6
 // ends it as the program ends itself; either way one line says how to start again, and Enter
 // starts a fresh session.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { serveSite, startBrowser, WebSession, waitFor, shows, describe } from "./browser.mjs";
+import { siteAndBrowser, menuPrompt, waitFor, shows, describe } from "./browser.mjs";
 import { NativeSession } from "./native.mjs";
-import { lockstep } from "./lockstep.mjs";
+import { lockstep, sideBySide } from "./lockstep.mjs";
 
-let site;
-let chromium;
-before(async () => {
-  site = await serveSite();
-  chromium = await startBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  await site?.close();
-});
+const shared = siteAndBrowser();
 
-const menuPrompt = "Please Enter Your Selection and then hit <ENTER>";
 const closingLine = "The session has ended. Press Enter, or reload the page, to start again.";
 
 async function nativeStatus(native) {
@@ -41,54 +31,45 @@ for (const edition of ["plain", "screen"]) {
   const namePrompt = "Who is this Report Prepared for?";
   test(`${edition} edition: Ctrl-C at a prompt ends the session; Enter starts a fresh one`,
        async () => {
-    const native = await NativeSession.start(edition);
-    const web = await WebSession.start(chromium.browser, site.url, edition);
-    try {
-      await lockstep(native, web, [
-        { until: "Press ENTER to start", keys: "\r" },
-        { until: menuPrompt, keys: "1\r" },
-        { until: namePrompt, keys: "Half a na\x03" },
-      ]);
-      // The native program was ended by SIGINT and gave the terminal back.
-      assert.equal((await nativeStatus(native))?.trim(), "130");
-      const given = await waitFor(() => native.screen(), (s) => s.rows.every((r) => r === ""));
-      assert.ok(given, "the native program left its screen on the terminal");
-      await expectEnded(web);
+    await sideBySide(shared, edition, [
+      { until: "Press ENTER to start", keys: "\r" },
+      { until: menuPrompt, keys: "1\r" },
+      { until: namePrompt, keys: "Half a na\x03" },
+    ], {
+      then: async (native, web) => {
+        // The native program was ended by SIGINT and gave the terminal back.
+        assert.equal((await nativeStatus(native))?.trim(), "130");
+        const given = await waitFor(() => native.screen(), (s) => s.rows.every((r) => r === ""));
+        assert.ok(given, "the native program left its screen on the terminal");
+        await expectEnded(web);
 
-      // Enter: a new session from the title screen, with nothing left of the old one.
-      await web.press("Enter");
-      await web.page.waitForFunction(() => window.korvaPage?.ready && !window.korvaPage.ended,
-                                     { timeout: 10000 });
-      const fresh = await NativeSession.start(edition);
-      try {
-        await lockstep(fresh, web, [
-          { until: "Press ENTER to start", keys: "\r" },
-          { until: menuPrompt, keys: "1\r" },
-          { until: namePrompt },
-        ]);
-      } finally {
-        await fresh.close();
-      }
-      assert.deepEqual(web.errors, []);
-    } finally {
-      await web.close();
-      await native.close();
-    }
+        // Enter: a new session from the title screen, with nothing left of the old one.
+        await web.press("Enter");
+        await web.page.waitForFunction(() => window.korvaPage?.ready && !window.korvaPage.ended,
+                                       { timeout: 10000 });
+        const fresh = await NativeSession.start(edition);
+        try {
+          await lockstep(fresh, web, [
+            { until: "Press ENTER to start", keys: "\r" },
+            { until: menuPrompt, keys: "1\r" },
+            { until: namePrompt },
+          ]);
+        } finally {
+          await fresh.close();
+        }
+      },
+    });
   });
 
   test(`${edition} edition: menu choice 6 ends the session with the closing line`, async () => {
-    const native = await NativeSession.start(edition);
-    const web = await WebSession.start(chromium.browser, site.url, edition);
-    try {
-      await lockstep(native, web, [
-        { until: "Press ENTER to start", keys: "\r" },
-        { until: menuPrompt, keys: "6\r" },
-      ]);
-      assert.equal((await nativeStatus(native))?.trim(), "0");
-      await expectEnded(web);
-    } finally {
-      await web.close();
-      await native.close();
-    }
+    await sideBySide(shared, edition, [
+      { until: "Press ENTER to start", keys: "\r" },
+      { until: menuPrompt, keys: "6\r" },
+    ], {
+      then: async (native, web) => {
+        assert.equal((await nativeStatus(native))?.trim(), "0");
+        await expectEnded(web);
+      },
+    });
   });
 }

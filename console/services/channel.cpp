@@ -1,0 +1,248 @@
+// Report channels: the screen, and the devices the host offers for the printer and disk files.
+//
+// A channel keeps the report as the program wrote it (code page 437, "\n" line ends) until it
+// leaves for its device, which turns it into device text. Keeping the program's own bytes means
+// a report that cannot reach its device can still be shown on the console exactly as it would
+// have been shown there in the first place.
+//
+// Failures of the outside world never lose a report silently: the user gets one line saying
+// what failed and why, and the report (or the part of it not yet delivered) goes to the
+// console instead. A disk file delivers as it goes, so after a failure the rest is shown; the
+// printer delivers at the end, so the whole report is shown, from what the job collected.
+#include "console/channel.h"
+
+#include <cstdarg>
+#include <utility>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+namespace korva::console {
+
+struct OutputChannel::State {
+    Kind kind = Kind::console;
+    std::string name;  // as opened, for messages
+    // The device's job, while the channel is a printer or a file; dropped unfinished, it
+    // delivers nothing more.
+    std::unique_ptr<ReportJob> job;
+    // Report text not yet given to the job.
+    std::string buffer;
+};
+
+OutputChannel::OutputChannel() = default;
+OutputChannel::OutputChannel(OutputChannel&&) noexcept = default;
+OutputChannel& OutputChannel::operator=(OutputChannel&&) noexcept = default;
+OutputChannel::~OutputChannel() = default;
+
+OutputChannel::Kind OutputChannel::kind() const {
+    return state_ ? state_->kind : Kind::closed;
+}
+
+std::string device_text(std::string_view report) {
+    std::string out;
+    out.reserve(report.size() + report.size() / 16);
+    for (const char c : report) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte == '\n') {
+            out += "\r\n";
+        } else if (byte == '\r' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
+            out += c;
+        } else {
+            append_utf8(out, cp437_to_unicode(byte));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// A job is given the report in pieces of this size, and a disk file whenever the report pauses.
+constexpr std::size_t job_buffer_size = 64 * 1024;
+constexpr std::size_t message_width = 79;  // one row, without the cursor wrapping
+
+// A file name as a message shows it: its end, which names the file, if it is long.
+std::string shown_name(const std::string& name) {
+    constexpr std::size_t longest = 20;
+    return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
+}
+
+}  // namespace
+
+// Tells the user one line on a fresh row: prefix, reason, suffix. A reason too long for the
+// row is shortened, and should even that not do, the line's end.
+void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+    const std::size_t fixed = prefix.size() + suffix.size();
+    if (fixed + reason.size() > message_width && fixed + 3 < message_width) {
+        reason = reason.substr(0, message_width - fixed - 3) + "...";
+    }
+    std::string line(prefix);
+    line += reason;
+    line += suffix;
+    if (line.size() > message_width) {
+        line = line.substr(0, message_width - 3) + "...";
+    }
+    if (screen().cursor_column != 0) {
+        console_write("\n");
+    }
+    console_write(line);
+    console_write("\n");
+}
+
+void Console::tell_user(const Wording::Message& message, std::string reason) {
+    tell_user(message.before, std::move(reason), message.after);
+}
+
+void Console::tell_user(const Wording::FileMessage& message, const std::string& name,
+                        std::string reason) {
+    std::string prefix(message.before);
+    prefix += shown_name(name);
+    prefix += message.after_name;
+    tell_user(prefix, std::move(reason), message.after);
+}
+
+// A report holds a name the user typed; on the screen it must show as typed, so report text
+// bypasses the named-screen driver (bytes it still holds from earlier output go first).
+void Console::show_report_text(std::string_view text) {
+    settle();
+    apply({ScreenDriver::Event{ScreenDriver::Event::Kind::text, std::string(text), nullptr}});
+    host_.output_progress(grid_);
+}
+
+// Shows a printer job on the console from its start: what the job collected, then `rest`,
+// which it had not yet taken.
+void Console::replay_job(const ReportJob& job, std::string_view rest) {
+    const std::string failure =
+        job.replay([this](std::string_view part) { show_report_text(part); });
+    if (!failure.empty()) {
+        tell_user(wording_.not_read_back, failure);
+        return;
+    }
+    show_report_text(rest);
+}
+
+OutputChannel Console::open_channel(std::string_view name) {
+    OutputChannel channel;
+    channel.state_ = std::make_unique<OutputChannel::State>();
+    OutputChannel::State& state = *channel.state_;
+    state.name = std::string(name);
+    if (name == "con:") {
+        state.kind = OutputChannel::Kind::console;
+    } else if (name == "prn:") {
+        ReportDevice::Opened opened = host_.printer().open(name);
+        if (opened.job == nullptr) {
+            tell_user(opened.absent ? wording_.printer_absent : wording_.printer_not_started,
+                      opened.reason);
+            state.kind = OutputChannel::Kind::console;
+        } else {
+            state.job = std::move(opened.job);
+            state.kind = OutputChannel::Kind::printer;
+        }
+    } else {
+        ReportDevice::Opened opened = host_.disk().open(name);
+        if (opened.job == nullptr) {
+            tell_user(wording_.file_not_created, state.name, opened.reason);
+            state.kind = OutputChannel::Kind::console;
+        } else {
+            state.job = std::move(opened.job);
+            state.kind = OutputChannel::Kind::file;
+            state.buffer.reserve(job_buffer_size);
+        }
+    }
+    return channel;
+}
+
+void Console::channel_printf(OutputChannel& channel, const char* format, ...) {
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    append_vprintf(text, format, args);
+    va_end(args);
+    channel_write(channel, text);
+}
+
+void Console::channel_write(OutputChannel& channel, std::string_view text) {
+    OutputChannel::State* state = channel.state_.get();
+    // A closed channel still shows what is written to it: better on the screen than lost.
+    if (state == nullptr || state->kind == OutputChannel::Kind::console) {
+        show_report_text(text);
+        return;
+    }
+    state->buffer += text;
+    if (state->buffer.size() < job_buffer_size) {
+        return;
+    }
+    if (state->kind == OutputChannel::Kind::file) {
+        channel_flush(channel);
+        return;
+    }
+    if (const std::string failure = state->job->write(state->buffer); !failure.empty()) {
+        // The temporary disk is full: show what was collected and go on on the console.
+        tell_user(wording_.printer_not_collected, failure);
+        replay_job(*state->job, state->buffer);
+        state->buffer.clear();
+        state->job.reset();
+        state->kind = OutputChannel::Kind::console;
+        return;
+    }
+    state->buffer.clear();
+}
+
+void Console::channel_flush(OutputChannel& channel) {
+    OutputChannel::State* state = channel.state_.get();
+    if (state == nullptr || state->kind != OutputChannel::Kind::file || state->buffer.empty()) {
+        return;
+    }
+    const std::string failure = state->job->write(state->buffer);
+    if (failure.empty()) {
+        state->buffer.clear();
+        return;
+    }
+    // What this flush held may have reached the file in part; the console gets all of it, and
+    // everything after it.
+    tell_user(wording_.file_not_written, state->name, failure);
+    state->job.reset();  // the failure is already told; one in closing the file adds nothing
+    state->kind = OutputChannel::Kind::console;
+    const std::string rest = std::move(state->buffer);
+    state->buffer.clear();
+    show_report_text(rest);
+}
+
+// The printer's job is delivered at its close; one that does not print is shown in full, and
+// the pause lets the user read it before the program goes on and clears the screen.
+void Console::finish_print_job(OutputChannel::State& state) {
+    std::string failure = state.job->write(state.buffer);
+    if (!failure.empty()) {
+        failure.insert(0, wording_.printer_not_kept);
+    } else {
+        state.buffer.clear();
+        failure = state.job->finish();
+    }
+    if (failure.empty()) {
+        return;
+    }
+    tell_user(wording_.not_printed, failure);
+    replay_job(*state.job, state.buffer);
+    // The job may be longer than the screen, so the line that told why may have scrolled away:
+    // the pause says again that this is the report that did not print.
+    drop_pending_input();
+    console_write(wording_.not_printed_pause);
+    char answer = 0;
+    (void)console_scan("%c", &answer);
+}
+
+void Console::close_channel(OutputChannel& channel) {
+    // A file's last piece first; if that fails, the channel has become the console.
+    channel_flush(channel);
+    // The channel is closed from here on, whatever happens below.
+    const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
+    if (state != nullptr && state->kind == OutputChannel::Kind::file) {
+        if (const std::string failure = state->job->finish(); !failure.empty()) {
+            tell_user(wording_.file_not_finished, state->name, failure);
+        }
+    } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {
+        finish_print_job(*state);
+    }
+    drop_pending_input();
+}
+
+}  // namespace korva::console

@@ -1,0 +1,245 @@
+// The console services on a Host. Output goes through the named-screen driver to the writer,
+// and, when the host has no screen to show (output is no terminal), also into a plain UTF-8
+// transcript. Input is line based with a pending rest: what one console_scan leaves of a typed
+// line is what the next one reads, as on the PC, where scanf read from the keyboard's line
+// buffer and left the rest of the line in it.
+//
+// The transcript is what a person would have read on the screen, in the order it was written:
+// glyphs as UTF-8, "\n" as a line end, tab and backspace kept, carriage returns dropped; a move
+// of the cursor to another row and a cleared screen start a new line, so that text placed on
+// the screen does not run together. It never holds an escape sequence.
+#include "console/console.h"
+
+#include <cstdarg>
+
+#include "console/cp437.h"
+
+namespace korva::console {
+
+std::string format_date_stamp(int year, int month, int day) {
+    return format_printf("%2d-%02d-%02d", month, day, ((year % 100) + 100) % 100);
+}
+
+Console::Console(Host& host, const ScreenSet* screens, const Wording& wording)
+    : host_(host), wording_(wording), driver_(screens) {}
+
+// Transcript bookkeeping lives here rather than in the header: a Console is one per session.
+namespace {
+
+// Appends console bytes to a transcript line by line; `at_line_start` says whether the
+// transcript ends with a line end (or is empty).
+void transcribe(std::string& out, std::string_view bytes, bool& at_line_start) {
+    for (char c : bytes) {
+        switch (c) {
+            case '\r':
+                break;
+            case '\n':
+                out += '\n';
+                at_line_start = true;
+                break;
+            case '\t':
+            case '\b':
+                out += c;
+                at_line_start = false;
+                break;
+            default:
+                append_utf8(out, cp437_to_unicode(static_cast<std::uint8_t>(c)));
+                at_line_start = false;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void Console::send_transcript(std::string_view bytes) {
+    if (!host_.wants_transcript()) {
+        return;
+    }
+    std::string text;
+    text.reserve(bytes.size());
+    transcribe(text, bytes, transcript_at_line_start_);
+    host_.transcript(text);
+}
+
+void Console::transcript_new_line() {
+    if (host_.wants_transcript() && !transcript_at_line_start_) {
+        host_.transcript("\n");
+        transcript_at_line_start_ = true;
+    }
+}
+
+void Console::apply(const std::vector<ScreenDriver::Event>& events) {
+    for (const auto& event : events) {
+        if (event.kind == ScreenDriver::Event::Kind::text) {
+            writer_.write(event.text);
+            send_transcript(event.text);
+        } else if (event.screen != nullptr) {
+            ScreenDriver::paint(*event.screen, writer_);
+            if (host_.wants_transcript()) {
+                transcript_new_line();
+                std::string text = event.screen->text_utf8();
+                if (!text.empty() && text.back() != '\n') {
+                    text += '\n';
+                }
+                host_.transcript(text);
+                transcript_at_line_start_ = true;
+            }
+        }
+    }
+}
+
+// Bytes the driver held back, in case they began a screen request, reach the screen before
+// anything else changes it or a key is read.
+void Console::settle() {
+    apply(driver_.flush());
+}
+
+void Console::output(std::string_view bytes) {
+    apply(driver_.feed(bytes));
+    host_.output_progress(grid_);
+}
+
+// Echo of typed keys goes straight to the writer: what a user types is never taken for a
+// screen request.
+void Console::echo(std::string_view bytes) {
+    writer_.write(bytes);
+    send_transcript(bytes);
+}
+
+void Console::set_cursor(int row, int column) {
+    settle();
+    if (row != grid_.cursor_row) {
+        transcript_new_line();
+    }
+    writer_.set_cursor(row, column);
+}
+
+void Console::clear_screen() {
+    settle();
+    transcript_new_line();
+    writer_.clear_screen();
+}
+
+void Console::clear_to_end_of_line() {
+    settle();
+    writer_.clear_to_end_of_line();
+}
+
+void Console::cursor_off() {
+    settle();
+    writer_.show_cursor(false);
+}
+
+void Console::cursor_on() {
+    settle();
+    writer_.show_cursor(true);
+}
+
+void Console::console_write(std::string_view text) {
+    output(text);
+}
+
+// The values a format shows are data: a typed name that holds the bytes of a screen request
+// is shown as its characters, never obeyed. Only the program's own text, the format, reaches
+// the named-screen driver.
+void Console::console_printf(const char* format, ...) {
+    format_buffer_.clear();
+    argument_spans_.clear();
+    va_list args;
+    va_start(args, format);
+    append_vprintf(format_buffer_, format, args, &argument_spans_);
+    va_end(args);
+    const std::string_view text = format_buffer_;
+    std::size_t done = 0;
+    for (const TextSpan& span : argument_spans_) {
+        apply(driver_.feed(text.substr(done, span.start - done)));
+        settle();
+        apply({ScreenDriver::Event{ScreenDriver::Event::Kind::text,
+                                   std::string(text.substr(span.start, span.length)), nullptr}});
+        done = span.start + span.length;
+    }
+    output(text.substr(done));
+}
+
+int Console::read_host_key() {
+    settle();
+    return host_.read_key(grid_);
+}
+
+// A fresh key from the keyboard, as the PC read it: a pending rest of a typed line is neither
+// used nor dropped, and stays for the next console_scan.
+int Console::read_key_echo() {
+    const int key = read_host_key();
+    switch (key) {
+        case key::end_of_input:
+            return -1;
+        case key::enter:
+            writer_.carriage_return();
+            break;
+        case key::backspace:
+            writer_.backspace();
+            send_transcript("\b");
+            break;
+        case key::tab:
+            writer_.tab();
+            send_transcript("\t");
+            break;
+        default:
+            writer_.glyph(static_cast<std::uint8_t>(key));
+            send_transcript(std::string(1, static_cast<char>(key)));
+            break;
+    }
+    return key;
+}
+
+std::optional<std::string> Console::read_line() {
+    editor_.reset(grid_.cursor_column);
+    std::string echo_bytes;
+    for (;;) {
+        const int key = read_host_key();
+        echo_bytes.clear();
+        const LineEditor::State state = editor_.feed(key, echo_bytes);
+        echo(echo_bytes);
+        if (state == LineEditor::State::done) {
+            host_.output_progress(grid_);
+            return editor_.line();
+        }
+        if (state == LineEditor::State::ended) {
+            return std::nullopt;
+        }
+    }
+}
+
+void Console::drop_pending_input() {
+    pending_.reset();
+    pending_position_ = 0;
+}
+
+int Console::scan(const char* format, std::span<const ScanField> fields) {
+    if (!pending_) {
+        std::optional<std::string> line = read_line();
+        if (!line || line->empty()) {
+            return -1;  // an empty line, or the end-of-input key: nothing assigned
+        }
+        pending_ = std::move(*line);
+        pending_position_ = 0;
+    }
+    const int result = scan_line(format, *pending_, pending_position_, fields);
+    if (pending_position_ >= pending_->size()) {
+        drop_pending_input();
+    }
+    return result;
+}
+
+std::string Console::date_stamp() const {
+    const std::tm today = host_.today();
+    return format_date_stamp(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+}
+
+void Console::exit_program(int status) {
+    settle();
+    throw ProgramExit{status};
+}
+
+}  // namespace korva::console

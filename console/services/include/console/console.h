@@ -1,0 +1,115 @@
+// The console services both editions are written against: the PC text screen, line-based
+// keyboard input with a pending rest, formatted output, the date and the report channels.
+// A Console runs on a Host, so the same code drives a real terminal or a test's script.
+//
+// Input is line based. console_scan reads a whole typed line (echoed, with backspace, at
+// most 511 characters) unless an unread rest of an earlier line is pending; what a read does
+// not take stays pending for the next read, whatever its format. An empty line assigns
+// nothing and returns -1.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/channel.h"
+#include "console/device.h"
+#include "console/format.h"
+#include "console/grid.h"
+#include "console/host.h"
+#include "console/line_editor.h"
+#include "console/scan.h"
+#include "console/screen_driver.h"
+#include "console/wording.h"
+#include "console/writer.h"
+
+namespace korva::console {
+
+// Today as month-day-year, two digits each joined by "-", the month's leading zero shown as a
+// blank and the year as its last two digits: 5 November 1989 is "11-05-89", 4 March 2005 is
+// " 3-04-05".
+std::string format_date_stamp(int year, int month, int day);
+
+class Console {
+  public:
+    // `wording`: what the console tells the user about reports in the program's words.
+    explicit Console(Host& host, const ScreenSet* screens = nullptr,
+                     const Wording& wording = standard_wording());
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Screen.
+    void set_cursor(int row, int column);
+    void clear_screen();
+    void clear_to_end_of_line();
+    void cursor_off();
+    void cursor_on();
+    void console_write(std::string_view text);
+    // The text of a %s or %c argument is shown as it is: only the format can request a screen.
+    void console_printf(const char* format, ...) KORVA_PRINTF_FORMAT(2, 3);
+
+    // Keyboard.
+    template <typename... Fields>
+    int console_scan(const char* format, Fields*... fields) {
+        const ScanField list[] = {ScanField(fields)..., ScanField(static_cast<char*>(nullptr))};
+        return scan(format, std::span<const ScanField>(list, sizeof...(fields)));
+    }
+    // One key, echoed; the end-of-input key (Ctrl-Z) gives -1. Always a fresh key from the
+    // keyboard: a pending rest is neither used nor dropped.
+    int read_key_echo();
+    // Drops the pending rest of the current line, so that the next read waits for a new one.
+    void drop_pending_input();
+    bool has_pending_input() const { return pending_.has_value(); }
+
+    std::string date_stamp() const;
+
+    // Report channels (see channel.h).
+    OutputChannel open_channel(std::string_view name);
+    void channel_printf(OutputChannel& channel, const char* format, ...) KORVA_PRINTF_FORMAT(3, 4);
+    void channel_write(OutputChannel& channel, std::string_view text);
+    void channel_flush(OutputChannel& channel);
+    // Flushes and closes; drops the console's pending input rest.
+    void close_channel(OutputChannel& channel);
+
+    [[noreturn]] void exit_program(int status);
+
+    // The screen as it stands, for the host and for tests.
+    const Grid& screen() const { return grid_; }
+    Host& host() { return host_; }
+
+  private:
+    int scan(const char* format, std::span<const ScanField> fields);
+    // The typed line, or nothing when the end-of-input key abandoned it.
+    std::optional<std::string> read_line();
+    int read_host_key();
+    void output(std::string_view bytes);
+    void echo(std::string_view bytes);
+    void apply(const std::vector<ScreenDriver::Event>& events);
+    void settle();
+    void send_transcript(std::string_view bytes);
+    void transcript_new_line();
+    // Report text for the screen: written as it stands, never taken for a screen request.
+    void show_report_text(std::string_view text);
+    void tell_user(std::string_view prefix, std::string reason, std::string_view suffix);
+    void tell_user(const Wording::Message& message, std::string reason);
+    void tell_user(const Wording::FileMessage& message, const std::string& name,
+                   std::string reason);
+    void replay_job(const ReportJob& job, std::string_view rest);
+    void finish_print_job(OutputChannel::State& state);
+
+    Host& host_;
+    const Wording& wording_;
+    Grid grid_;
+    Writer writer_{grid_};
+    ScreenDriver driver_;
+    LineEditor editor_;
+    std::optional<std::string> pending_;
+    std::size_t pending_position_ = 0;
+    std::string format_buffer_;
+    std::vector<TextSpan> argument_spans_;
+    bool transcript_at_line_start_ = true;
+};
+
+}  // namespace korva::console

@@ -1,0 +1,62 @@
+// The report devices: the places a report can go other than the screen, beside the Host that
+// offers them. A real terminal's host has the print spooler and disk files; a test's host may
+// have devices that keep the report in memory or fail on purpose; another host may print and
+// download through a browser. The console's report channels (channel.h) drive a device
+// through this interface alone, and when it fails they tell the user and show the report on
+// the screen instead.
+//
+// A device tells a failure as a reason only: a few plain words that fit in a one-row message
+// ("the disk is full", "lp ended with status 3"), never a sentence of its own. The message
+// around the reason is the program's (wording.h). Every step returns empty when it went well.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korva::console {
+
+// One report on its way to a device, from open to finish. Dropped before finish (the program
+// was interrupted), it delivers nothing more: a print job is not printed.
+class ReportJob {
+  public:
+    virtual ~ReportJob() = default;
+
+    // Takes the next part of the report, as the program wrote it: code page 437 bytes with
+    // "\n" line ends (device_text gives what a printer or a file gets). A failed part counts
+    // as not taken, in full; the console sends nothing more after a failure.
+    virtual std::string write(std::string_view report) = 0;
+    // Delivers the report: a print job goes to the spooler, a file is closed.
+    virtual std::string finish() = 0;
+    // For a device that delivers only at finish: hands every part it took, in order, to
+    // `show`, so that a report that could not be delivered can still be read on the screen.
+    // A device that delivers as it goes keeps nothing and shows nothing.
+    virtual std::string replay(const std::function<void(std::string_view)>& show) const {
+        (void)show;
+        return {};
+    }
+};
+
+class ReportDevice {
+  public:
+    virtual ~ReportDevice() = default;
+
+    struct Opened {
+        std::unique_ptr<ReportJob> job;  // none when the device could not take the report
+        // Why not; `absent` when the device is not there at all (no print command), rather
+        // than there and failing.
+        std::string reason;
+        bool absent = false;
+    };
+    // A job for one report; `name` is the destination as the program named it (the file's
+    // name for disk files).
+    virtual Opened open(std::string_view name) = 0;
+};
+
+// Report text as devices receive it: "\n" becomes CR LF, and any byte that is not printable
+// ASCII, CR, LF or TAB becomes the UTF-8 of its code page 437 glyph, so that no typed byte
+// reaches a printer or a file as a control code.
+std::string device_text(std::string_view report);
+
+}  // namespace korva::console

@@ -1,0 +1,48 @@
+// What the console says to the user on the program's behalf, in the program's words. The code
+// that meets the outside world (the devices, the terminal) says only what failed and why; the
+// sentences around that, and the pause after a report that did not print, are the program's,
+// kept here as data the program hands to its Console and its Terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korva::console {
+
+struct Wording {
+    // A one-row message: before, the device's reason, after.
+    struct Message {
+        std::string_view before;
+        std::string_view after;
+    };
+    // The same about a disk file, whose (shortened) name follows `before`.
+    struct FileMessage {
+        std::string_view before;
+        std::string_view after_name;
+        std::string_view after;
+    };
+
+    // The printer: not there at all, not able to start a job, failing while the report is
+    // collected (the report so far is shown), and refusing it at the end (the whole report is
+    // shown, then the pause).
+    Message printer_absent;
+    Message printer_not_started;
+    Message printer_not_collected;
+    std::string_view printer_not_kept;  // put before the reason when the last part was not kept
+    Message not_printed;
+    std::string_view not_printed_pause;
+    Message not_read_back;  // the collected report could not be read back for the screen
+
+    // A disk file that could not be created, written (the rest is shown) or finished.
+    FileMessage file_not_created;
+    FileMessage file_not_written;
+    FileMessage file_not_finished;
+
+    // In place of the screen, when the terminal window is smaller than the screen needs.
+    std::string (*window_too_small)(int needed_columns, int needed_rows, int columns, int rows);
+};
+
+// The words both editions use.
+const Wording& standard_wording();
+
+}  // namespace korva::console

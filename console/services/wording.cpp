@@ -1,0 +1,37 @@
+// The words both editions tell the user when a report cannot reach its device, or the window
+// is too small for the screen.
+#include "console/wording.h"
+
+namespace korva::console {
+namespace {
+
+std::string window_too_small(int needed_columns, int needed_rows, int columns, int rows) {
+    return "Please make this window larger: the loan calculator needs " +
+           std::to_string(needed_columns) + " columns and " + std::to_string(needed_rows) +
+           " rows, and it has " + std::to_string(columns) + " columns and " + std::to_string(rows) +
+           " rows.";
+}
+
+constexpr std::string_view shown_here = "); the report is shown here.";
+
+const Wording standard{
+    .printer_absent = {"", "; the report is shown here."},
+    .printer_not_started = {"Could not start the print job (", shown_here},
+    .printer_not_collected = {"Could not collect the print job (", shown_here},
+    .printer_not_kept = "could not keep it: ",
+    .not_printed = {"The report was not printed (", "); here it is:"},
+    .not_printed_pause = "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE",
+    .not_read_back = {"(The report could not be read back: ", ".)"},
+    .file_not_created = {"Could not create ", " (", shown_here},
+    .file_not_written = {"Could not write ", " (", "); the rest is shown here."},
+    .file_not_finished = {"Could not finish ", " (", "); the file may be incomplete."},
+    .window_too_small = window_too_small,
+};
+
+}  // namespace
+
+const Wording& standard_wording() {
+    return standard;
+}
+
+}  // namespace korva::console

@@ -1,0 +1,42 @@
+// The real terminal as a Host: the only code that touches termios, ioctl, read, write and
+// signals. On a terminal it takes the screen over as a full-screen program does (raw mode,
+// the alternate screen, no autowrap) and draws the console's grid with the renderer; every
+// change it makes is undone on every way out. Standard input that is no terminal is read as
+// typed lines; standard output that is no terminal gets a plain UTF-8 transcript.
+#pragma once
+
+#include <memory>
+
+#include "console/host.h"
+#include "console/system_devices.h"
+#include "console/wording.h"
+
+namespace korva::console {
+
+class Terminal : public Host {
+  public:
+    // Takes the terminal over; `wording` gives the message shown when the window is too small.
+    explicit Terminal(const Wording& wording = standard_wording());
+    ~Terminal() override;  // gives it back as it was found
+
+    int read_key(const Grid& screen) override;
+    void output_progress(const Grid& screen) override;
+    bool wants_transcript() const override;
+    void transcript(std::string_view utf8) override;
+    ReportDevice& printer() override { return printer_; }
+    ReportDevice& disk() override { return disk_; }
+
+    // Sends the transcript still buffered; a failure throws as transcript() does.
+    void flush();
+    // Undoes every terminal change now (also done by the destructor).
+    void restore();
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+    LpPrinter printer_;
+    DiskFiles disk_;
+};
+
+}  // namespace korva::console

@@ -1,0 +1,599 @@
+// The real terminal. Three ways of running meet here:
+//   - standard input and output both terminals: the screen is taken over (raw input, the
+//     alternate screen, no autowrap) and the grid is drawn as frames by the renderer;
+//   - output a terminal, input not (keys fed from a pipe or a file): the screen is drawn the
+//     same way; the terminal stays in its line mode, only its echo is switched off so that keys
+//     typed on it cannot scribble over the drawing, and Ctrl-C there still ends the program;
+//   - output no terminal: no escape sequence is ever written; the console's transcript goes to
+//     standard output instead, and a terminal on the input side is left in its line mode, so the
+//     user sees and edits what they type.
+//
+// Every change made to the terminal is pushed on a stack with its undo. The stack is unwound at
+// the end and before a suspend, and applied again on resume. Signal handlers only note the
+// signal and wake the poll in read_key through a pipe; read_key and output_progress act on it.
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/renderer.h"
+
+namespace korva::console {
+namespace {
+
+// What the signal handlers share with the program. A handler may touch nothing but plain flags
+// of static storage and write(2), so this state cannot live in the Terminal object; only one
+// Terminal exists at a time (the constructor refuses a second).
+volatile std::sig_atomic_t signal_caught[NSIG];
+volatile std::sig_atomic_t any_signal_caught;
+volatile std::sig_atomic_t wake_fd = -1;
+bool terminal_active = false;
+
+extern "C" void note_signal(int sig) {
+    const int saved_errno = errno;
+    signal_caught[sig] = 1;
+    any_signal_caught = 1;
+    if (wake_fd >= 0) {
+        const char byte = 0;
+        // A full pipe already holds a wake-up; nothing to do about a failed write here.
+        [[maybe_unused]] const ssize_t n = ::write(wake_fd, &byte, 1);
+    }
+    errno = saved_errno;
+}
+
+bool take_signal(int sig) {
+    if (signal_caught[sig] == 0) {
+        return false;
+    }
+    signal_caught[sig] = 0;
+    return true;
+}
+
+constexpr int escape_timeout_ms = 50;           // how long a lone ESC waits for the rest of a key
+constexpr long frame_interval_ns = 33'000'000;  // at most about 30 frames a second
+constexpr unsigned progress_check_every = 256;  // output_progress reads the clock this often
+constexpr std::size_t transcript_limit = 64 * 1024;
+constexpr int ctrl_c = 3;
+
+long long monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The locale's codeset decides once whether the terminal gets UTF-8. The program's own locale
+// is put back afterwards so nothing else (number formatting, say) changes under it.
+Charset charset_from_locale() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    Charset charset = Charset::ascii;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = nl_langinfo(CODESET);
+        if (codeset != nullptr &&
+            (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) {
+            charset = Charset::utf8;
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return charset;
+}
+
+std::string output_failure_text(int error) {
+    return std::string("cannot write to standard output: ") + std::strerror(error);
+}
+
+// Output that can no longer reach anyone (closed, a broken pipe, a terminal gone) ends the
+// session as the end of input does, with a note on standard error for whoever can still read
+// it; any other failure (a full disk, say) is an error the program ends with.
+bool output_is_gone(int error) {
+    return error == EPIPE || error == EBADF || error == EIO || error == ENXIO;
+}
+
+}  // namespace
+
+struct Terminal::Impl {
+    struct Change {
+        std::function<void()> apply;
+        std::function<void()> undo;
+        bool reapply_on_resume;  // terminal modes are; signal dispositions stay through a stop
+    };
+
+    const Wording* wording = nullptr;
+    int in = STDIN_FILENO;
+    int out = STDOUT_FILENO;
+    bool screen_mode = false;  // the grid is drawn on the output terminal
+    bool raw_input = false;    // keys come raw from the terminal
+    Charset charset = Charset::ascii;
+
+    std::vector<Change> changes;
+    bool suspended = false;
+    int pipe_read = -1;
+    int pipe_write = -1;
+
+    KeyDecoder decoder;
+    std::deque<int> keys;
+    bool input_ended = false;
+
+    std::optional<Grid> front;  // what the terminal shows; empty when unknown
+    bool message_shown = false;
+    int rows = screen_rows;
+    int columns = screen_columns;
+
+    std::string transcript_buffer;
+    bool output_dead = false;
+    std::string failure_note;  // said on standard error once the terminal is given back
+    unsigned progress_calls = 0;
+    long long last_frame_ns = 0;
+
+    // Writes all of `data`, through partial writes, EINTR and a non-blocking descriptor.
+    // Returns 0 or the errno of the failure.
+    int write_all(std::string_view data) {
+        while (!data.empty()) {
+            const ssize_t n = ::write(out, data.data(), data.size());
+            if (n > 0) {
+                data.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{out, POLLOUT, 0};
+                if (::poll(&p, 1, -1) < 0 && errno != EINTR) {
+                    return errno;
+                }
+                continue;
+            }
+            return n < 0 ? errno : EIO;
+        }
+        return 0;
+    }
+
+    void emit(std::string_view data) {
+        if (output_dead) {
+            throw InputEnded{};
+        }
+        if (const int error = write_all(data); error != 0) {
+            output_dead = true;
+            if (output_is_gone(error)) {
+                failure_note = output_failure_text(error) + "; the program ends";
+                throw InputEnded{};
+            }
+            throw std::runtime_error(output_failure_text(error));
+        }
+    }
+
+    // For the way out: failures are past caring about, and a dead output is not retried.
+    void emit_quietly(std::string_view data) {
+        if (!output_dead && write_all(data) != 0) {
+            output_dead = true;
+        }
+    }
+
+    void push(std::function<void()> apply, std::function<void()> undo, bool reapply) {
+        apply();
+        changes.push_back({std::move(apply), std::move(undo), reapply});
+    }
+
+    void install_handler(int sig, bool unless_ignored) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        // A signal the program was started with ignored (nohup, a background job) stays so.
+        if (unless_ignored && old.sa_handler == SIG_IGN) {
+            return;
+        }
+        struct sigaction mine {};
+        mine.sa_handler = note_signal;
+        sigemptyset(&mine.sa_mask);
+        mine.sa_flags = SA_RESTART;  // other code's plain reads and writes go on undisturbed
+        push([sig, mine] { sigaction(sig, &mine, nullptr); },
+             [sig, old] { sigaction(sig, &old, nullptr); }, false);
+    }
+
+    void take_over() {
+        make_wake_pipe();
+        const bool in_tty = ::isatty(in) == 1;
+        const bool out_tty = ::isatty(out) == 1;
+        screen_mode = out_tty;
+        charset = charset_from_locale();
+        install_signal_handlers();
+        set_terminal_modes(in_tty);
+        if (screen_mode) {
+            enter_screen();
+        }
+    }
+
+    // The pipe through which the signal handlers wake the poll in read_key.
+    void make_wake_pipe() {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            throw std::runtime_error(std::string("cannot set up the terminal: ") +
+                                     std::strerror(errno));
+        }
+        // Started with standard input or output closed, the pipe would get descriptor 0 or 1
+        // and the program would read its own wake-ups, or its own output, as keys. Those stay
+        // closed, to be seen as the end of input and a vanished output.
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] <= STDERR_FILENO) {
+                const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+                const int error = errno;
+                ::close(fds[i]);
+                if (moved < 0) {
+                    ::close(fds[1 - i]);
+                    throw std::runtime_error(std::string("cannot set up the terminal: ") +
+                                             std::strerror(error));
+                }
+                fds[i] = moved;
+            }
+        }
+        pipe_read = fds[0];
+        pipe_write = fds[1];
+        for (const int fd : fds) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        wake_fd = pipe_write;
+    }
+
+    void install_signal_handlers() {
+        {
+            struct sigaction old {};
+            sigaction(SIGPIPE, nullptr, &old);
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            push([ignore] { sigaction(SIGPIPE, &ignore, nullptr); },
+                 [old] { sigaction(SIGPIPE, &old, nullptr); }, false);
+        }
+        install_handler(SIGINT, true);
+        install_handler(SIGTERM, true);
+        install_handler(SIGHUP, true);
+        // Ctrl-\ on a terminal still in its line mode (keys from a pipe), or a kill: the
+        // terminal is given back before the signal's own ending.
+        install_handler(SIGQUIT, true);
+        if (screen_mode) {
+            install_handler(SIGWINCH, false);
+            install_handler(SIGTSTP, true);
+            install_handler(SIGCONT, false);
+        }
+    }
+
+    // Raw keys from an input terminal under a drawn screen; with keys from elsewhere, only the
+    // output terminal's echo is switched off. Output that is no terminal leaves the modes be.
+    void set_terminal_modes(bool in_tty) {
+        termios saved{};
+        if (screen_mode && in_tty && ::tcgetattr(in, &saved) == 0) {
+            raw_input = true;
+            termios raw = saved;
+            raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                  IGNCR | ICRNL | IXON);
+            raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+            raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+            raw.c_cflag |= CS8;
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            // TCSANOW, never TCSAFLUSH: keys typed ahead of the program are kept.
+            const int fd = in;
+            push([fd, raw] { ::tcsetattr(fd, TCSANOW, &raw); },
+                 [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+        } else if (screen_mode && ::tcgetattr(out, &saved) == 0) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+            const int fd = out;
+            push([fd, quiet] { ::tcsetattr(fd, TCSANOW, &quiet); },
+                 [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+        }
+    }
+
+    // The alternate screen without autowrap, and the size to draw on.
+    void enter_screen() {
+        push([this] { emit_quietly(escape::enter_alternate_screen); },
+             [this] { emit_quietly(escape::leave_alternate_screen); }, true);
+        push([this] { emit_quietly(escape::autowrap_off); },
+             [this] { emit_quietly(escape::autowrap_on); }, true);
+        // Frames hide the cursor and set colours; the way out shows it and resets them.
+        push([] {},
+             [this] {
+                 std::string bytes(escape::reset_attributes);
+                 bytes += escape::show_cursor;
+                 emit_quietly(bytes);
+             },
+             true);
+        query_size();
+    }
+
+    void unwind(bool for_suspend) {
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            if (!for_suspend || change->reapply_on_resume) {
+                change->undo();
+            }
+        }
+        if (!for_suspend) {
+            changes.clear();
+        }
+    }
+
+    void reapply() {
+        for (auto& change : changes) {
+            if (change.reapply_on_resume) {
+                change.apply();
+            }
+        }
+        query_size();
+    }
+
+    void query_size() {
+        winsize ws{};
+        if (::ioctl(out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+            rows = ws.ws_row;
+            columns = ws.ws_col;
+        } else {
+            rows = screen_rows;
+            columns = screen_columns;
+        }
+        front.reset();
+        message_shown = false;
+    }
+
+    bool too_small() const { return rows < screen_rows || columns < screen_columns; }
+
+    void draw(const Grid& grid) {
+        if (!screen_mode) {
+            return;
+        }
+        if (too_small()) {
+            if (!message_shown) {
+                emit(render_message(
+                    wording->window_too_small(screen_columns, screen_rows, columns, rows),
+                    columns));
+                message_shown = true;
+            }
+            return;
+        }
+        const std::string bytes = render_frame(front ? &*front : nullptr, grid, charset);
+        if (!bytes.empty()) {
+            emit(bytes);
+        }
+        front = grid;
+        last_frame_ns = monotonic_ns();
+    }
+
+    void flush_transcript() {
+        if (transcript_buffer.empty()) {
+            return;
+        }
+        std::string pending;
+        pending.swap(transcript_buffer);
+        emit(pending);
+    }
+
+    // Stops the program as the shell asked (SIGTSTP): the terminal is given back first, and on
+    // return from the stop everything is applied again and the screen repainted.
+    void suspend() {
+        unwind(true);
+        struct sigaction dflt {};
+        dflt.sa_handler = SIG_DFL;
+        sigemptyset(&dflt.sa_mask);
+        struct sigaction mine {};
+        sigaction(SIGTSTP, &dflt, &mine);
+        std::raise(SIGTSTP);
+        // Continued.
+        sigaction(SIGTSTP, &mine, nullptr);
+        take_signal(SIGCONT);
+        reapply();
+    }
+
+    // Acts on the signals noted since the last look.
+    void handle_signals() {
+        if (any_signal_caught == 0) {
+            return;
+        }
+        any_signal_caught = 0;
+        char drain[64];
+        while (::read(pipe_read, drain, sizeof drain) > 0) {
+        }
+        if (take_signal(SIGTERM)) {
+            throw Interrupted{SIGTERM};
+        }
+        if (take_signal(SIGINT)) {
+            throw Interrupted{SIGINT};
+        }
+        if (take_signal(SIGQUIT)) {
+            throw Interrupted{SIGQUIT};
+        }
+        if (take_signal(SIGHUP)) {
+            throw InputEnded{};
+        }
+        if (take_signal(SIGTSTP)) {
+            suspend();
+        }
+        if (take_signal(SIGCONT)) {
+            // Stopped some other way (SIGSTOP): whatever the terminal went through meanwhile,
+            // put the modes back and repaint.
+            reapply();
+        }
+        if (take_signal(SIGWINCH)) {
+            query_size();
+        }
+    }
+
+    void read_input() {
+        char buffer[4096];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n > 0) {
+            decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            // End of the file or pipe, or the terminal hung up (EIO).
+            decoder.timeout();
+            input_ended = true;
+        }
+        while (const auto key = decoder.next()) {
+            keys.push_back(*key);
+        }
+    }
+
+    // Ctrl-C typed on the terminal ends the program at once, whatever was typed before it, as
+    // Ctrl-Break did. Keys from a file take effect in their turn instead.
+    void check_break() {
+        if (raw_input && std::find(keys.begin(), keys.end(), ctrl_c) != keys.end()) {
+            keys.clear();
+            throw Interrupted{SIGINT};
+        }
+    }
+
+    // Blocks until input, a signal or the lone-ESC timeout.
+    void wait_for_input() {
+        pollfd fds[2] = {{in, POLLIN, 0}, {pipe_read, POLLIN, 0}};
+        const int timeout = decoder.holding() ? escape_timeout_ms : -1;
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                return;
+            }
+            throw std::runtime_error(std::string("cannot wait for the keyboard: ") +
+                                     std::strerror(errno));
+        }
+        if (ready == 0) {
+            decoder.timeout();
+            while (const auto key = decoder.next()) {
+                keys.push_back(*key);
+            }
+            return;
+        }
+        if (fds[0].revents & POLLNVAL) {
+            input_ended = true;  // standard input was closed
+        } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            read_input();
+        }
+    }
+
+    // Reads what has been typed without waiting, during long output.
+    void read_ahead() {
+        pollfd p{in, POLLIN, 0};
+        if (!input_ended && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+            read_input();
+        }
+    }
+};
+
+Terminal::Terminal(const Wording& wording) : impl_(std::make_unique<Impl>()) {
+    impl_->wording = &wording;
+    if (terminal_active) {
+        throw std::logic_error("only one terminal can be taken over at a time");
+    }
+    terminal_active = true;
+    try {
+        impl_->take_over();
+    } catch (...) {
+        restore();
+        terminal_active = false;
+        throw;
+    }
+}
+
+Terminal::~Terminal() {
+    restore();
+    wake_fd = -1;
+    if (impl_->pipe_read >= 0) {
+        ::close(impl_->pipe_read);
+        ::close(impl_->pipe_write);
+    }
+    for (auto& flag : signal_caught) {
+        flag = 0;
+    }
+    any_signal_caught = 0;
+    terminal_active = false;
+}
+
+int Terminal::read_key(const Grid& screen) {
+    Impl& t = *impl_;
+    for (;;) {
+        t.handle_signals();
+        t.check_break();
+        if (!t.keys.empty()) {
+            const int key = t.keys.front();
+            t.keys.pop_front();
+            if (key == ctrl_c) {
+                throw Interrupted{SIGINT};
+            }
+            return key;
+        }
+        if (t.input_ended) {
+            throw InputEnded{};
+        }
+        t.draw(screen);
+        t.flush_transcript();
+        t.wait_for_input();
+    }
+}
+
+void Terminal::output_progress(const Grid& screen) {
+    Impl& t = *impl_;
+    t.handle_signals();
+    if (++t.progress_calls % progress_check_every != 0 || !t.screen_mode) {
+        return;
+    }
+    if (monotonic_ns() - t.last_frame_ns < frame_interval_ns) {
+        return;
+    }
+    if (t.raw_input) {
+        t.read_ahead();
+        t.check_break();
+    }
+    t.draw(screen);
+}
+
+bool Terminal::wants_transcript() const {
+    return !impl_->screen_mode;
+}
+
+void Terminal::transcript(std::string_view utf8) {
+    Impl& t = *impl_;
+    if (t.screen_mode) {
+        return;
+    }
+    t.transcript_buffer += utf8;
+    if (t.transcript_buffer.size() >= transcript_limit) {
+        t.flush_transcript();
+    }
+}
+
+void Terminal::flush() {
+    impl_->flush_transcript();
+}
+
+void Terminal::restore() {
+    Impl& t = *impl_;
+    if (!t.transcript_buffer.empty()) {
+        t.emit_quietly(t.transcript_buffer);
+        t.transcript_buffer.clear();
+    }
+    t.unwind(false);
+    if (!t.failure_note.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, t.failure_note.c_str());
+        t.failure_note.clear();
+    }
+}
+
+}  // namespace korva::console

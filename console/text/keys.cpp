@@ -1,0 +1,173 @@
+// The key decoder. Bytes are held until they make up a whole key, then decoded:
+//   ESC [ ... final     a CSI sequence (arrows, editing and function keys, bracketed paste
+//                       markers ESC [ 200 ~ and ESC [ 201 ~): dropped; the pasted text between
+//                       the markers arrives as typed keys
+//   ESC [ [ x           the Linux console's F1-F5: dropped
+//   ESC O x             an SS3 sequence (arrows and F1-F4 on some terminals): dropped
+//   ESC ] ... BEL       a control string (OSC, and DCS, SOS, PM, APC: ESC P, X, ^, _), ended
+//   ESC ] ... ESC \     by BEL or ST; dropped whole
+//   ESC ESC             the first ESC is the escape key on its own
+//   ESC x               an Alt combination: dropped with its character, for the PC program
+//                       had no such keys
+//   ESC, then timeout() the escape key (27)
+// A UTF-8 character becomes its code page 437 code. Characters that code page 437 lacks,
+// invalid or overlong UTF-8, and characters whose code page 437 code is below 0x20 or 0x7F
+// (the glyphs of the control codes: a pasted "→" must not arrive as Ctrl-Z, nor "♪" as Enter)
+// are dropped.
+#include "console/keys.h"
+
+#include "console/cp437.h"
+#include "console/line_editor.h"
+
+namespace korva::console {
+namespace {
+
+constexpr char esc = '\x1b';
+
+// A sequence of a fixed `length`: taken whole, or waited for.
+std::size_t whole_or_wait(std::string_view rest, std::size_t length) {
+    return rest.size() < length ? 0 : length;
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes) {
+    held_ += bytes;
+    decode();
+}
+
+void KeyDecoder::timeout() {
+    if (held_ == std::string(1, esc)) {
+        keys_.push_back(key::escape);
+    }
+    held_.clear();  // an unfinished sequence or character will not be finished now
+}
+
+std::optional<int> KeyDecoder::next() {
+    if (keys_.empty()) {
+        return std::nullopt;
+    }
+    const int key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+// Each step decodes the key at the start of `rest`: how many bytes it takes (0: the key is not
+// whole yet, wait for more or for the timeout) and the key delivered, if any.
+struct KeyDecoder::Step {
+    std::size_t taken;
+    std::optional<int> key;
+};
+
+KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
+    if (rest.size() < 2) {
+        return {0, std::nullopt};  // a lone ESC or the start of a sequence
+    }
+    const auto second = static_cast<unsigned char>(rest[1]);
+    if (second == '[' && rest.size() >= 3 && rest[2] == '[') {
+        // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+        return {whole_or_wait(rest, 4), std::nullopt};
+    }
+    if (second == '[') {
+        return {csi_length(rest), std::nullopt};
+    }
+    if (second == 'O') {
+        return {whole_or_wait(rest, 3), std::nullopt};
+    }
+    if (second == ']' || second == 'P' || second == 'X' || second == '^' || second == '_') {
+        return {control_string_length(rest), std::nullopt};
+    }
+    if (second == '\x1b') {
+        return {1, key::escape};
+    }
+    if (second < 0x80) {
+        return {2, std::nullopt};
+    }
+    // Alt with a non-ASCII character: drop the ESC and the whole character.
+    const std::size_t length = utf8_sequence_length(second);
+    if (length != 0 && rest.size() < 1 + length) {
+        return {0, std::nullopt};
+    }
+    return {1 + (length == 0 ? 1 : length), std::nullopt};
+}
+
+// Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final 0x40-0x7E. A malformed
+// sequence is dropped up to the byte that broke it, which is then decoded on its own.
+std::size_t KeyDecoder::csi_length(std::string_view rest) {
+    std::size_t j = 2;
+    while (j < rest.size() && static_cast<unsigned char>(rest[j]) >= 0x20 &&
+           static_cast<unsigned char>(rest[j]) <= 0x3F) {
+        ++j;
+    }
+    if (j == rest.size()) {
+        return 0;
+    }
+    const auto final = static_cast<unsigned char>(rest[j]);
+    return final >= 0x40 && final <= 0x7E ? j + 1 : j;
+}
+
+// A control string (a terminal's answer to a query, a title) is dropped up to its BEL or
+// ESC \, however long. One left unfinished is dropped at the timeout.
+std::size_t KeyDecoder::control_string_length(std::string_view rest) {
+    std::size_t j = 2;
+    while (j < rest.size() && rest[j] != '\a' &&
+           !(rest[j] == '\x1b' && j + 1 < rest.size() && rest[j + 1] == '\\')) {
+        ++j;
+    }
+    if (j == rest.size() || (rest[j] == '\x1b' && j + 1 == rest.size())) {
+        return 0;
+    }
+    return j + (rest[j] == '\a' ? 1 : 2);
+}
+
+// A UTF-8 character as its code page 437 code; invalid UTF-8 and characters without a code
+// (or with the code of a control) are dropped.
+KeyDecoder::Step KeyDecoder::character_step(std::string_view rest) {
+    const Utf8Step step = decode_utf8(rest);
+    if (step.kind == Utf8Step::Kind::incomplete) {
+        return {0, std::nullopt};
+    }
+    std::optional<int> key;
+    if (step.kind == Utf8Step::Kind::character) {
+        if (const auto code = unicode_to_cp437(step.character);
+            code && *code >= 0x20 && *code != 0x7F) {
+            key = *code;
+        }
+    }
+    return {step.length, key};
+}
+
+void KeyDecoder::decode() {
+    std::size_t i = 0;
+    while (i < held_.size()) {
+        const std::string_view rest = std::string_view(held_).substr(i);
+        const auto byte = static_cast<unsigned char>(rest[0]);
+        const bool after_cr = last_was_cr_;
+        last_was_cr_ = false;
+        Step step{1, std::nullopt};
+        if (byte == '\x1b') {
+            step = escape_step(rest);
+        } else if (byte == '\r') {
+            step.key = key::enter;
+            last_was_cr_ = true;
+        } else if (byte == '\n') {
+            step.key = after_cr ? std::nullopt : std::optional<int>(key::enter);
+        } else if (byte == 0x7F || byte == '\b') {
+            step.key = key::backspace;
+        } else if (byte < 0x80) {
+            step.key = byte;
+        } else {
+            step = character_step(rest);
+        }
+        if (step.taken == 0) {
+            break;  // wait for more bytes or the timeout
+        }
+        i += step.taken;
+        if (step.key) {
+            keys_.push_back(*step.key);
+        }
+    }
+    held_.erase(0, i);
+}
+
+}  // namespace korva::console

@@ -1,0 +1,258 @@
+// Report devices that fail, in memory: every way a printer or a disk file can refuse a report
+// ends with one line in the program's words and the report, or the part not delivered, on the
+// screen; a device that works gets the report exactly as the program wrote it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "tests/support/scripted_host.h"
+
+namespace korva::console {
+namespace {
+
+// A device that keeps what it is given and fails where the test says.
+struct FakeDevice : ReportDevice {
+    bool absent = false;
+    std::string open_failure;
+    int failing_write = -1;  // which write fails (0 is the first), -1 none
+    std::string write_failure = "the disk is full";
+    std::string finish_failure;
+    std::string replay_failure;
+
+    std::string taken;  // every part taken, in order
+    int writes = 0;
+    int finishes = 0;
+    std::vector<std::string> opened;
+
+    struct Job : ReportJob {
+        explicit Job(FakeDevice& device) : device_(device) {}
+        std::string write(std::string_view report) override {
+            if (device_.writes++ == device_.failing_write) {
+                return device_.write_failure;
+            }
+            device_.taken += report;
+            return {};
+        }
+        std::string finish() override {
+            ++device_.finishes;
+            return device_.finish_failure;
+        }
+        std::string replay(const std::function<void(std::string_view)>& show) const override {
+            if (!device_.replay_failure.empty()) {
+                return device_.replay_failure;
+            }
+            show(device_.taken);
+            return {};
+        }
+        FakeDevice& device_;
+    };
+
+    Opened open(std::string_view name) override {
+        opened.emplace_back(name);
+        Opened result;
+        if (absent || !open_failure.empty()) {
+            result.absent = absent;
+            result.reason = open_failure;
+        } else {
+            result.job = std::make_unique<Job>(*this);
+        }
+        return result;
+    }
+};
+
+// A report of `rows` numbered rows, as the program writes it and as the transcript shows it.
+struct Report {
+    explicit Report(int rows) {
+        for (int k = 1; k <= rows; ++k) {
+            lines.push_back("\n\r\trow " + std::to_string(k));
+            shown += "\n\trow " + std::to_string(k);
+        }
+    }
+    std::vector<std::string> lines;
+    std::string shown;
+};
+
+class DeviceFallback : public ::testing::Test {
+  protected:
+    DeviceFallback() {
+        host.set_transcript(true);
+        host.printer_device = &printer;
+        host.disk_device = &disk;
+    }
+    // Writes the report to `name` and closes the channel; the kind it opened as.
+    OutputChannel::Kind send(const char* name, const Report& report) {
+        OutputChannel channel = console.open_channel(name);
+        const OutputChannel::Kind kind = channel.kind();
+        for (const std::string& line : report.lines) {
+            console.channel_write(channel, line);
+        }
+        console.close_channel(channel);
+        return kind;
+    }
+
+    ScriptedHost host{"\n"};
+    FakeDevice printer;
+    FakeDevice disk;
+    Console console{host};
+};
+
+constexpr int one_buffer = 20;       // rows that stay within the channel's first buffer
+constexpr int many_buffers = 20000;  // rows that pass through it several times
+
+TEST_F(DeviceFallback, WorkingDevicesGetTheProgramsTextAndTheScreenNothing) {
+    const Report report(many_buffers);
+    std::string written;
+    for (const std::string& line : report.lines) {
+        written += line;
+    }
+    EXPECT_EQ(send("prn:", report), OutputChannel::Kind::printer);
+    EXPECT_EQ(send("korva.prn", report), OutputChannel::Kind::file);
+    EXPECT_EQ(printer.taken, written);
+    EXPECT_EQ(disk.taken, written);
+    EXPECT_EQ(printer.finishes, 1);
+    EXPECT_EQ(disk.finishes, 1);
+    EXPECT_EQ(disk.opened, std::vector<std::string>{"korva.prn"});
+    EXPECT_EQ(host.transcript_text, "");
+    EXPECT_EQ(host.keys_read, 0);
+}
+
+// A channel dropped without its close (the program was interrupted) delivers nothing.
+TEST_F(DeviceFallback, ChannelDroppedUnclosedNeverFinishesItsJob) {
+    for (const char* name : {"prn:", "korva.prn"}) {
+        OutputChannel channel = console.open_channel(name);
+        console.channel_write(channel, "half a report");
+    }
+    EXPECT_EQ(printer.finishes + disk.finishes, 0);
+    EXPECT_EQ(printer.taken + disk.taken, "");
+    EXPECT_EQ(host.transcript_text, "");
+}
+
+TEST_F(DeviceFallback, DeviceThatCannotOpenIsToldAndTheReportShown) {
+    struct Case {
+        const char* name;
+        bool absent;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"prn:", true, "No printer here; the report is shown here.\n"},
+        {"prn:", false,
+         "Could not start the print job (No printer here); the report is shown here.\n"},
+        {"a/rather/long/path/to/korva.prn", false,
+         "Could not create ...path/to/korva.prn (No printe...); the report is shown here.\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost quiet;
+        quiet.set_transcript(true);
+        FakeDevice device;
+        device.absent = c.absent;
+        device.open_failure = "No printer here";
+        quiet.printer_device = &device;
+        quiet.disk_device = &device;
+        Console fresh(quiet);
+        const Report report(one_buffer);
+        OutputChannel channel = fresh.open_channel(c.name);
+        EXPECT_TRUE(channel.is_console()) << c.name;
+        for (const std::string& line : report.lines) {
+            fresh.channel_write(channel, line);
+        }
+        fresh.close_channel(channel);
+        EXPECT_EQ(quiet.transcript_text, c.message + report.shown) << c.name;
+        EXPECT_EQ(quiet.keys_read, 0);
+    }
+}
+
+// The printer collects the report and delivers it at the end: when collecting fails, what it
+// took and what it had not are shown, and the rest of the report follows on the screen.
+TEST_F(DeviceFallback, PrinterThatFailsWhileCollectingShowsTheWholeReport) {
+    printer.failing_write = 1;  // the second buffer's worth
+    const Report report(many_buffers);
+    send("prn:", report);
+    EXPECT_EQ(host.transcript_text,
+              "Could not collect the print job (the disk is full); the report is shown here.\n" +
+                  report.shown);
+    EXPECT_EQ(printer.finishes, 0);
+    EXPECT_EQ(host.keys_read, 0);
+}
+
+// A report the printer did not print is shown in full, then the pause waits for Return.
+TEST_F(DeviceFallback, PrinterThatRefusesAtTheEndShowsTheReportAndPauses) {
+    struct Case {
+        int failing_write;
+        const char* finish_failure;
+        int rows;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {-1, "lp ended with status 3", one_buffer, "lp ended with status 3"},
+        {-1, "lp ended with status 3", many_buffers, "lp ended with status 3"},
+        {0, "", one_buffer, "could not keep it: the disk is full"},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost host_of_case("\n");
+        host_of_case.set_transcript(true);
+        FakeDevice device;
+        device.failing_write = c.failing_write;
+        device.finish_failure = c.finish_failure;
+        host_of_case.printer_device = &device;
+        Console fresh(host_of_case);
+        const Report report(c.rows);
+        OutputChannel channel = fresh.open_channel("prn:");
+        for (const std::string& line : report.lines) {
+            fresh.channel_write(channel, line);
+        }
+        fresh.close_channel(channel);
+        EXPECT_EQ(host_of_case.transcript_text,
+                  "The report was not printed (" + std::string(c.reason) + "); here it is:\n" +
+                      report.shown + "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n")
+            << c.reason << ", " << c.rows << " rows";
+        EXPECT_EQ(host_of_case.keys_read, 1);
+        EXPECT_EQ(device.finishes, c.failing_write < 0 ? 1 : 0);
+    }
+}
+
+TEST_F(DeviceFallback, JobThatCannotBeReadBackIsTold) {
+    printer.finish_failure = "lp ended with status 1";
+    printer.replay_failure = "device error";
+    send("prn:", Report(one_buffer));
+    EXPECT_EQ(host.transcript_text,
+              "The report was not printed (lp ended with status 1); here it is:\n"
+              "(The report could not be read back: device error.)\n"
+              "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n");
+}
+
+// A disk file delivers as it goes: after a failed write, only what it did not take is shown.
+TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
+    disk.failing_write = 1;
+    const Report report(many_buffers);
+    send("korva.prn", report);
+    const std::string told =
+        "Could not write korva.prn (the disk is full); the rest is shown here.\n";
+    ASSERT_EQ(host.transcript_text.substr(0, told.size()), told);
+    std::string taken_shown;
+    for (char c : disk.taken) {
+        if (c != '\r') {
+            taken_shown += c;
+        }
+    }
+    EXPECT_EQ(taken_shown + host.transcript_text.substr(told.size()), report.shown);
+    EXPECT_FALSE(disk.taken.empty());
+    EXPECT_EQ(disk.finishes, 0);
+
+    ScriptedHost other;
+    other.set_transcript(true);
+    FakeDevice unfinished;
+    unfinished.finish_failure = "device error";
+    other.disk_device = &unfinished;
+    Console fresh(other);
+    OutputChannel channel = fresh.open_channel("korva.prn");
+    fresh.channel_write(channel, "\tSummary\n");
+    fresh.close_channel(channel);
+    EXPECT_EQ(other.transcript_text,
+              "Could not finish korva.prn (device error); the file may be incomplete.\n");
+    EXPECT_EQ(unfinished.taken, "\tSummary\n");
+}
+
+}  // namespace
+}  // namespace korva::console

@@ -179,6 +179,8 @@
       file = null;
     },
     sessionEnded() {
+      // A file whose report was cut short by Ctrl-C is never offered.
+      file = null;
       ended = true;
       page.ended = true;
     },

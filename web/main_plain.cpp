@@ -3,6 +3,6 @@
 #include "web/web_host.h"
 
 int main() {
-    return korva::web::run_web_session(
+    return korva::web::korva_run_web_session(
         [](korva::console::Console& c) { korva::plain::run_shell(c); }, nullptr);
 }

@@ -4,6 +4,6 @@
 
 int main() {
     const korva::console::ScreenSet set = korva::screen::screen_set();
-    return korva::web::run_web_session(
+    return korva::web::korva_run_web_session(
         [](korva::console::Console& c) { korva::screen::run_shell(c); }, &set);
 }

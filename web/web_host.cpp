@@ -132,7 +132,8 @@ void WebHost::output_progress(const console::Grid& screen) {
     take_input(false);
 }
 
-int run_web_session(void (*shell)(console::Console&), const console::ScreenSet* screens) {
+extern "C" int korva_run_web_session(void (*shell)(console::Console&),
+                                     const console::ScreenSet* screens) {
     WebHost host;
     std::string failure;
     host.send(console::escape::enter_alternate_screen);

@@ -137,6 +137,71 @@ void append_fixed_by_printf(std::string& out, const Field& field, double value, 
     out.resize(start + static_cast<std::size_t>(length));
 }
 
+#if !defined(__cpp_lib_to_chars)
+// Where the standard library has no floating to_chars (the browser build's), the digits of a
+// value below 2^53 with at most 9 decimals come from integer arithmetic, as exact as to_chars
+// and many times quicker than the C library: the whole part is the integer below the value,
+// and the fraction, exactly m / 2^k, times 10^precision is rounded to the nearest integer,
+// an exact tie to the even one, as to_chars rounds. Returns the length written to `buffer`,
+// or 0 for a value it does not take.
+std::size_t fixed_by_integers(char* buffer, double value, int precision) {
+    __extension__ typedef unsigned __int128 Wide;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 0x1p53) || precision > 9) {
+        return 0;
+    }
+    std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
+    const double fraction = magnitude - static_cast<double>(whole);  // exact
+    std::uint64_t scale = 1;
+    for (int i = 0; i < precision; ++i) {
+        scale *= 10;
+    }
+    std::uint64_t decimals = 0;
+    if (fraction != 0) {
+        int exponent = 0;
+        const double mantissa =
+            std::frexp(fraction, &exponent);  // fraction = mantissa * 2^exponent
+        const auto m = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+        const int k = 53 - exponent;  // fraction = m / 2^k, k > 53
+        const Wide product = static_cast<Wide>(m) * scale;
+        if (k < 128) {
+            decimals = static_cast<std::uint64_t>(product >> k);
+            const Wide rest = product - (static_cast<Wide>(decimals) << k);
+            const Wide half = static_cast<Wide>(1) << (k - 1);
+            if (rest > half || (rest == half && (decimals & 1) != 0)) {
+                ++decimals;
+            }
+        }
+        if (decimals == scale) {
+            ++whole;
+            decimals = 0;
+        }
+    }
+    char* p = buffer;
+    if (std::signbit(value)) {
+        *p++ = '-';
+    }
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (count > 0) {
+        *p++ = digits[--count];
+    }
+    if (precision > 0) {
+        *p++ = '.';
+        for (int i = precision - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + decimals % 10);
+            decimals /= 10;
+        }
+        p += precision;
+    }
+    return static_cast<std::size_t>(p - buffer);
+}
+#endif
+
 void append_fixed(std::string& out, const Field& field, double value) {
     const int precision = field.precision < 0 ? 6 : field.precision;
     value = away_from_zero_at_ties(value, precision);
@@ -153,9 +218,13 @@ void append_fixed(std::string& out, const Field& field, double value) {
             return;
         }
     }
+#else
+    std::array<char, 32> buffer;
+    if (const std::size_t length = fixed_by_integers(buffer.data(), value, precision)) {
+        append_number(out, field, std::string_view(buffer.data(), length), field.zero);
+        return;
+    }
 #endif
-    // Also the whole way where the standard library has no floating to_chars (the browser
-    // build's): the C library converts the exact binary value as well.
     append_fixed_by_printf(out, field, value, precision);
 }
 

@@ -16,7 +16,7 @@ import path from "node:path";
 import { serveSite, startBrowser, WebSession, repo } from "../tests/browser.mjs";
 
 const runs = Number(process.env.KORVA_BENCH_RUNS ?? 3);
-const korvascr = process.argv[2] ?? path.join(repo, "build", "screen", "korvascr");
+const korvascr = path.resolve(process.argv[2] ?? path.join(repo, "build", "screen", "korvascr"));
 // Title, choice 4, name, amount, rate, principal payment, disk file, schedule, the closing
 // pause, and leave.
 const keys = ["", "4", "Bench", "999999", ".12", "1", "D", "Y", "", "N"];

@@ -8,7 +8,7 @@
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install web serve test-web
+.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install package web serve test-web
 
 all: build
 
@@ -74,6 +74,10 @@ build-bench:
 bench: build-bench web
 	bench/run.sh build-bench
 	node web/bench/download.mjs build-bench/screen/korvascr
+
+# The Debian package of both programs, in build/ (CPack; dpkg-shlibdeps finds its dependencies).
+package: build
+	$(CMAKE) --build build --target package
 
 clean:
 	rm -rf build build-asan build-run build-fuzz build-bench build-web

@@ -1,12 +1,14 @@
-// Micro-benchmarks of the two inner loops of a long report: formatting one schedule row
-// (the formatter with its halves-away-from-zero rounding) and computing one schedule step.
+// Micro-benchmarks of the two inner loops of a long report: formatting one money value and one
+// schedule row (today's printf-style formatter, the exact formatter with a prepared format,
+// and the C library for scale), and computing one schedule step.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
 #include <string>
 
 #include "console/format.h"
-#include "plain/calc.h"
+#include "console/money_format.h"
+#include "plain/loan/calc.h"
 
 namespace {
 
@@ -30,6 +32,33 @@ void BM_format_printf_money(benchmark::State& state) {
 }
 BENCHMARK(BM_format_printf_money);
 
+// The same value by the exact formatter: the digits alone, and laid out by a prepared "%9.2f"
+// into a reused buffer.
+void BM_format_fixed_money(benchmark::State& state) {
+    double value = 123456.785;
+    char text[console::max_fixed_length];
+    for (auto _ : state) {
+        char* end = console::format_fixed(text, value, 2);
+        benchmark::DoNotOptimize(end);
+        benchmark::ClobberMemory();
+        value += 0.01;
+    }
+}
+BENCHMARK(BM_format_fixed_money);
+
+void BM_prepared_money(benchmark::State& state) {
+    const console::PreparedFormat format("%9.2f");
+    std::string out;
+    double value = 123456.785;
+    for (auto _ : state) {
+        out.clear();
+        format.append(out, value);
+        benchmark::DoNotOptimize(out.data());
+        value += 0.01;
+    }
+}
+BENCHMARK(BM_prepared_money);
+
 // One fixed-principal row as the report formats it, appended to a reused buffer.
 void BM_append_vprintf_row(benchmark::State& state) {
     std::string out;
@@ -45,6 +74,23 @@ void BM_append_vprintf_row(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_append_vprintf_row);
+
+// The same row by a format prepared once, with its line end written as CR LF for a device.
+void BM_prepared_row(benchmark::State& state) {
+    const console::PreparedFormat row(
+        "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f", console::LineEnds::crlf);
+    std::string out;
+    long long number = 1;
+    double balance = 999999.0;
+    for (auto _ : state) {
+        out.clear();
+        row.append(out, number, balance * 0.01, 1.0, balance, balance * 0.01 + 1.0);
+        benchmark::DoNotOptimize(out.data());
+        ++number;
+        balance -= 1.0;
+    }
+}
+BENCHMARK(BM_prepared_row);
 
 // The C library's snprintf on the same row, for scale.
 void BM_snprintf_row(benchmark::State& state) {

@@ -1,15 +1,34 @@
-// The yardstick for the disk report: writes the fixed-principal note report that korvascr
+// The yardsticks for the disk report: write the fixed-principal note report that korvascr
 // writes to korva.prn (summary block, column heading, one row per payment, CR LF line ends)
-// straight through the C library's buffered formatted output, with nothing in between. The
-// benchmark times korvascr against this and compares the two files byte for byte.
+// with nothing in between, by one of several writers:
+//   stdio      the C library's buffered formatted output (the default);
+//   to_chars   std::to_chars into a 64 KiB buffer handed to write();
+//   fmt        {fmt}'s compiled formats (FMT_COMPILE) into the same buffer;
+//   prepared   korva's PreparedFormat (console/money_format.h) into the same buffer;
+//   floor      no formatting at all: the bytes of a file already written (FILE), read into
+//              memory and then written to OUT with 64 KiB write() calls; it prints the
+//              seconds the writing took, the floor every writer stands on.
+// The benchmark times korvascr against these and compares the files byte for byte.
 //
 // The arithmetic is written out here again, independently of the programs' own, so that a
 // byte-identical file also confirms korvascr's schedule. The widths are the report's: the
 // terms are 32-bit floats widened to doubles, the balance a double, and each row's interest
-// and total 32-bit floats.
+// and total 32-bit floats. The report rounds a value exactly halfway between two cents away
+// from zero; the C library, std::to_chars and {fmt} round such a tie to even, so their
+// writers are handed the double one unit further from zero (exact below 2^46 at cents, far
+// above any amount a report holds).
 //
-// usage: korva_bench_reference FILE AMOUNT RATE PRINCIPAL NAME [monthly|weekly]
+// usage: korva_bench_reference [--with=WRITER] FILE AMOUNT RATE PRINCIPAL NAME [monthly|weekly]
+//        korva_bench_reference --with=floor FILE OUT
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +36,13 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
+#include "console/money_format.h"
 
 namespace {
 
@@ -37,13 +63,270 @@ int fail(const char* what, const char* file) {
     return 1;
 }
 
+// The double a round-half-to-even formatter needs to print `value` at `precision` digits
+// with an exact tie rounded away from zero: a tie has exactly precision + 1 bits after the
+// binary point.
+double away_at_ties(double value, int precision) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    if (biased == 0 || biased == 0x7FF) {
+        return value;
+    }
+    const int lowest_bit = biased - 1075 + std::countr_zero(mantissa);
+    return -lowest_bit == precision + 1 ? std::nextafter(value, std::copysign(HUGE_VAL, value))
+                                        : value;
+}
+
+struct Terms {
+    double amount;
+    double annual_rate;
+    double principal;
+    std::int64_t count;
+    bool weekly;
+};
+
+// One payment of the schedule, in the widths the report prints.
+struct Row {
+    long long number;
+    double interest;   // a 32-bit float, widened
+    double principal;  // a 32-bit float, widened
+    double balance;
+    double total;  // a 32-bit float, widened
+};
+
+template <typename Each>
+void for_each_row(const Terms& terms, Each each) {
+    const float periods_per_year = terms.weekly ? 52.0f : 12.0f;
+    double principal = terms.principal;
+    double balance = terms.amount;
+    for (std::int64_t number = 1; number <= terms.count; ++number) {
+        const auto interest = static_cast<float>(
+            (terms.annual_rate / static_cast<double>(periods_per_year)) * balance);
+        if (balance < principal)
+            principal = balance;
+        const auto total = static_cast<float>(principal + static_cast<double>(interest));
+        balance = number == terms.count ? 0.0 : balance - principal;
+        each(Row{static_cast<long long>(number), static_cast<double>(interest),
+                 static_cast<double>(static_cast<float>(principal)), balance,
+                 static_cast<double>(total)});
+    }
+}
+
+// The summary block and the column heading, formed once by the C library for every writer.
+std::string report_head(const Terms& terms, const char* name) {
+    const char* label = terms.weekly ? "Weekly " : "Monthly";
+    const char* number_heading = terms.weekly ? "Wk. No." : "Mo. No.";
+    std::string head;
+    char line[512];
+    const auto add = [&](int length) {
+        head.append(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+    };
+    add(std::snprintf(line, sizeof line,
+                      "                   NOTE AMORTIZATION - Fixed Principal (%s)", label));
+    add(std::snprintf(line, sizeof line, "\r\n\r\n          Date: %s     Prepared For: %s",
+                      today_stamp().c_str(), name));
+    add(std::snprintf(
+        line, sizeof line,
+        "\r\n\r          ==============================================================\r\n\r"));
+    add(std::snprintf(line, sizeof line,
+                      "\r\n\r\n\r                    Loan Amount:                  %9.2f",
+                      away_at_ties(terms.amount, 2)));
+    add(std::snprintf(line, sizeof line,
+                      "\r\n\r\n\r\r                    Interest Rate:                   %.4f",
+                      away_at_ties(terms.annual_rate, 4)));
+    add(std::snprintf(line, sizeof line,
+                      "\r\n\r\n\r\r                    Number of Payments:               %4lld",
+                      static_cast<long long>(terms.count)));
+    add(std::snprintf(line, sizeof line,
+                      "\r\n\r\n\r\r                    %s Principal Payment:    %9.2f", label,
+                      away_at_ties(terms.principal, 2)));
+    add(std::snprintf(line, sizeof line,
+                      "\r\n\r\n\r\r          "
+                      "==============================================================\r\n\r"));
+    add(std::snprintf(
+        line, sizeof line,
+        "\r\n\r\n\r\r          %s     Interest     Principal       Balance     Tot. Pay't\r\n",
+        number_heading));
+    return head;
+}
+
+constexpr std::string_view report_tail = "\r\n\r\n\r\n\r\r";
+
+// A 64 KiB buffer written out with write(); a writer forms each row straight into it.
+class Output {
+  public:
+    explicit Output(int fd) : fd_(fd) {}
+
+    // Room for at least `length` more bytes, flushing first if need be.
+    char* room(std::size_t length) {
+        if (used_ + length > buffer_.size()) {
+            flush();
+        }
+        return buffer_.data() + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void write(std::string_view text) {
+        while (!text.empty()) {
+            char* at = room(1);
+            const std::size_t part = std::min(text.size(), buffer_.size() - used_);
+            std::memcpy(at, text.data(), part);
+            used_ += part;
+            text.remove_prefix(part);
+        }
+    }
+    bool flush() { return send(std::string_view(buffer_.data(), std::exchange(used_, 0))); }
+
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                failed_ = true;
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+    bool failed() const { return failed_; }
+
+  private:
+    int fd_;
+    std::array<char, 65536> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// "%<width>.2f" or "%<width>lld" by std::to_chars: the digits, then laid out right-aligned.
+char* put_right(char* out, const char* digits, const char* end, int width) {
+    for (auto pad = width - (end - digits); pad > 0; --pad)
+        *out++ = ' ';
+    return std::copy(digits, end, out);
+}
+
+char* put_money(char* out, double value) {
+    std::array<char, 400> digits;
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                      away_at_ties(value, 2), std::chars_format::fixed, 2);
+    return put_right(out, digits.data(), result.ptr, 9);
+}
+
+char* put_count(char* out, long long value) {
+    std::array<char, 24> digits;
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    return put_right(out, digits.data(), result.ptr, 4);
+}
+
+// The longest row a buffer must have room for: five fields of the largest double.
+constexpr std::size_t row_room = 80 + 5 * 400;
+
+void write_to_chars(Output& out, const Terms& terms) {
+    for_each_row(terms, [&out](const Row& row) {
+        char* p = out.room(row_room);
+        p = std::copy_n("\r\n\r          ", 13, p);
+        p = put_count(p, row.number);
+        p = std::copy_n("       ", 7, p);
+        p = put_money(p, row.interest);
+        p = std::copy_n("     ", 5, p);
+        p = put_money(p, row.principal);
+        p = std::copy_n("     ", 5, p);
+        p = put_money(p, row.balance);
+        p = std::copy_n("     ", 5, p);
+        p = put_money(p, row.total);
+        out.commit(p);
+    });
+}
+
+void write_fmt(Output& out, const Terms& terms) {
+    for_each_row(terms, [&out](const Row& row) {
+        char* p = out.room(row_room);
+        p = fmt::format_to(
+            p,
+            FMT_COMPILE("\r\n\r          {:4}       {:9.2f}     {:9.2f}     {:9.2f}     {:9.2f}"),
+            row.number, away_at_ties(row.interest, 2), away_at_ties(row.principal, 2),
+            away_at_ties(row.balance, 2), away_at_ties(row.total, 2));
+        out.commit(p);
+    });
+}
+
+void write_prepared(Output& out, const Terms& terms) {
+    const korva::console::PreparedFormat format(
+        "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f",
+        korva::console::LineEnds::crlf);
+    std::string text;
+    text.reserve(65536 + 4096);
+    for_each_row(terms, [&](const Row& row) {
+        format.append(text, row.number, row.interest, row.principal, row.balance, row.total);
+        if (text.size() >= 65536) {
+            out.send(text);
+            text.clear();
+        }
+    });
+    out.send(text);
+}
+
+int write_stdio(const char* file, const Terms& terms, const std::string& head) {
+    std::FILE* out = std::fopen(file, "wb");
+    if (out == nullptr)
+        return fail("cannot create", file);
+    std::fwrite(head.data(), 1, head.size(), out);
+    for_each_row(terms, [out](const Row& row) {
+        std::fprintf(out, "\r\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f",
+                     row.number, away_at_ties(row.interest, 2), away_at_ties(row.principal, 2),
+                     away_at_ties(row.balance, 2), away_at_ties(row.total, 2));
+    });
+    std::fwrite(report_tail.data(), 1, report_tail.size(), out);
+    if (std::fclose(out) != 0)
+        return fail("cannot write", file);
+    return 0;
+}
+
+// The bytes of `from`, read whole first, written to `to` in 64 KiB pieces.
+int write_floor(const char* from, const char* to) {
+    std::FILE* in = std::fopen(from, "rb");
+    if (in == nullptr)
+        return fail("cannot open", from);
+    std::string bytes;
+    std::array<char, 65536> piece;
+    for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), in)) > 0;)
+        bytes.append(piece.data(), got);
+    std::fclose(in);
+    const int fd = ::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return fail("cannot create", to);
+    Output out(fd);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < bytes.size(); at += 65536) {
+        if (!out.send(std::string_view(bytes).substr(at, 65536)))
+            break;
+    }
+    if (out.failed() || ::close(fd) != 0)
+        return fail("cannot write", to);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.6f\n", took.count());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6) {
+    std::string_view with = "stdio";
+    if (argc > 1 && std::strncmp(argv[1], "--with=", 7) == 0) {
+        with = argv[1] + 7;
+        --argc;
+        ++argv;
+    }
+    if (with == "floor" && argc == 3)
+        return write_floor(argv[1], argv[2]);
+    if (argc < 6 ||
+        (with != "stdio" && with != "to_chars" && with != "fmt" && with != "prepared")) {
         std::fprintf(stderr,
-                     "usage: korva_bench_reference FILE AMOUNT RATE PRINCIPAL NAME "
-                     "[monthly|weekly]\n");
+                     "usage: korva_bench_reference [--with=stdio|to_chars|fmt|prepared] FILE "
+                     "AMOUNT RATE PRINCIPAL NAME [monthly|weekly]\n"
+                     "       korva_bench_reference --with=floor FILE OUT\n");
         return 2;
     }
     const char* file = argv[1];
@@ -68,54 +351,27 @@ int main(int argc, char** argv) {
         count = static_cast<std::int64_t>(
             std::ceil(static_cast<double>(amount_typed) / static_cast<double>(principal_typed)));
     }
+    const Terms terms{amount_typed, rate_typed, principal_typed, count, weekly};
+    const std::string head = report_head(terms, name);
+    if (with == "stdio")
+        return write_stdio(file, terms, head);
 
-    const char* label = weekly ? "Weekly " : "Monthly";
-    const char* number_heading = weekly ? "Wk. No." : "Mo. No.";
-    const float periods_per_year = weekly ? 52.0f : 12.0f;
-    const double amount = amount_typed;
-    const double annual_rate = rate_typed;
-    double principal = principal_typed;
-
-    std::FILE* out = std::fopen(file, "wb");
-    if (out == nullptr)
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
         return fail("cannot create", file);
-    const std::string date = today_stamp();
-
-    std::fprintf(out, "                   NOTE AMORTIZATION - Fixed Principal (%s)", label);
-    std::fprintf(out, "\r\n\r\n          Date: %s     Prepared For: %s", date.c_str(), name);
-    std::fprintf(
-        out,
-        "\r\n\r          ==============================================================\r\n\r");
-    std::fprintf(out, "\r\n\r\n\r                    Loan Amount:                  %9.2f", amount);
-    std::fprintf(out, "\r\n\r\n\r\r                    Interest Rate:                   %.4f",
-                 annual_rate);
-    std::fprintf(out, "\r\n\r\n\r\r                    Number of Payments:               %4lld",
-                 static_cast<long long>(count));
-    std::fprintf(out, "\r\n\r\n\r\r                    %s Principal Payment:    %9.2f", label,
-                 principal);
-    std::fprintf(out,
-                 "\r\n\r\n\r\r          "
-                 "==============================================================\r\n\r");
-
-    std::fprintf(
-        out, "\r\n\r\n\r\r          %s     Interest     Principal       Balance     Tot. Pay't\r\n",
-        number_heading);
-    double balance = amount;
-    for (std::int64_t number = 1; number <= count; ++number) {
-        const auto interest =
-            static_cast<float>((annual_rate / static_cast<double>(periods_per_year)) * balance);
-        if (balance < principal)
-            principal = balance;
-        const auto total = static_cast<float>(principal + static_cast<double>(interest));
-        balance = number == count ? 0.0 : balance - principal;
-        std::fprintf(out, "\r\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f",
-                     static_cast<long long>(number), static_cast<double>(interest),
-                     static_cast<double>(static_cast<float>(principal)), balance,
-                     static_cast<double>(total));
+    Output out(fd);
+    out.write(head);
+    if (with == "to_chars") {
+        write_to_chars(out, terms);
+    } else if (with == "fmt") {
+        write_fmt(out, terms);
+    } else {
+        out.flush();
+        write_prepared(out, terms);
     }
-    std::fprintf(out, "\r\n");
-    std::fprintf(out, "\r\n\r\n\r\r");
-    if (std::fclose(out) != 0)
+    out.write(report_tail);
+    out.flush();
+    if (out.failed() || ::close(fd) != 0)
         return fail("cannot write", file);
     return 0;
 }

@@ -2,14 +2,17 @@
 # Times the programs on the longest reports they write and prints the figures side by side:
 #   1. a fixed-principal schedule of 999,999 rows written to korva.prn by korvascr (driven by a
 #      piped script of keys) against korva_bench_reference, which writes the same bytes with
-#      the C library's formatted output; the files are compared byte for byte, and korvascr's
-#      peak memory is taken;
+#      the C library's formatted output, with std::to_chars, with {fmt}'s compiled formats and
+#      with korva's prepared format, and against the floor: the same bytes written with 64 KiB
+#      write() calls; the files are compared byte for byte, and korvascr's peak memory is taken.
+#      The rate (.1 unless KORVA_BENCH_RATE says otherwise) gives rows with exact ties;
 #   2. the same schedule on the monitor of a real terminal (tmux, 80 x 25) against the same
 #      schedule to korva.prn in that terminal, from the schedule answer to the closing pause;
 #   3. the time per schedule row for 1,000, 100,000 and 1,000,000 rows;
 #   4. the time from start to the drawn title screen, against starting `true`.
-# Targets: 1.5 times the reference for the file, 1.5 times the file case for the monitor, a
-# flat time per row, peak memory under 8 MiB. Nothing here fails on a missed target; the
+# Targets: within 4 times the write floor for the file and faster than the std::to_chars and
+# {fmt} writers, 1.5 times the file case for the monitor, a flat time per row, peak memory
+# under 8 MiB. Nothing here fails on a missed target; the
 # figures are for people to read.
 #
 # usage: bench/run.sh [BUILD_DIR]     (a build with -DKORVA_BENCH=ON; `make bench` makes one)
@@ -23,6 +26,7 @@ reference=$build/bench/korva_bench_reference
 start_timer=$build/bench/korva_bench_start
 micro=$build/bench/korva_micro_bench
 runs=${KORVA_BENCH_RUNS:-3}
+rate=${KORVA_BENCH_RATE:-.1}
 for program in "$korvascr" "$korva" "$reference" "$start_timer"; do
     [ -x "$program" ] || { echo "bench: $program is missing; build with -DKORVA_BENCH=ON" >&2; exit 1; }
 done
@@ -42,7 +46,7 @@ calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
 # The keys of one fixed-principal session of korvascr: title, choice 4, name, amount, rate,
 # principal payment, output answer, schedule answer, the closing pause, and leave.
 session_keys() {  # amount principal output schedule
-    printf '\n4\nBench\n%s\n.12\n%s\n%s\n%s\n\nN\n' "$1" "$2" "$3" "$4"
+    printf '\n4\nBench\n%s\n%s\n%s\n%s\n%s\n\nN\n' "$1" "$rate" "$2" "$3" "$4"
 }
 
 # Runs korvascr in $work/$1 on a piped script; sets seconds and rss_kib (best of $runs).
@@ -64,11 +68,11 @@ time_korvascr() {  # dir amount principal schedule
     rss_kib=$rss
 }
 
-time_reference() {  # file amount principal
+time_reference() {  # writer file amount principal
     local best="" t0 t1 elapsed
     for _ in $(seq "$runs"); do
         t0=$(now)
-        /usr/bin/time -f %M -o "$work/reference.rss" "$reference" "$1" "$2" .12 "$3" Bench
+        /usr/bin/time -f %M -o "$work/reference.rss" "$reference" --with="$1" "$2" "$3" "$rate" "$4" Bench
         t1=$(now)
         elapsed=$(calc "$t1 - $t0")
         if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then best=$elapsed; fi
@@ -77,20 +81,49 @@ time_reference() {  # file amount principal
     rss_kib=$(tail -n 1 "$work/reference.rss")
 }
 
-echo "== 1. 999,999-row fixed-principal schedule to korva.prn (best of $runs)"
+# Whether file $1 holds the bytes of the C stdio reference; prints the verdict.
+same_as_reference() {
+    if cmp -s "$1" "$work/reference.prn"; then
+        echo "identical"
+    else
+        echo "DIFFERS: $(cmp "$1" "$work/reference.prn" 2>&1 | head -n 1)"
+    fi
+}
+
+echo "== 1. 999,999-row fixed-principal schedule to korva.prn (rate $rate, best of $runs)"
 time_korvascr big 999999 1 Y
 scr_seconds=$seconds scr_rss=$rss_kib
-time_reference "$work/reference.prn" 999999 1
+time_reference stdio "$work/reference.prn" 999999 1
 ref_seconds=$seconds ref_rss=$rss_kib
-printf '   korvascr            %8.3f s   peak RSS %6d KiB (%.2f MiB; target < 8 MiB)\n' \
-    "$scr_seconds" "$scr_rss" "$(calc "$scr_rss / 1024")"
+printf '   korvascr            %8.3f s   peak RSS %6d KiB (%.2f MiB; target < 8 MiB)   %s\n' \
+    "$scr_seconds" "$scr_rss" "$(calc "$scr_rss / 1024")" "$(same_as_reference "$work/big/korva.prn")"
 printf '   C stdio reference   %8.3f s   peak RSS %6d KiB\n' "$ref_seconds" "$ref_rss"
-printf '   ratio korvascr / reference: %s (target <= 1.5)\n' "$(calc "$scr_seconds / $ref_seconds")"
-if cmp -s "$work/big/korva.prn" "$work/reference.prn"; then
-    echo "   files byte-identical ($(stat -c %s "$work/reference.prn") bytes)"
-else
-    echo "   FILES DIFFER: $(cmp "$work/big/korva.prn" "$work/reference.prn" 2>&1 | head -n 1)"
-fi
+declare -A writer_seconds
+for writer in to_chars fmt prepared; do
+    time_reference "$writer" "$work/$writer.prn" 999999 1
+    writer_seconds[$writer]=$seconds
+    printf '   %-19s %8.3f s   peak RSS %6d KiB   %s\n' "$writer loop" "$seconds" "$rss_kib" \
+        "$(same_as_reference "$work/$writer.prn")"
+    rm -f "$work/$writer.prn"
+done
+floor_seconds=""
+for _ in $(seq "$runs"); do
+    elapsed=$("$reference" --with=floor "$work/reference.prn" "$work/floor.prn")
+    if [ -z "$floor_seconds" ] || awk "BEGIN { exit !($elapsed < $floor_seconds) }"; then
+        floor_seconds=$elapsed
+    fi
+done
+rm -f "$work/floor.prn"
+printf '   64 KiB write()s     %8.3f s   (%s bytes, the floor)\n' "$floor_seconds" \
+    "$(stat -c %s "$work/reference.prn")"
+printf '   ratio korvascr / floor: %s (target <= 4)\n' "$(calc "$scr_seconds / $floor_seconds")"
+printf '   ratio korvascr / to_chars loop: %s, / {fmt} loop: %s (targets < 1)\n' \
+    "$(calc "$scr_seconds / ${writer_seconds[to_chars]}")" "$(calc "$scr_seconds / ${writer_seconds[fmt]}")"
+printf '   ratio prepared loop / to_chars loop: %s, / {fmt} loop: %s, / floor: %s\n' \
+    "$(calc "${writer_seconds[prepared]} / ${writer_seconds[to_chars]}")" \
+    "$(calc "${writer_seconds[prepared]} / ${writer_seconds[fmt]}")" \
+    "$(calc "${writer_seconds[prepared]} / $floor_seconds")"
+printf '   ratio korvascr / C stdio reference: %s\n' "$(calc "$scr_seconds / $ref_seconds")"
 
 echo "== 2. the same schedule in a real terminal (tmux 80x25), schedule answer to closing pause"
 # Waits up to $2 seconds for text $1 on the pane; returns 1 if it never came.
@@ -120,7 +153,7 @@ tmux_schedule() {  # output-answer; sets seconds and rss_kib
     wait_for "Enter Loan Amount:" 5
     keys 999999 Enter
     wait_for "Enter Interest Rate:" 5
-    keys .12 Enter
+    keys "$rate" Enter
     wait_for "Enter the Principal Payment:" 5
     keys 1 Enter
     wait_for "Printer, Disk File or Monitor" 5

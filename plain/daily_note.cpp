@@ -12,9 +12,9 @@ void run_daily_note(Console& c) {
     c.set_cursor(7, 0);
     calc::LoanTerms terms;
     terms.prepared_for = read_prepared_for(c);
-    terms.amount = prompt_term(c, '1');
-    terms.annual_rate = prompt_term(c, '2');
-    terms.term = prompt_term(c, '5');
+    terms.amount = prompt_term(c, calc::TermPrompt::amount);
+    terms.annual_rate = prompt_term(c, calc::TermPrompt::rate);
+    terms.term = prompt_term(c, calc::TermPrompt::days);
 
     const calc::DailyNote note =
         calc::daily_note_interest(terms.amount, terms.annual_rate, terms.term);

@@ -5,6 +5,7 @@
 // for the schedules.
 #include <string>
 
+#include "console/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
@@ -20,15 +21,8 @@ constexpr const char* rule =
 constexpr const char* closing_rule =
     "\n\n\r\r\t==============================================================\n\r";
 
-bool is_yes(char answer) {
-    return answer == 'Y' || answer == 'y';
-}
-
-char read_answer(Console& c) {
-    char answer = 0;  // an empty line assigns nothing: an answer other than yes
-    c.console_scan("%c", &answer);
-    return answer;
-}
+using calc::TermPrompt;
+using dialogue::read_answer;
 
 struct MenuLine {
     int row;
@@ -79,7 +73,7 @@ OutputChannel choose_output_channel(Console& c, std::string_view question) {
     const char answer = read_answer(c);
     c.clear_screen();
     c.set_cursor(0, 0);
-    return c.open_channel(is_yes(answer) ? "prn:" : "con:");
+    return c.open_channel(dialogue::is_yes(answer) ? "prn:" : "con:");
 }
 
 void run_direct_reduction(Console& c, PeriodMode mode) {
@@ -90,21 +84,18 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
     c.set_cursor(7, 0);
     calc::LoanTerms terms;
     terms.prepared_for = read_prepared_for(c);
-    terms.amount = prompt_term(c, '1');
+    terms.amount = prompt_term(c, TermPrompt::amount);
     // A rate or period too small for the 32-bit power of the annuity formulas is refused.
-    terms.annual_rate =
-        prompt_term(c, '2', [mode](double rate) { return calc::check_rate(mode, rate); });
-    terms.term = prompt_term(c, mode == PeriodMode::monthly ? '3' : '4', [&](double t) {
-        return calc::check_period(mode, terms.annual_rate, t);
-    });
+    terms.annual_rate = prompt_term(c, TermPrompt::rate,
+                                    [mode](double rate) { return calc::check_rate(mode, rate); });
+    terms.term =
+        prompt_term(c, mode == PeriodMode::monthly ? TermPrompt::years : TermPrompt::weeks,
+                    [&](double t) { return calc::check_period(mode, terms.annual_rate, t); });
 
-    const calc::ModeSettings settings = calc::mode_settings(mode);
     // Monthly loans run term x 12 payments, a double product of the typed float term; weekly
     // loans run `term` payments. The payment is kept as a 32-bit float from here on.
-    const double payments =
-        static_cast<double>(terms.term) * (mode == PeriodMode::monthly ? 12 : 1);
-    terms.payment = static_cast<float>(calc::level_payment(
-        terms.amount, terms.annual_rate, static_cast<double>(settings.periods_per_year), payments));
+    terms.payment = static_cast<float>(calc::level_payment(mode, terms.amount, terms.annual_rate,
+                                                           static_cast<double>(terms.term)));
 
     run_direct_reduction_report(c, terms.amount, terms.annual_rate, terms.term, terms.payment,
                                 terms.prepared_for, mode);
@@ -113,7 +104,6 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
 void run_direct_reduction_report(Console& c, double amount, double annual_rate, double term,
                                  double payment, const std::string& prepared_for, PeriodMode mode) {
     const bool monthly = mode == PeriodMode::monthly;
-    const calc::ModeSettings settings = calc::mode_settings(mode);
     const char* mode_label = monthly ? "Monthly" : "Weekly";
     // The period summary starts from a 32-bit copy of the amount, the complete schedule from
     // the amount itself.
@@ -123,7 +113,7 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
     for (;;) {
         channel = choose_output_channel(c, printer_question);
         const std::string date = c.date_stamp();
-        const double payments = term * static_cast<double>(settings.payments_per_unit);
+        const double payments = calc::number_of_payments(mode, term);
 
         c.channel_printf(channel, "\t         Direct Reduction Loan Amortization  (%s)",
                          mode_label);
@@ -142,7 +132,7 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
         }
         c.set_cursor(22, 5);
         c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
-        if (!is_yes(read_answer(c))) {
+        if (!dialogue::read_yes(c)) {
             break;
         }
 
@@ -150,39 +140,33 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
         // Recomputed values stay full doubles.
         switch (choose_variable(c)) {
             case 'a':
-                amount = static_cast<double>(prompt_term(c, '1'));
+                amount = static_cast<double>(prompt_term(c, TermPrompt::amount));
                 starting_balance = static_cast<float>(amount);
-                payment = calc::level_payment(amount, annual_rate, 12, term * 12);
+                payment = calc::level_payment(PeriodMode::monthly, amount, annual_rate, term);
                 break;
             case 'b':
-                payment = static_cast<double>(prompt_term(c, '7'));
+                payment = static_cast<double>(prompt_term(c, TermPrompt::new_payment));
                 amount = calc::loan_for_payment(payment, annual_rate, term);
                 starting_balance = static_cast<float>(amount);
                 break;
             case 'c':
-                term = static_cast<double>(prompt_term(
-                    c, '3', [&](double t) { return calc::check_period(mode, annual_rate, t); }));
-                payment = calc::level_payment(amount, annual_rate, 12, term * 12);
+                term = static_cast<double>(prompt_term(c, TermPrompt::years, [&](double t) {
+                    return calc::check_period(mode, annual_rate, t);
+                }));
+                payment = calc::level_payment(PeriodMode::monthly, amount, annual_rate, term);
                 break;
             default:  // 'd'
-                annual_rate = static_cast<double>(prompt_term(c, '2', [&](double rate) {
-                    return calc::check_rate_for_period(mode, rate, term);
-                }));
-                payment = calc::level_payment(amount, annual_rate, 12, term * 12);
+                annual_rate =
+                    static_cast<double>(prompt_term(c, TermPrompt::rate, [&](double rate) {
+                        return calc::check_rate_for_period(mode, rate, term);
+                    }));
+                payment = calc::level_payment(PeriodMode::monthly, amount, annual_rate, term);
                 break;
         }
         c.close_channel(channel);
     }
 
-    ScheduleTerms schedule;
-    schedule.amount = amount;
-    schedule.annual_rate = annual_rate;
-    schedule.term = term;
-    schedule.payment = payment;
-    schedule.number_label = monthly ? "Mo. No." : "Wk. No.";
-    schedule.payments_per_unit = settings.payments_per_unit;
-    schedule.periods_per_year = settings.periods_per_year;
-    schedule.starting_balance = starting_balance;
+    const calc::ScheduleTerms schedule{amount, annual_rate, term, payment, mode, starting_balance};
     print_full_schedule(c, schedule, channel);
     print_period_summary(c, schedule, channel);
 

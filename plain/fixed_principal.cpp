@@ -4,6 +4,7 @@
 // so amounts and payments of any size the prompts admit count right, and it is printed in full.
 #include <string>
 
+#include "console/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
@@ -15,15 +16,13 @@ using calc::PeriodMode;
 struct FixedPrincipalMode {
     const char* title;
     const char* period_label;
-    const char* number_heading;
-    float periods_per_year;
 };
 
 const FixedPrincipalMode& settings_of(PeriodMode mode) {
     static constexpr FixedPrincipalMode monthly{"Note - Set Principal Repayment    (Monthly)",
-                                                "Monthly", "Mo. No.", 12.0F};
+                                                "Monthly"};
     static constexpr FixedPrincipalMode weekly{"Note - Set Principal Repayment    (Weekly)",
-                                               "Weekly", "Wk. No.", 52.0F};
+                                               "Weekly"};
     return mode == PeriodMode::monthly ? monthly : weekly;
 }
 
@@ -35,9 +34,9 @@ void run_fixed_principal(Console& c, PeriodMode mode) {
     c.set_cursor(7, 0);
     calc::LoanTerms terms;
     terms.prepared_for = read_prepared_for(c);
-    terms.amount = prompt_term(c, '1');
-    terms.annual_rate = prompt_term(c, '2');
-    terms.principal_payment = prompt_term(c, '6');
+    terms.amount = prompt_term(c, calc::TermPrompt::amount);
+    terms.annual_rate = prompt_term(c, calc::TermPrompt::rate);
+    terms.principal_payment = prompt_term(c, calc::TermPrompt::principal_payment);
 
     const std::int64_t payment_count =
         calc::fixed_principal_count(terms.amount, terms.principal_payment);
@@ -70,17 +69,15 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
 
     c.set_cursor(22, 5);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
-    char answer = 0;
-    c.console_scan("%c", &answer);
-    if (answer == 'Y' || answer == 'y') {
+    if (dialogue::read_yes(c)) {
         c.set_cursor(22, 0);
         c.clear_to_end_of_line();
         c.set_cursor(13, 0);
         c.channel_printf(channel,
                          "\n\n\r\r\t%s     Interest     Principal       Balance     Tot. Pay't\n",
-                         settings.number_heading);
+                         number_heading(mode));
         calc::FixedPrincipalSchedule schedule(amount, annual_rate, payment_count, principal_payment,
-                                              settings.periods_per_year);
+                                              calc::mode_settings(mode).periods_per_year);
         while (!schedule.done()) {
             const calc::FixedPrincipalSchedule::Row row = schedule.next();
             c.channel_printf(channel, "\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f",

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "plain/calc.h"
-#include "plain/term_limits.h"
+#include "plain/loan/calc.h"
+#include "plain/loan/schedule.h"
+#include "plain/loan/term_limits.h"
+#include "plain/loan/terms.h"
 
 namespace korva::plain {
 
@@ -43,12 +45,17 @@ void run_shell(Console& c);
 // Term entry. The name holds at most 35 characters, stored exactly as typed.
 constexpr std::size_t max_prepared_for = 35;
 std::string read_prepared_for(Console& c);
-// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float. A value within
-// its kind's limits must also pass `check` (the terms it is judged with), and a payment must
-// be at least a cent; otherwise write_term_fault explains and the prompt asks again.
-float prompt_term(Console& c, char code, const calc::TermCheck& check = {});
+// Asks for the term until it passes its check; returns the accepted value as typed, a 32-bit
+// float. A value within its check's limits must also pass `sound` (the terms it is judged
+// with), and a payment must be at least a cent; otherwise write_term_fault explains and the
+// prompt asks again.
+float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
 void write_term_fault(Console& c, calc::TermFault fault);
-// Validation kinds 'a' to 'e'; 1 accepts, 0 refuses after writing the kind's messages.
+// 1 accepts, 0 refuses after writing the check's messages.
+int validate_term(Console& c, double value, calc::TermCheck check);
+// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e'.
+// An unknown code throws std::invalid_argument.
+float prompt_term(Console& c, char code, const calc::SoundCheck& sound = {});
 int validate_term(Console& c, double value, char kind);
 
 // The direct-reduction calculator and its report.
@@ -59,21 +66,11 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
 // Asks `question` on a cleared screen; "prn:" on Y or y, "con:" on anything else.
 OutputChannel choose_output_channel(Console& c, std::string_view question);
 
-// What the two direct-reduction schedules are computed from.
-struct ScheduleTerms {
-    double amount = 0;  // the complete schedule starts here
-    double annual_rate = 0;
-    double term = 0;
-    double payment = 0;
-    std::string_view number_label;  // "Mo. No." or "Wk. No."
-    float payments_per_unit = 12;
-    float periods_per_year = 12;
-    float starting_balance = 0;  // the period summary starts here
-
-    double number_of_payments() const { return term * static_cast<double>(payments_per_unit); }
-};
-void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
-void print_period_summary(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
+// The first column's heading of the schedules: "Mo. No." or "Wk. No.".
+const char* number_heading(calc::PeriodMode mode);
+// The two direct-reduction schedules.
+void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
+void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
 
 // The daily note.
 void run_daily_note(Console& c);

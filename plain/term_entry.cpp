@@ -1,74 +1,69 @@
-// Entry of the report name and of the loan terms. Each term has a prompt code that selects
-// its prompt text and its validation kind; each kind has fixed limits and the messages that
-// explain a refused value. Both are tables, below, as they are printed on the screen.
+// Entry of the report name and of the loan terms. Each term asked for has its prompt text and
+// its check (the pairs are in plain/loan/terms.h); each check has fixed limits and the messages
+// that explain a refused value. Both are tables, below, as they are printed on the screen.
 //
 // Terms are read as 32-bit floats and judged widened to doubles against limits that are
 // doubles exactly, so a typed 999999.99 (the float one million) is refused and .35 (a float
 // just below the double .35) is accepted.
-#include <iterator>
 #include <string>
 
+#include "console/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
 
 namespace {
 
+using calc::TermCheck;
+using calc::TermPrompt;
+
 struct PromptCode {
-    char code;
-    const char* prompt;
-    char kind;
+    TermPrompt prompt;
+    const char* text;
 };
 
 constexpr PromptCode prompt_codes[] = {
-    {'1', "\n\n\t  Enter Loan Amount:  ", 'a'},
-    {'2', "\n\n\t  Enter Interest Rate:  ", 'b'},
-    {'3', "\n\n\t  Enter the Period in Years:  ", 'c'},
-    {'4', "\n\n\t  Enter the Period in Weeks:  ", 'd'},
-    {'5', "\n\n\t  Enter the Period in Days:  ", 'd'},
-    {'6', "\n\n\t  Enter the Payment on Principal:  ", 'e'},
-    {'7', "\n\n\t  Enter the Your New Payment:  ", 'e'},
+    {TermPrompt::amount, "\n\n\t  Enter Loan Amount:  "},
+    {TermPrompt::rate, "\n\n\t  Enter Interest Rate:  "},
+    {TermPrompt::years, "\n\n\t  Enter the Period in Years:  "},
+    {TermPrompt::weeks, "\n\n\t  Enter the Period in Weeks:  "},
+    {TermPrompt::days, "\n\n\t  Enter the Period in Days:  "},
+    {TermPrompt::principal_payment, "\n\n\t  Enter the Payment on Principal:  "},
+    {TermPrompt::new_payment, "\n\n\t  Enter the Your New Payment:  "},
 };
 
 struct ValidationKind {
-    char kind;
+    TermCheck kind;
     double upper_limit;  // inclusive; every kind also needs a value above zero
     const char* messages[5];
 };
 
 constexpr ValidationKind validation_kinds[] = {
-    {'a',
+    {TermCheck::amount,
      calc::limits::max_amount,
      {"\nYou have entered an incorrect amount.",
       "\nIt must be greater than zero and less than one million.",
       "\nUse no '$' or commas in the value.\n", "\nPlease try again."}},
-    {'b',
+    {TermCheck::rate,
      calc::limits::max_rate,
      {"\nYou have entered an incorrect interest rate.",
       "\nIt must be greater than 0 and less than .35 percent.",
       "\nPlease Note:  A decimal point is in front of the rate.",
       "\nExample:  12.5 percent would be entered as  .1250\n", "\nPlease try again."}},
-    {'c',
+    {TermCheck::period_years,
      calc::limits::max_years,
      {"\nYou have entered an incorrect period.",
       "\nIt must be greater than zero and less than 40 years.\n", "\nPlease try again."}},
-    {'d',
+    {TermCheck::period_weeks_or_days,
      calc::limits::max_weeks_or_days,
      {"\nYou have entered an incorrect period.",
       "\nIt must be greater than zero and less than 1040 weeks or days.\n", "\nPlease try again."}},
-    {'e',
+    {TermCheck::payment,
      calc::limits::max_amount,
      {"\nYou have entered an incorrect payment amount.",
       "\nIt must be greater than zero and less than the loan amount.",
       "\nUse no '$' or commas in the value.\n", "\nPlease try again."}},
 };
-
-constexpr int enter_key = 13;
-constexpr int end_of_input_key = -1;
-
-bool is_control(unsigned char ch) {
-    return ch < 32 || ch == 127;
-}
 
 // A loan amount from 1 to just under 999 may be a larger number cut short at a comma, so the
 // user is asked whether it is meant.
@@ -77,9 +72,7 @@ bool confirm_small_amount(Console& c, double value) {
     c.console_printf("\nIf this is not correct, you probably used a comma in the number.");
     c.console_printf(
         "\nPlease indicate if this is the correct amount by (Y or N) then hit enter.  ");
-    char answer = 0;
-    c.console_scan("%c", &answer);
-    return answer == 'Y' || answer == 'y';
+    return dialogue::read_yes(c);
 }
 
 }  // namespace
@@ -94,12 +87,12 @@ std::string read_prepared_for(Console& c) {
         std::size_t count = 0;
         for (;;) {
             const int key = c.read_key_echo();
-            if (key == enter_key) {
+            if (key == dialogue::enter_key) {
                 break;
             }
             ++count;
             if (name.size() < max_prepared_for + 1) {
-                name += key == end_of_input_key ? '\xFF' : static_cast<char>(key);
+                name += key == dialogue::end_of_input_key ? '\xFF' : static_cast<char>(key);
             }
         }
         if (count > max_prepared_for) {
@@ -109,33 +102,23 @@ std::string read_prepared_for(Console& c) {
         // A name ending in a control character (a backspace, say) is asked for again on the
         // same row. An empty name has no last character and is accepted as empty text: the
         // report then simply names nobody.
-        if (!name.empty() && is_control(static_cast<unsigned char>(name.back()))) {
+        if (!name.empty() && dialogue::is_control(static_cast<unsigned char>(name.back()))) {
             continue;
         }
         return name;
     }
 }
 
-float prompt_term(Console& c, char code, const calc::TermCheck& check) {
-    const PromptCode* entry = &prompt_codes[0];
-    for (const PromptCode& p : prompt_codes) {
-        if (p.code == code) {
-            entry = &p;
-        }
-    }
+float prompt_term(Console& c, TermPrompt prompt, const calc::SoundCheck& sound) {
+    const char* text = dialogue::line_of(prompt_codes, &PromptCode::prompt, prompt).text;
+    const calc::TermCheck check = calc::check_of(prompt);
     float value = 0;
     for (;;) {
-        c.console_printf("%s", entry->prompt);
-        const int assigned = c.console_scan("%f", &value);
-        // An answer that gave no number leaves its text pending, and no other read would take
-        // it before the next attempt met it again. Throw the rest of that line away, so that
-        // the messages are followed by a wait for a newly typed line.
-        if (assigned < 1 && c.has_pending_input()) {
-            c.drop_pending_input();
-        }
-        if (validate_term(c, static_cast<double>(value), entry->kind) != 0) {
+        c.console_printf("%s", text);
+        dialogue::read_number(c, value);
+        if (validate_term(c, static_cast<double>(value), check) != 0) {
             const calc::TermFault fault =
-                calc::check_typed_term(entry->kind, static_cast<double>(value), check);
+                calc::check_typed_term(check, static_cast<double>(value), sound);
             if (fault == calc::TermFault::none) {
                 return value;
             }
@@ -144,28 +127,29 @@ float prompt_term(Console& c, char code, const calc::TermCheck& check) {
     }
 }
 
-int validate_term(Console& c, double value, char kind) {
-    const ValidationKind* entry = nullptr;
-    for (const ValidationKind& v : validation_kinds) {
-        if (v.kind == kind) {
-            entry = &v;
-        }
-    }
-    if (entry == nullptr) {
-        return 0;  // no caller passes another kind; refusing is the safe answer
-    }
-    if (kind == 'a' && value >= calc::limits::confirm_low && value <= calc::limits::confirm_high) {
+int validate_term(Console& c, double value, TermCheck check) {
+    const ValidationKind& entry = dialogue::line_of(validation_kinds, &ValidationKind::kind, check);
+    if (check == TermCheck::amount && value >= calc::limits::confirm_low &&
+        value <= calc::limits::confirm_high) {
         return confirm_small_amount(c, value) ? 1 : 0;
     }
-    if (value > 0.0 && value <= entry->upper_limit) {
+    if (value > 0.0 && value <= entry.upper_limit) {
         return 1;
     }
-    for (const char* message : entry->messages) {
+    for (const char* message : entry.messages) {
         if (message != nullptr) {
             c.console_write(message);
         }
     }
     return 0;
+}
+
+float prompt_term(Console& c, char code, const calc::SoundCheck& sound) {
+    return prompt_term(c, calc::prompt_for_code(code), sound);
+}
+
+int validate_term(Console& c, double value, char kind) {
+    return validate_term(c, value, calc::check_for_code(kind));
 }
 
 }  // namespace korva::plain

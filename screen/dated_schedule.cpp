@@ -9,26 +9,22 @@
 // and loan interest totals are 32-bit float sums, as the printed figures require.
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "console/dialogue.h"
 #include "screen/screen.h"
 
 namespace korva::screen {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> month_names{"    ", "Jan ", "Feb ", "Mar ", "Apr ",
-                                                       "May ", "June", "July", "Aug ", "Sept",
-                                                       "Oct ", "Nov ", "Dec "};
+using calc::months_per_year;
+using dialogue::read_answer;
 
-char read_answer(Console& c) {
-    char answer = '\0';
-    c.console_scan("%c", &answer);
-    return answer;
-}
-
-bool is_yes(char answer) {
-    return answer == 'Y' || answer == 'y';
-}
+// Index 0 is the blank name of an undated row.
+constexpr std::array<std::string_view, months_per_year + 1> month_names{
+    "    ", "Jan ", "Feb ", "Mar ", "Apr ", "May ", "June",
+    "July", "Aug ", "Sept", "Oct ", "Nov ", "Dec "};
 
 // Asks on a cleaned row 22 until the answer lies in [low, high]. `format` bounds the digits
 // taken ("%4d", "%2d"); what is left on the line stays pending for the next question.
@@ -52,31 +48,27 @@ std::int16_t ask_in_range(Console& c, const char* question, const char* format, 
     }
 }
 
-void pause(Console& c, const char* text) {
-    c.console_write(text);
-    read_answer(c);
-}
-
-// A period-summary number: a 32-bit float. An answer with no number in it leaves the earlier
-// value and would leave its text pending for the very next ask, so that text is dropped.
-void read_payment_number(Console& c, const char* prompt, float& value) {
-    c.console_printf("%s", prompt);
-    if (c.console_scan("%f", &value) == 0) {
-        c.drop_pending_input();
-    }
-}
-
 }  // namespace
 
 std::string_view month_name(int month) {
-    return month >= 1 && month <= 12 ? month_names[static_cast<std::size_t>(month)]
-                                     : month_names[0];
+    return month >= 1 && month <= months_per_year ? month_names[static_cast<std::size_t>(month)]
+                                                  : month_names[0];
 }
 
-void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& channel) {
+void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text) {
+    c.channel_printf(channel, "\n");
+    c.channel_flush(channel);
+    dialogue::pause(c, pause_text);
+}
+
+const char* number_heading(PeriodMode mode) {
+    return mode == PeriodMode::monthly ? "Mo. No." : "Wk. No.";
+}
+
+void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
     c.set_cursor(22, 10);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
-    if (!is_yes(read_answer(c))) {
+    if (!dialogue::read_yes(c)) {
         return;
     }
     const bool dated = terms.mode == PeriodMode::monthly;
@@ -89,19 +81,19 @@ void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& 
         year = ask_in_range(c, "What year does the Loan Start (EG: 1986)?  ", "%4d", 1900, 2100,
                             "\n          You have made an incorrect selection <1900-2100 only>",
                             "\n                 Hit Return to try again.\n\n");
-        month = ask_in_range(c, "What month number is the first payment?  ", "%2d", 1, 12,
-                             "\n          You have made an incorrect selection <1-12 only>",
-                             "\n               Hit Return to try again.\n\n");
+        month =
+            ask_in_range(c, "What month number is the first payment?  ", "%2d", 1, months_per_year,
+                         "\n          You have made an incorrect selection <1-12 only>",
+                         "\n               Hit Return to try again.\n\n");
     }
 
     c.clear_screen();
     c.set_cursor(1, 0);
     c.channel_printf(channel,
                      "\n\n\r\r                 %s    Interest     Principal       Balance\n",
-                     std::string(terms.number_label).c_str());
+                     number_heading(terms.mode));
     const double n = terms.number_of_payments();
-    calc::DirectReductionSchedule schedule(terms.amount, terms.annual_rate, terms.periods_per_year,
-                                           terms.payment, n);
+    calc::DirectReductionSchedule schedule = terms.full_schedule();
     while (!schedule.done()) {
         if (dated) {
             name = month_name(month);
@@ -128,7 +120,7 @@ void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& 
             month = 1;
         }
         ++month;
-        if (month == 13) {
+        if (month == months_per_year + 1) {
             month = 1;
             name = month_name(1);
             c.channel_printf(channel,
@@ -138,66 +130,51 @@ void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& 
             ++year;
         }
     }
-    c.channel_printf(channel, "\n");
-    c.channel_flush(channel);
-    pause(c, "\n\n                     PRESS RETURN TO CONTINUE");
+    finish_page(c, channel, "\n\n                     PRESS RETURN TO CONTINUE");
 }
 
-void print_period_summary(Console& c, const ScheduleTerms& terms, OutputChannel& channel) {
+void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
     c.console_write("\n\n          Do You Want A Period Summary Schedule? <  Y or N > ");
-    if (!is_yes(read_answer(c))) {
+    if (!dialogue::read_yes(c)) {
         return;
     }
-    float total_principal = 0;
-    float total_interest = 0;
     float end = 0;
     float start = 0;
     const double n = terms.number_of_payments();
     const int n_shown = static_cast<int>(n);
-
-    for (;;) {
-        read_payment_number(c, "\n          Enter the Starting Payment Number:  ", start);
-        if (!(start < 1.0F || static_cast<double>(start) > n)) {
-            break;
-        }
-        c.console_printf("\n\n          You have entered an incorrect starting payment");
-        c.console_printf("\n          It must be larger than zero and less than %d\n", n_shown);
-    }
-    for (;;) {
-        read_payment_number(c, "\n          Enter the Ending Payment Number:  ", end);
-        if (!(end < start || static_cast<double>(end) > n)) {
-            break;
-        }
-        c.console_printf("\n\n          You have entered an incorrect ending payment");
-        c.console_printf("\n          It must be greater than %d and less than %d\n",
-                         static_cast<int>(start), n_shown);
-    }
+    dialogue::ask_number_until(
+        c, "\n          Enter the Starting Payment Number:  ", start,
+        [&](float first) { return calc::first_payment_fits(first, n); },
+        [&] {
+            c.console_printf("\n\n          You have entered an incorrect starting payment");
+            c.console_printf("\n          It must be larger than zero and less than %d\n", n_shown);
+        });
+    dialogue::ask_number_until(
+        c, "\n          Enter the Ending Payment Number:  ", end,
+        [&](float last) { return calc::last_payment_fits(last, start, n); },
+        [&] {
+            c.console_printf("\n\n          You have entered an incorrect ending payment");
+            c.console_printf("\n          It must be greater than %d and less than %d\n",
+                             static_cast<int>(start), n_shown);
+        });
 
     c.clear_screen();
     c.set_cursor(1, 0);
     c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
-                     std::string(terms.number_label).c_str());
-    calc::DirectReductionSchedule schedule(terms.starting_balance, terms.annual_rate,
-                                           terms.periods_per_year, terms.payment, n);
-    while (!schedule.done()) {
-        const calc::DirectReductionSchedule::Row row = schedule.next();
-        if (row.number >= static_cast<double>(start) && row.number <= static_cast<double>(end)) {
+                     number_heading(terms.mode));
+    const calc::PeriodTotals totals =
+        calc::period_summary(terms, start, end, [&](const calc::DirectReductionSchedule::Row& row) {
             c.channel_printf(channel, "\n\r          %4d       %9.2f     %9.2f     %9.2f",
                              static_cast<int>(row.number), static_cast<double>(row.interest),
                              static_cast<double>(row.principal), row.balance);
-            total_interest = calc::add_to_total(total_interest, row.interest);
-            total_principal = calc::add_to_total(total_principal, row.principal);
-        }
-    }
+        });
     c.channel_printf(channel, "\n\n\n\n          Summary for Payments  %d to %d",
                      static_cast<int>(start), static_cast<int>(end));
     c.channel_printf(channel, "\n\n          Total Interest Paid   %9.2f",
-                     static_cast<double>(total_interest));
+                     static_cast<double>(totals.interest));
     c.channel_printf(channel, "\n          Total Principal Paid  %9.2f",
-                     static_cast<double>(total_principal));
-    c.channel_printf(channel, "\n");
-    c.channel_flush(channel);
-    pause(c, "\n\n                       PRESS RETURN TO CONTINUE");
+                     static_cast<double>(totals.principal));
+    finish_page(c, channel, "\n\n                       PRESS RETURN TO CONTINUE");
 }
 
 }  // namespace korva::screen

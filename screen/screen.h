@@ -10,8 +10,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "plain/calc.h"
-#include "plain/term_limits.h"
+#include "plain/loan/calc.h"
+#include "plain/loan/schedule.h"
+#include "plain/loan/term_limits.h"
+#include "plain/loan/terms.h"
 
 namespace korva::screen {
 
@@ -47,15 +49,19 @@ constexpr std::size_t max_prepared_for = 30;
 // Reads the prepared-for name, at most 30 characters, with backspace; on return the cursor is
 // at the start of the row below the name.
 void read_prepared_for(Console& c, std::string& prepared_for);
-// Prompt codes '1' to '7'; returns the accepted value as typed, a 32-bit float. A value within
-// its kind's limits must also pass `check` (the terms it is judged with), and a payment must
-// be at least a cent; otherwise show_term_fault shows the error screen and the prompt asks
-// again.
-float prompt_term(Console& c, char code, const calc::TermCheck& check = {});
+// Asks for the term until it passes its check; returns the accepted value as typed, a 32-bit
+// float. A value within its check's limits must also pass `sound` (the terms it is judged
+// with), and a payment must be at least a cent; otherwise show_term_fault shows the error
+// screen and the prompt asks again.
+float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
 // The error screen of a term that would make unsound figures, and the answer to it.
 void show_term_fault(Console& c, calc::TermFault fault);
-// Validation kinds 'a' to 'e'; 1 accepts, 0 refuses after showing the kind's error screen and
-// reading the user's one-character answer to it.
+// 1 accepts, 0 refuses after showing the check's error screen and reading the user's
+// one-character answer to it.
+int validate_term(Console& c, double value, calc::TermCheck check);
+// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e'.
+// An unknown code throws std::invalid_argument.
+float prompt_term(Console& c, char code, const calc::SoundCheck& sound = {});
 int validate_term(Console& c, double value, char kind);
 // A rate typed as a percentage (1 to 35) becomes the decimal fraction, as a 32-bit float.
 float rate_as_fraction(float typed_rate);
@@ -73,24 +79,16 @@ struct ChosenOutput {
 constexpr std::string_view report_file_name = "korva.prn";
 ChosenOutput choose_output_channel(Console& c);
 
-// What the two direct-reduction schedules are computed from.
-struct ScheduleTerms {
-    double amount = 0;  // the complete schedule starts here
-    double annual_rate = 0;
-    double term = 0;
-    double payment = 0;
-    PeriodMode mode = PeriodMode::monthly;
-    std::string_view number_label;  // "Mo. No." or "Wk. No."
-    float payments_per_unit = 12;
-    float periods_per_year = 12;
-    float starting_balance = 0;  // the period summary starts here
+// The end of a page of the report: its last line break written and flushed, so that all of
+// it is out before the user is asked to go on, then the pause `pause_text` asks for.
+void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text);
 
-    double number_of_payments() const { return term * static_cast<double>(payments_per_unit); }
-};
+// The first column's heading of the schedules: "Mo. No." or "Wk. No.".
+const char* number_heading(PeriodMode mode);
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
-void print_full_schedule(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
-void print_period_summary(Console& c, const ScheduleTerms& terms, OutputChannel& channel);
+void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
+void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
 
 // The month names of the dated schedule, each four characters; index 1 is January.
 std::string_view month_name(int month);

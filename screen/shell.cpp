@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/dialogue.h"
+#include "plain/loan/menu.h"
 #include "screen/screen.h"
 
 namespace korva::screens {
@@ -12,6 +14,15 @@ std::vector<std::pair<std::string_view, std::string_view>> korvascr_screens();
 }  // namespace korva::screens
 
 namespace korva::screen {
+
+namespace {
+
+void refuse_selection(Console& c) {
+    c.console_printf("\n          You have entered an incorrect selection number !!");
+    c.console_printf("\n                    Please try again.\n\n");
+}
+
+}  // namespace
 
 console::ScreenSet screen_set() {
     console::ScreenSet set;
@@ -36,8 +47,7 @@ void show_title_screen(Console& c) {
     c.set_cursor(24, 74);
     // Any line ends the title; what follows its first character stays pending for the first
     // selection read.
-    char ignored = '\0';
-    c.console_scan("%c", &ignored);
+    dialogue::read_answer(c);
 }
 
 void show_main_menu(Console& c) {
@@ -46,55 +56,24 @@ void show_main_menu(Console& c) {
     c.set_cursor(22, 0);
 }
 
+// An empty line leaves the selection at '\0', an incorrect selection.
 char read_selection(Console& c) {
-    c.console_write("          Please Enter Your Selection and then hit <ENTER>  ");
-    char selection = '\0';  // an empty line leaves it, and '\0' is an incorrect selection
-    c.console_scan("%c", &selection);
-    return selection;
+    return dialogue::ask(c, "          Please Enter Your Selection and then hit <ENTER>  ");
 }
 
 char ask_return_to_menu(Console& c) {
     c.clear_screen();
-    c.console_write("\n\n          Would you like to return to the main menu? (Y or N)  ");
-    char answer = '\0';
-    c.console_scan("%c", &answer);
-    return answer;
+    return dialogue::ask(c, "\n\n          Would you like to return to the main menu? (Y or N)  ");
 }
 
 void run_shell(Console& c) {
     show_title_screen(c);
-    for (;;) {
-        show_main_menu(c);
-        char selection = read_selection(c);
-        while (selection < '1' || selection > '6') {
-            c.console_printf("\n          You have entered an incorrect selection number !!");
-            c.console_printf("\n                    Please try again.\n\n");
-            selection = read_selection(c);
-        }
-        switch (selection) {
-            case '1':
-                run_direct_reduction(c, PeriodMode::monthly);
-                break;
-            case '2':
-                run_direct_reduction(c, PeriodMode::weekly);
-                break;
-            case '3':
-                run_daily_note(c);
-                break;
-            case '4':
-                run_fixed_principal(c, PeriodMode::monthly);
-                break;
-            case '5':
-                run_fixed_principal(c, PeriodMode::weekly);
-                break;
-            default:  // '6': the screen is left as it stands
-                return;
-        }
-        const char answer = ask_return_to_menu(c);
-        if (answer != 'Y' && answer != 'y') {
-            return;
-        }
-    }
+    static constexpr calc::Calculators<Console> calculators{run_direct_reduction, run_daily_note,
+                                                            run_fixed_principal};
+    const dialogue::MenuWords words{show_main_menu, read_selection, refuse_selection,
+                                    ask_return_to_menu};
+    // Either way out leaves the screen as it stands.
+    dialogue::run_main_menu(c, calculators, words);
 }
 
 }  // namespace korva::screen

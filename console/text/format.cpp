@@ -1,18 +1,13 @@
 // printf for console and report output, for the conversions the programs use: %d, %u and %x
 // (with h, l, ll and z), %c, %s, %f and %%, with the flags '-' and '0', widths and precisions
-// written or taken from an argument ('*'). The digits come from to_chars, which works on the
-// exact value as printf does and is several times faster (a long schedule formats four
-// numbers a row). One thing is done as the PC's library did it: a value exactly halfway
-// between two printed results of a "%f" is rounded away from zero, where the C library
-// rounds such a tie to even.
-//
-// A tie needs the exact binary value of the double: a double with k fractional bits has a
-// decimal expansion of exactly k fractional digits, the last of them a 5. So it is exactly
-// halfway at precision p if and only if k == p + 1. Such a value is then formatted one unit in
-// the last place further from zero, which is still far closer than the next tie (2^-(p+1) <
-// 10^-p) and makes the digits round away from zero. Everything else, the sign of a
-// negative value that rounds to zero and the widening of a long field included, is as printf.
+// written or taken from an argument ('*'). Integers come from to_chars; the digits of a "%f"
+// come from format_fixed (money_format.h), which works on the exact binary value with integer
+// arithmetic and rounds a value exactly halfway between two printed results away from zero, as
+// the PC's library did (the C library rounds such a tie to even). Everything else, the sign of
+// a negative value that rounds to zero and the widening of a long field included, is as printf.
 #include "console/format.h"
+
+#include "console/money_format.h"
 
 #include <algorithm>
 #include <array>
@@ -29,26 +24,6 @@
 
 namespace korva::console {
 namespace {
-
-// Fractional bits of a finite double: 0 for a whole number.
-int fractional_bits(double value) {
-    if (value == 0.0 || !std::isfinite(value)) {
-        return 0;
-    }
-    int exponent = 0;
-    const double fraction = std::frexp(std::fabs(value), &exponent);  // [0.5, 1) * 2^exponent
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int lowest_bit = exponent - 53 + std::countr_zero(mantissa);
-    return lowest_bit < 0 ? -lowest_bit : 0;
-}
-
-// The value to hand to the C library so that an exact tie comes out rounded away from zero.
-double away_from_zero_at_ties(double value, int precision) {
-    if (fractional_bits(value) == precision + 1) {
-        return std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
-    }
-    return value;
-}
 
 // Widths and precisions beyond these are not worth a terminal's screen or a report's line.
 constexpr int max_width = 100000;
@@ -120,112 +95,24 @@ void append_integer(std::string& out, const Field& field, T value, int base) {
     append_field(out, field, sign, padded, false);
 }
 
-// A value too large for the fixed buffer, or not finite, goes to the C library.
-void append_fixed_by_printf(std::string& out, const Field& field, double value, int precision) {
-    std::string directive = "%";
-    directive += field.left ? "-" : "";
-    directive += field.zero ? "0" : "";
-    directive += std::to_string(field.width) + "." + std::to_string(precision) + "f";
-    const int length = std::snprintf(nullptr, 0, directive.c_str(), value);
-    if (length <= 0) {
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(length) + 1);
-    std::snprintf(out.data() + start, static_cast<std::size_t>(length) + 1, directive.c_str(),
-                  value);
-    out.resize(start + static_cast<std::size_t>(length));
-}
-
-#if !defined(__cpp_lib_to_chars)
-// Where the standard library has no floating to_chars (the browser build's), the digits of a
-// value below 2^53 with at most 9 decimals come from integer arithmetic, as exact as to_chars
-// and many times quicker than the C library: the whole part is the integer below the value,
-// and the fraction, exactly m / 2^k, times 10^precision is rounded to the nearest integer,
-// an exact tie to the even one, as to_chars rounds. Returns the length written to `buffer`,
-// or 0 for a value it does not take.
-std::size_t fixed_by_integers(char* buffer, double value, int precision) {
-    __extension__ typedef unsigned __int128 Wide;
-    const double magnitude = std::fabs(value);
-    if (!(magnitude < 0x1p53) || precision > 9) {
-        return 0;
-    }
-    std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
-    const double fraction = magnitude - static_cast<double>(whole);  // exact
-    std::uint64_t scale = 1;
-    for (int i = 0; i < precision; ++i) {
-        scale *= 10;
-    }
-    std::uint64_t decimals = 0;
-    if (fraction != 0) {
-        int exponent = 0;
-        const double mantissa =
-            std::frexp(fraction, &exponent);  // fraction = mantissa * 2^exponent
-        const auto m = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
-        const int k = 53 - exponent;  // fraction = m / 2^k, k > 53
-        const Wide product = static_cast<Wide>(m) * scale;
-        if (k < 128) {
-            decimals = static_cast<std::uint64_t>(product >> k);
-            const Wide rest = product - (static_cast<Wide>(decimals) << k);
-            const Wide half = static_cast<Wide>(1) << (k - 1);
-            if (rest > half || (rest == half && (decimals & 1) != 0)) {
-                ++decimals;
-            }
-        }
-        if (decimals == scale) {
-            ++whole;
-            decimals = 0;
-        }
-    }
-    char* p = buffer;
-    if (std::signbit(value)) {
-        *p++ = '-';
-    }
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (count > 0) {
-        *p++ = digits[--count];
-    }
-    if (precision > 0) {
-        *p++ = '.';
-        for (int i = precision - 1; i >= 0; --i) {
-            p[i] = static_cast<char>('0' + decimals % 10);
-            decimals /= 10;
-        }
-        p += precision;
-    }
-    return static_cast<std::size_t>(p - buffer);
-}
-#endif
-
+// A value that is not finite is laid out as printf lays it out ("inf", "-nan"), with no zeros
+// before it. Past max_fixed_precision decimals, far more than a float or a report's double has
+// to give, the C library writes the digits (its exact expansion, a tie that far out to even).
 void append_fixed(std::string& out, const Field& field, double value) {
     const int precision = field.precision < 0 ? 6 : field.precision;
-    value = away_from_zero_at_ties(value, precision);
-#if defined(__cpp_lib_to_chars)
-    std::array<char, 400> buffer;  // the largest double has 309 digits before the point
-    if (std::isfinite(value) && precision <= 60) {
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                          std::chars_format::fixed, precision);
-        if (result.ec == std::errc{}) {
-            append_number(out, field,
-                          std::string_view(buffer.data(),
-                                           static_cast<std::size_t>(result.ptr - buffer.data())),
-                          field.zero);
-            return;
-        }
-    }
-#else
-    std::array<char, 32> buffer;
-    if (const std::size_t length = fixed_by_integers(buffer.data(), value, precision)) {
-        append_number(out, field, std::string_view(buffer.data(), length), field.zero);
+    if (precision > max_fixed_precision) {
+        const int length = std::snprintf(nullptr, 0, "%.*f", precision, value);
+        std::string digits(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+        std::snprintf(digits.data(), digits.size(), "%.*f", precision, value);
+        digits.pop_back();
+        append_number(out, field, digits, field.zero && std::isfinite(value));
         return;
     }
-#endif
-    append_fixed_by_printf(out, field, value, precision);
+    std::array<char, max_fixed_length> buffer;
+    const char* end = format_fixed(buffer.data(), value, precision);
+    append_number(out, field,
+                  std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())),
+                  field.zero && std::isfinite(value));
 }
 
 // A text: a precision is the most bytes shown of it.

@@ -43,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"%9.2f", -0.001, "    -0.00"}, FloatCase{"%9.2f", -0.0, "    -0.00"},
         FloatCase{"%9.2f", 999999.99, "999999.99"}, FloatCase{"%-9.2f|", 0.125, "0.13     |"},
         FloatCase{"%09.2f", -0.125, "-00000.13"},
-        FloatCase{"%9.2f", 1e20, "100000000000000000000.00"}));
+        FloatCase{"%9.2f", 1e20, "100000000000000000000.00"},
+        // A tie where one unit in the last place is more than a cent: the exact value decides.
+        FloatCase{"%.2f", 70368744177664.875, "70368744177664.88"},
+        FloatCase{"%.2f", -70368744177664.875, "-70368744177664.88"}));
 
 // Eighths are exact in binary, and the odd ones are exact ties at two decimals: the expected
 // cents come from integer arithmetic on thousandths, rounded half away from zero (and -0.0

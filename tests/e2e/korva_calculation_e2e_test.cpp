@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -153,6 +154,38 @@ class KorvaCalculationTest : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(answer(period_prompt, period));
     }
 
+    // One step of a dialogue: once `row` of the pane reads `shown` (or, for row -1, `shown`
+    // stands anywhere on it), `check` looks at the rest of the pane, then `typed` is typed
+    // and Enter pressed.
+    struct Step {
+        int row;
+        std::string shown;
+        std::function<void()> check;
+        std::string typed;
+        std::chrono::milliseconds bound = 10s;
+    };
+
+    void run_steps(const std::vector<Step>& steps) const {
+        for (const Step& step : steps) {
+            if (step.row < 0) {
+                ASSERT_TRUE(s->wait_for_text(step.shown, step.bound))
+                    << "waiting for " << step.shown << "\n"
+                    << dump(*s);
+            } else {
+                ASSERT_TRUE(wait_for_row(step.row, step.shown, step.bound))
+                    << "waiting for " << step.shown << " on row " << step.row << "\n"
+                    << dump(*s);
+            }
+            if (step.check) {
+                ASSERT_NO_FATAL_FAILURE(step.check());
+            }
+            if (!step.typed.empty()) {
+                s->type(step.typed);
+            }
+            s->press("Enter");
+        }
+    }
+
     // The return question alone on a cleared screen, at column 5; "n" ends the program with
     // the terminal as it was found.
     void decline_return_and_expect_clean_end() const {
@@ -187,56 +220,45 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
                                                    "Enter the Period in Years:", "30"));
     const std::string printer_question =
         at(5, "Do you wish the output to go to the printer? (Y or N):");
-    ASSERT_TRUE(wait_for_row(8, printer_question)) << dump(*s);
-    s->type("n");
-    s->press("Enter");
+    const std::string change_question = "Do You Wish to Change Any Variables? <Y or N> ";
+    const std::string pause = at(8, "PRESS RETURN TO CONTINUE");
+    const ScheduleRow& twelfth = rows[11];
 
     // The summary at the top left of a cleared screen, the change question below it.
-    const std::string change_question = "Do You Wish to Change Any Variables? <Y or N> ";
-    ASSERT_TRUE(wait_for_row(22, at(5, "Do You Wish to Change Any Variables? <Y or N>")))
-        << dump(*s);
-    EXPECT_TRUE(pane_is(s->screen(), {
-                                         at(17, "Direct Reduction Loan Amortization  (Monthly)"),
-                                         "",
-                                         skip,  // the date line, below
-                                         at(8, rule),
-                                         "",
-                                         "",
-                                         at(24, "Loan Amount:         100000.00"),
-                                         "",
-                                         at(24, "Interest Rate:          0.1200"),
-                                         "",
-                                         at(24, "Number of Payments:       360"),
-                                         "",
-                                         at(24, "Monthly Payment:       1028.61"),
-                                         "",
-                                         at(8, rule),
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         at(5, "Do You Wish to Change Any Variables? <Y or N>"),
-                                     }));
-    expect_date_line(s->screen()[2], "John Doe");
-    const auto cursor = s->cursor();
-    EXPECT_EQ(cursor.row, 22);
-    EXPECT_EQ(cursor.column, 5 + static_cast<int>(change_question.size()));
-    s->type("n");
-    s->press("Enter");
-
-    ASSERT_TRUE(
-        wait_for_row(22, at(5, "Do You Want A Complete Amortization Schedule? <  Y or N >")))
-        << dump(*s);
-    s->type("y");
-    s->press("Enter");
-
+    const auto summary = [&] {
+        EXPECT_TRUE(
+            pane_is(s->screen(), {
+                                     at(17, "Direct Reduction Loan Amortization  (Monthly)"),
+                                     "",
+                                     skip,  // the date line, below
+                                     at(8, rule),
+                                     "",
+                                     "",
+                                     at(24, "Loan Amount:         100000.00"),
+                                     "",
+                                     at(24, "Interest Rate:          0.1200"),
+                                     "",
+                                     at(24, "Number of Payments:       360"),
+                                     "",
+                                     at(24, "Monthly Payment:       1028.61"),
+                                     "",
+                                     at(8, rule),
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     at(5, "Do You Wish to Change Any Variables? <Y or N>"),
+                                 }));
+        expect_date_line(s->screen()[2], "John Doe");
+        const auto cursor = s->cursor();
+        EXPECT_EQ(cursor.row, 22);
+        EXPECT_EQ(cursor.column, 5 + static_cast<int>(change_question.size()));
+    };
     // All 360 rows scroll past; at the pause the last 22 stand above it.
-    const std::string pause = at(8, "PRESS RETURN TO CONTINUE");
-    ASSERT_TRUE(wait_for_row(24, pause, 30s)) << dump(*s);
-    {
+    const auto schedule_end = [&] {
         std::vector<std::string> expected;
         for (std::size_t k = 339; k <= 360; ++k) {
             expected.push_back(schedule_line(rows[k - 1]));
@@ -247,41 +269,42 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
         EXPECT_EQ(s->text_at(21, 27, 9), "    10.19");
         EXPECT_EQ(s->text_at(21, 41, 9), "  1018.43");
         EXPECT_EQ(s->text_at(21, 55, 9), "     0.11");
-    }
-    s->press("Enter");
-
-    ASSERT_TRUE(wait_for_row(24, at(5, "Do You Want A Period Summary Schedule? <  Y or N >")))
-        << dump(*s);
-    s->type("y");
-    s->press("Enter");
-    ASSERT_NO_FATAL_FAILURE(answer("Enter the Starting Payment Number:", "12"));
-    ASSERT_NO_FATAL_FAILURE(answer("Enter the Ending Payment Number:", "12"));
-
+    };
     // One row, and totals equal to that row's interest and principal.
-    const ScheduleRow& twelfth = rows[11];
-    ASSERT_TRUE(wait_for_row(15, pause)) << dump(*s);
-    EXPECT_TRUE(
-        pane_is(s->screen(),
-                {
-                    "",
-                    "",
-                    "",
-                    at(16, "Mo. No.     Interest     Principal       Balance"),
-                    "",
-                    schedule_line(twelfth),
-                    "",
-                    "",
-                    "",
-                    at(8, "Summary for Payments  12 to 12"),
-                    "",
-                    at(8, "Total Interest Paid   " + cents(static_cast<double>(twelfth.interest))),
-                    at(8, "Total Principal Paid  " + cents(static_cast<double>(twelfth.principal))),
-                    "",
-                    "",
-                    pause,
-                }));
-    EXPECT_EQ(s->text_at(5, 16, 4), "  12");
-    s->press("Enter");
+    const auto period_summary = [&] {
+        EXPECT_TRUE(pane_is(
+            s->screen(),
+            {
+                "",
+                "",
+                "",
+                at(16, "Mo. No.     Interest     Principal       Balance"),
+                "",
+                schedule_line(twelfth),
+                "",
+                "",
+                "",
+                at(8, "Summary for Payments  12 to 12"),
+                "",
+                at(8, "Total Interest Paid   " + cents(static_cast<double>(twelfth.interest))),
+                at(8, "Total Principal Paid  " + cents(static_cast<double>(twelfth.principal))),
+                "",
+                "",
+                pause,
+            }));
+        EXPECT_EQ(s->text_at(5, 16, 4), "  12");
+    };
+
+    ASSERT_NO_FATAL_FAILURE(run_steps({
+        {8, printer_question, nullptr, "n"},
+        {22, at(5, "Do You Wish to Change Any Variables? <Y or N>"), summary, "n"},
+        {22, at(5, "Do You Want A Complete Amortization Schedule? <  Y or N >"), nullptr, "y"},
+        {24, pause, schedule_end, "", 30s},
+        {24, at(5, "Do You Want A Period Summary Schedule? <  Y or N >"), nullptr, "y"},
+        {-1, "Enter the Starting Payment Number:", nullptr, "12"},
+        {-1, "Enter the Ending Payment Number:", nullptr, "12"},
+        {15, pause, period_summary, ""},
+    }));
 
     decline_return_and_expect_clean_end();
 }

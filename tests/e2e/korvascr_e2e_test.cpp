@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/tmux_session.h"
 
@@ -63,6 +64,119 @@ struct Expect {
            << dump(s);
 }
 
+// One step of a dialogue: what the pane shows (and where the cursor waits) before the keys
+// are typed, then the keys, each line ended with Enter.
+struct Step {
+    const char* what;
+    std::vector<Expect> expected;
+    int cursor_row;
+    int cursor_column;
+    std::string typed;  // empty: Enter alone
+};
+
+const std::string prompt = "Please Enter Your Selection and then hit <ENTER>  ";
+const std::string title = "║                        L O A N    C A L C U L A T O R";
+const std::string main_menu = "║                              M A I N    M E N U";
+const std::string change_menu = "║                              CHANGE A VARIABLE";
+
+const std::vector<Step> choice_one_steps = {
+    {"KORVA: the title, its \"Press ENTER\" text ending before the cursor at (24, 74)",
+     {{8, 0, title}, {24, 51, "Press ENTER to start ►"}},
+     24,
+     74,
+     ""},
+    {"KORVA2: the menu, the selection prompt ten blanks in on row 22",
+     {{4, 0, main_menu},
+      {6, 14, " 1    Mortgage or Instalment Loan"},
+      {22, 0, "          " + prompt}},
+     22,
+     60,
+     "1"},
+    {"BOX with its title at (3, 15), the WINDOW with the name prompt at (15, 10)",
+     {{1, 10, "╔"},
+      {3, 10, "║    MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)"},
+      {13, 0, "▄▄▄▄▄▄▄▄▄▄"},
+      {15, 10, "Who is this Report Prepared for?  "}},
+     15,
+     44,
+     "Jo Smith"},
+    {"the rate prompt", {{15, 10, "Enter Interest Rate:  "}}, 15, 32, "40"},
+    {"ERRINT under the input band, the refused answer still in view, the cursor below it",
+     {{15, 10, "Enter Interest Rate:  40"},
+      {18, 29, "INTEREST RATE REFUSED"},
+      {21, 28, "Press ENTER to try again"}},
+     16,
+     0,
+     ""},
+    {"the rate asked again, the error screen gone",
+     {{15, 10, "Enter Interest Rate:    "}, {18, 0, "                    "}},
+     15,
+     32,
+     "12"},
+    {"the years prompt", {{15, 10, "Enter the Period in Years:  "}}, 15, 38, "30"},
+    {"payment or loan amount",
+     {{15, 10, "Do you wish to enter (P)ayment or (L)oan Amount (P or L)? "}},
+     15,
+     68,
+     "L"},
+    {"the amount prompt", {{15, 10, "Enter Loan Amount:  "}}, 15, 30, "100000"},
+    {"KORVA5 with the summary, the change question at (22, 10)",
+     {{1, 17, "Direct Reduction Loan Amortization  (Monthly)"},
+      {7, 25, "Loan Amount:         100000.00"},
+      {9, 25, "Interest Rate:          0.1200"},
+      {11, 25, "Number of Payments:       360"},
+      {13, 25, "Monthly Payment:       1028.61"},
+      {15, 25, "Total to Repay:      370300.52"},
+      {22, 10, "Do You Wish to Change Any Variables? <Y or N> "}},
+     22,
+     56,
+     "y"},
+    {"KORVA3, the answer read at (12, 50)",
+     {{2, 0, change_menu}, {6, 12, " a   Loan Amount"}},
+     12,
+     50,
+     "n"},
+    {"a letter not on the menu",
+     {{14, 0, "          You have made an incorrect selection <a-d only>"},
+      {15, 0, "              Hit Return to try again."}},
+     16,
+     0,
+     ""},
+    {"KORVA3 again", {{2, 0, change_menu}}, 12, 50, "c"},
+    {"the years asked over the change menu",
+     {{2, 0, change_menu}, {15, 10, "Enter the Period in Years:  "}},
+     15,
+     38,
+     "15"},
+    {"the summary with the new term",
+     {{11, 25, "Number of Payments:       180"}, {13, 25, "Monthly Payment:       1200.17"}},
+     22,
+     56,
+     "N"},
+    {"the destination question",
+     {{22, 5, "Do you want output to go to Printer, Disk File or Monitor (P,D,M)?  "}},
+     22,
+     73,
+     "M"},
+    {"the monitor: a cleared screen with the schedule question alone",
+     {{1, 17, "                                             "},
+      {22, 10, "Do You Want A Complete Amortization Schedule? <  Y or N > "}},
+     22,
+     68,
+     "N"},
+    {"the period summary question",
+     {{24, 10, "Do You Want A Period Summary Schedule? <  Y or N > "}},
+     24,
+     61,
+     "N"},
+    {"the return question",
+     {{24, 10, "Would you like to return to the main menu? (Y or N)  "}},
+     24,
+     63,
+     "Y"},
+    {"KORVA2 again", {{4, 0, main_menu}, {22, 0, "          " + prompt}}, 22, 60, "6"},
+};
+
 TEST(KorvascrTest, ScreenSequenceOfOneCalculationThroughChoiceOne) {
     if (!TmuxSession::tmux_available()) {
         GTEST_SKIP() << "tmux is not installed";
@@ -71,118 +185,13 @@ TEST(KorvascrTest, ScreenSequenceOfOneCalculationThroughChoiceOne) {
     options.program = KORVASCR_PROGRAM;
     TmuxSession s(options);
 
-    // KORVA: the title, its "Press ENTER" text ending before the cursor at (24, 74).
-    ASSERT_TRUE(shows(s,
-                      {{8, 0, "║                        L O A N    C A L C U L A T O R"},
-                       {24, 51, "Press ENTER to start ►"}},
-                      24, 74));
-    s.press("Enter");
-    // KORVA2: the menu, the selection prompt ten blanks in on row 22.
-    const std::string prompt = "Please Enter Your Selection and then hit <ENTER>  ";
-    ASSERT_TRUE(shows(s,
-                      {{4, 0, "║                              M A I N    M E N U"},
-                       {6, 14, " 1    Mortgage or Instalment Loan"},
-                       {22, 0, "          " + prompt}},
-                      22, 60));
-    s.type("1");
-    s.press("Enter");
-    // BOX with its title at (3, 15), the WINDOW with the name prompt at (15, 10).
-    ASSERT_TRUE(shows(s,
-                      {{1, 10, "╔"},
-                       {3, 10, "║    MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)"},
-                       {13, 0, "▄▄▄▄▄▄▄▄▄▄"},
-                       {15, 10, "Who is this Report Prepared for?  "}},
-                      15, 44));
-    s.type("Jo Smith");
-    s.press("Enter");
-    ASSERT_TRUE(shows(s, {{15, 10, "Enter Interest Rate:  "}}, 15, 32));
-    s.type("40");
-    s.press("Enter");
-    // ERRINT under the input band, the refused answer still in view, the cursor below it.
-    ASSERT_TRUE(shows(s,
-                      {{15, 10, "Enter Interest Rate:  40"},
-                       {18, 29, "INTEREST RATE REFUSED"},
-                       {21, 28, "Press ENTER to try again"}},
-                      16, 0));
-    s.press("Enter");
-    ASSERT_TRUE(
-        shows(s, {{15, 10, "Enter Interest Rate:    "}, {18, 0, "                    "}}, 15, 32));
-    s.type("12");
-    s.press("Enter");
-    ASSERT_TRUE(shows(s, {{15, 10, "Enter the Period in Years:  "}}, 15, 38));
-    s.type("30");
-    s.press("Enter");
-    ASSERT_TRUE(
-        shows(s, {{15, 10, "Do you wish to enter (P)ayment or (L)oan Amount (P or L)? "}}, 15, 68));
-    s.type("L");
-    s.press("Enter");
-    ASSERT_TRUE(shows(s, {{15, 10, "Enter Loan Amount:  "}}, 15, 30));
-    s.type("100000");
-    s.press("Enter");
-    // KORVA5 with the summary, the change question at (22, 10).
-    ASSERT_TRUE(shows(s,
-                      {{1, 17, "Direct Reduction Loan Amortization  (Monthly)"},
-                       {7, 25, "Loan Amount:         100000.00"},
-                       {9, 25, "Interest Rate:          0.1200"},
-                       {11, 25, "Number of Payments:       360"},
-                       {13, 25, "Monthly Payment:       1028.61"},
-                       {15, 25, "Total to Repay:      370300.52"},
-                       {22, 10, "Do You Wish to Change Any Variables? <Y or N> "}},
-                      22, 56));
-    s.type("y");
-    s.press("Enter");
-    // KORVA3, the answer read at (12, 50).
-    ASSERT_TRUE(shows(
-        s,
-        {{2, 0, "║                              CHANGE A VARIABLE"}, {6, 12, " a   Loan Amount"}},
-        12, 50));
-    s.type("n");
-    s.press("Enter");
-    ASSERT_TRUE(shows(s,
-                      {{14, 0, "          You have made an incorrect selection <a-d only>"},
-                       {15, 0, "              Hit Return to try again."}},
-                      16, 0));
-    s.press("Enter");
-    ASSERT_TRUE(shows(s, {{2, 0, "║                              CHANGE A VARIABLE"}}, 12, 50));
-    s.type("c");
-    s.press("Enter");
-    ASSERT_TRUE(shows(s,
-                      {{2, 0, "║                              CHANGE A VARIABLE"},
-                       {15, 10, "Enter the Period in Years:  "}},
-                      15, 38));
-    s.type("15");
-    s.press("Enter");
-    ASSERT_TRUE(shows(
-        s, {{11, 25, "Number of Payments:       180"}, {13, 25, "Monthly Payment:       1200.17"}},
-        22, 56));
-    s.type("N");
-    s.press("Enter");
-    ASSERT_TRUE(
-        shows(s, {{22, 5, "Do you want output to go to Printer, Disk File or Monitor (P,D,M)?  "}},
-              22, 73));
-    s.type("M");
-    s.press("Enter");
-    // The monitor: a cleared screen with the schedule question alone.
-    ASSERT_TRUE(shows(s,
-                      {{1, 17, "                                             "},
-                       {22, 10, "Do You Want A Complete Amortization Schedule? <  Y or N > "}},
-                      22, 68));
-    s.type("N");
-    s.press("Enter");
-    ASSERT_TRUE(
-        shows(s, {{24, 10, "Do You Want A Period Summary Schedule? <  Y or N > "}}, 24, 61));
-    s.type("N");
-    s.press("Enter");
-    ASSERT_TRUE(
-        shows(s, {{24, 10, "Would you like to return to the main menu? (Y or N)  "}}, 24, 63));
-    s.type("Y");
-    s.press("Enter");
-    ASSERT_TRUE(shows(s,
-                      {{4, 0, "║                              M A I N    M E N U"},
-                       {22, 0, "          " + prompt}},
-                      22, 60));
-    s.type("6");
-    s.press("Enter");
+    for (const Step& step : choice_one_steps) {
+        ASSERT_TRUE(shows(s, step.expected, step.cursor_row, step.cursor_column)) << step.what;
+        if (!step.typed.empty()) {
+            s.type(step.typed);
+        }
+        s.press("Enter");
+    }
     const auto exit = s.wait_for_exit();
     ASSERT_TRUE(exit.has_value()) << dump(s);
     EXPECT_EQ(*exit, 0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/format.h"
-#include "plain/calc.h"
+#include "plain/loan/calc.h"
 
 namespace korva::plain {
 namespace {

@@ -1,11 +1,9 @@
-// A console over a scripted keyboard, for driving the plain edition the way a user does: the
-// keys are typed in advance, and a run ends when the program waits for a key the script no
-// longer has (InputEnded) or ends itself (ProgramExit).
+// The plain edition's tests on the shared session fixture (tests/support/session.h), and the
+// expected screens they draw.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +12,7 @@
 #include "console/cp437.h"
 #include "plain/plain.h"
 #include "tests/support/screen_expect.h"
-#include "tests/support/scripted_host.h"
+#include "tests/support/session.h"
 
 namespace korva::plain::testing {
 
@@ -40,56 +38,31 @@ struct Canvas {
     std::vector<std::string> rows;
 };
 
-// Output that goes on and on without reading a key (a prompt repeating itself forever) ends
-// the run as a failure instead of hanging the test.
-struct RunawayOutput {};
-class BoundedHost : public console::ScriptedHost {
-  public:
-    using ScriptedHost::ScriptedHost;
-    int read_key(const console::Grid& screen) override {
-        outputs_since_key_ = 0;
-        return ScriptedHost::read_key(screen);
-    }
-    void output_progress(const console::Grid&) override {
-        if (++outputs_since_key_ > 200000) {
-            throw RunawayOutput{};
+// Whether the grid shows `drawing` with its top left cell at (top, left): the rows as UTF-8
+// text, frames as their box characters, where a '?' stands for any glyph the test leaves open.
+inline ::testing::AssertionResult draws(const console::Grid& grid, int top, int left,
+                                        const std::vector<std::string>& drawing) {
+    std::string differences;
+    for (std::size_t i = 0; i < drawing.size(); ++i) {
+        const int row = top + static_cast<int>(i);
+        const std::string want = console::utf8_to_cp437(drawing[i]);
+        const std::string got =
+            grid.row_text(row).substr(static_cast<std::size_t>(left), want.size());
+        for (std::size_t column = 0; column < want.size(); ++column) {
+            if (want[column] != '?' && (column >= got.size() || got[column] != want[column])) {
+                differences += "row " + std::to_string(row) + ": expected |" + drawing[i] +
+                               "|\n        got      |" + console::cp437_to_utf8(got) + "|\n";
+                break;
+            }
         }
     }
-
-  private:
-    long outputs_since_key_ = 0;
-};
-
-struct Session {
-    explicit Session(std::string_view keys) : host(keys) { host.set_transcript(true); }
-
-    enum class End { returned, input_ended, exited, runaway };
-
-    // Runs `step` on the console; says how it ended, and keeps the exit status.
-    template <typename Step>
-    End run(Step step) {
-        try {
-            step(console);
-            return End::returned;
-        } catch (const console::InputEnded&) {
-            return End::input_ended;
-        } catch (const console::ProgramExit& e) {
-            exit_status = e.status;
-            return End::exited;
-        } catch (const RunawayOutput&) {
-            return End::runaway;
-        }
+    if (differences.empty()) {
+        return ::testing::AssertionSuccess();
     }
+    return ::testing::AssertionFailure() << differences;
+}
 
-    const console::Grid& screen() const { return console.screen(); }
-    // How often `text` appears in what was written to the console so far.
-    int count(std::string_view text) const {
-        return korva::testing::occurrences(host.transcript_text, text);
-    }
-
-    BoundedHost host;
-    console::Console console{host};
-    std::optional<int> exit_status;
-};
+// The session fixture both editions share, on a console with no named screens.
+using Session = korva::testing::Session;
 
 }  // namespace korva::plain::testing

@@ -72,16 +72,15 @@ TEST(Frames, TitleScreen) {
     auto glyph = [&](int row, int column) { return static_cast<char>(g.at(row, column).glyph); };
 
     // Three logo frames, each 12 columns by 7 rows, holding a block letter of dark shade.
+    const std::vector<std::string> logo_frame = {
+        "╔══════════╗", "║ ???????? ║", "║ ???????? ║", "║ ???????? ║",
+        "║ ???????? ║", "║ ???????? ║", "╚══════════╝",
+    };
     for (int top : {2, 9, 16}) {
         SCOPED_TRACE(top);
-        EXPECT_EQ(g.row_text(top).substr(0, 12), "\xC9" + std::string(10, '\xCD') + "\xBB");
-        EXPECT_EQ(g.row_text(top + 6).substr(0, 12), "\xC8" + std::string(10, '\xCD') + "\xBC");
+        EXPECT_TRUE(draws(g, top, 0, logo_frame));
         int shaded = 0;
         for (int row = top + 1; row <= top + 5; ++row) {
-            EXPECT_EQ(glyph(row, 0), '\xBA');
-            EXPECT_EQ(glyph(row, 11), '\xBA');
-            EXPECT_EQ(glyph(row, 1), ' ');
-            EXPECT_EQ(glyph(row, 10), ' ');
             for (int column = 2; column <= 9; ++column) {
                 const char ch = glyph(row, column);
                 EXPECT_TRUE(ch == ' ' || ch == '\xB2') << row << ", " << column;
@@ -102,15 +101,13 @@ TEST(Frames, TitleScreen) {
     }
 
     // The title panel: dark outer edge, light inner edge, texts at their places.
-    EXPECT_EQ(g.row_text(4).substr(45, 31), std::string(31, '\xB2'));
-    EXPECT_EQ(g.row_text(21).substr(45, 31), std::string(31, '\xB2'));
-    for (int row = 5; row <= 20; ++row) {
-        const std::string r = g.row_text(row);
-        EXPECT_EQ(r.substr(45, 2), "\xB2\xB0");
-        EXPECT_EQ(r.substr(74, 2), "\xB0\xB2");
-        EXPECT_EQ(r.substr(76), std::string(4, ' '));
-    }
-    EXPECT_EQ(g.row_text(8).substr(47, 12), "     KORVA  ");
+    const std::string dark_edge = "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓";
+    const std::string inside = "▓░???????????????????????????░▓    ";
+    std::vector<std::string> panel = {dark_edge};
+    panel.insert(panel.end(), 16, inside);
+    panel.push_back(dark_edge);
+    panel[4] = "▓░     KORVA  ???????????????░▓    ";
+    EXPECT_TRUE(draws(g, 4, 45, panel));
     for (auto [row, column] : {std::pair{10, 57}, {14, 52}, {16, 52}, {18, 50}, {19, 52}}) {
         EXPECT_EQ(glyph(row, column - 1), ' ');
         EXPECT_NE(glyph(row, column), ' ') << row;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <stdexcept>
+
 #include "tests/plain/session.h"
 
 namespace korva::plain::testing {
@@ -220,6 +222,18 @@ TEST(PromptTerm, RestOfAnAcceptedAnswerStaysPending) {
     EXPECT_EQ(prompt_term(s.console, '2'), .12F);
     EXPECT_EQ(prompt_term(s.console, '3'), 30);
     EXPECT_EQ(s.host.keys_read, 14);
+}
+
+// The codes come from the program itself: one that no table has is a fault in the program, told
+// at once, rather than the loan amount asked for in its place or a value passed unchecked.
+TEST(TermCodes, AnUnknownCodeIsRefusedBeforeAnythingIsAsked) {
+    Session s("5\r");
+    EXPECT_THROW(prompt_term(s.console, '8'), std::invalid_argument);
+    EXPECT_THROW(prompt_term(s.console, '\0'), std::invalid_argument);
+    EXPECT_THROW(validate_term(s.console, 5.0, 'f'), std::invalid_argument);
+    EXPECT_THROW(validate_term(s.console, 5.0, 'A'), std::invalid_argument);
+    EXPECT_EQ(s.host.keys_read, 0);
+    EXPECT_EQ(s.host.transcript_text, "");
 }
 
 TEST(TermEntry, ScreenLayoutOfAWholeEntry) {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "plain/term_limits.h"
+#include "plain/loan/term_limits.h"
 
 namespace korva::calc {
 namespace {
@@ -106,8 +106,8 @@ TEST(TermLimits, RefuseTheCausesOfUnsoundFigures) {
         {"a principal of 1e-45", check_payment(1e-45F), TermFault::below_one_cent},
         {"just below a cent", check_payment(.0099999F), TermFault::below_one_cent},
         {"a cent, as typed", check_payment(.01F), TermFault::none},
-        {"a payment of kind 'e'", check_typed_term('e', .001F, {}), TermFault::below_one_cent},
-        {"an amount of kind 'a'", check_typed_term('a', .001F, {}), TermFault::none},
+        {"a payment", check_typed_term(TermCheck::payment, .001F, {}), TermFault::below_one_cent},
+        {"an amount", check_typed_term(TermCheck::amount, .001F, {}), TermFault::none},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(k.fault, k.expected) << k.what;

@@ -1,6 +1,7 @@
 // Dialogues on the screen model with the real screen set: which named screen the user sees at
 // each question, the error screen of each refused term, the name entry's rules, and answers
 // that leave text pending for the next read.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,14 @@ TEST(ChangeMenu, WrongLetterAsksAgain) {
     EXPECT_EQ(s.count("Hit Return to try again."), 1);
     EXPECT_TRUE(shows(s.screen(), "KORVA5"));
     EXPECT_NE(row_utf8(s.screen(), 11).find("Number of Payments:       180"), std::string::npos);
+}
+
+TEST(TermCodes, AnUnknownCodeIsRefusedBeforeAnythingIsAsked) {
+    Session s("5\r");
+    EXPECT_THROW(prompt_term(s.console, '8'), std::invalid_argument);
+    EXPECT_THROW(validate_term(s.console, 5.0, 'f'), std::invalid_argument);
+    EXPECT_EQ(s.host.keys_read, 0);
+    EXPECT_EQ(s.host.transcript_text, "");
 }
 
 using OutputAnswers = InTempDir;

@@ -79,6 +79,16 @@ TEST(ChangeMenu, RateAsPercentageRecomputesThePayment) {
     EXPECT_EQ(field(g, 13, 25), "Monthly Payment:        804.62");
 }
 
+// The change menu takes a rate from 1 on as a percentage, compared as the double it keeps: a
+// rate of exactly 1 is one percent, not 100 percent.
+TEST(ChangeMenu, RateOfExactlyOneIsOnePercent) {
+    Session s("Jo\r.12\r30\rL\r100000\rY\rd\r1\r");
+    EXPECT_FALSE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    const console::Grid& g = s.screen();
+    EXPECT_EQ(field(g, 9, 25), "Interest Rate:          0.0100");
+    EXPECT_EQ(field(g, 13, 25), "Monthly Payment:        321.64");
+}
+
 std::vector<std::string> report_lines(const std::string& report) {
     std::vector<std::string> lines;
     std::size_t from = 0;
@@ -89,14 +99,7 @@ std::vector<std::string> report_lines(const std::string& report) {
     return lines;
 }
 
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + what.size())) {
-        ++n;
-    }
-    return n;
-}
+using korva::testing::occurrences;
 
 std::string index_of(const std::vector<std::string>& lines, const std::string& line) {
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -1,7 +1,6 @@
-// A console over a scripted keyboard with the real screen set, for driving the screen edition
-// the way a user does: the keys are typed in advance, and a run ends when the program returns
-// or waits for a key the script no longer has. The screen at each wait is kept, so a test can
-// ask which named screen the user was looking at when a key was read.
+// The screen edition's tests on the shared session fixture (tests/support/session.h), with the
+// real screen set: the screen at each wait is kept, so a test can ask which named screen the
+// user was looking at when a key was read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@
 #include "console/cp437.h"
 #include "screen/screen.h"
 #include "tests/support/screen_expect.h"
-#include "tests/support/scripted_host.h"
+#include "tests/support/session.h"
 
 namespace korva::screen::testing {
 
@@ -78,31 +77,24 @@ inline bool shows(const console::Grid& grid, std::string_view name) {
     return false;
 }
 
-struct Session {
-    explicit Session(std::string_view keys) : host(keys) {
+// The shared session fixture with the real screen set, today fixed at 5 November 1989, and the
+// screen at each wait for a key kept.
+struct Session : korva::testing::Session {
+    explicit Session(std::string_view keys) : korva::testing::Session(keys, &screens()) {
         host.keep_screens = true;
-        host.set_transcript(true);
         host.set_today(1989, 11, 5);
     }
 
-    // Runs `step` on the console; false when it ended by running out of keys.
+    // Runs `step` on the console; true when it returned, false when it ended by running out
+    // of keys. The screen edition never ends itself, and output that runs on without reading
+    // a key fails the test.
     template <typename Step>
     bool run(Step step) {
-        try {
-            step(console);
-            return true;
-        } catch (const console::InputEnded&) {
-            return false;
-        }
+        const End end = korva::testing::Session::run(step);
+        EXPECT_NE(end, End::runaway) << "output ran on without reading a key";
+        EXPECT_NE(end, End::exited) << "the screen edition ended itself";
+        return end == End::returned;
     }
-
-    const console::Grid& screen() const { return console.screen(); }
-    int count(std::string_view text) const {
-        return korva::testing::occurrences(host.transcript_text, text);
-    }
-
-    console::ScriptedHost host;
-    console::Console console{host, &screens()};
 };
 
 // The screen at the first key of each typed line: the moment the user starts to answer.

@@ -1,7 +1,9 @@
 // The loan arithmetic; see calc.h for the widths and the evaluation orders kept here.
-#include "plain/calc.h"
+#include "plain/loan/calc.h"
 
 #include <cmath>
+
+#include "plain/loan/schedule.h"
 
 namespace korva::calc {
 
@@ -111,6 +113,12 @@ FixedPrincipalSchedule::Row FixedPrincipalSchedule::next() {
 
 ModeSettings mode_settings(PeriodMode mode) {
     return mode == PeriodMode::monthly ? ModeSettings{12.0F, 12.0F} : ModeSettings{1.0F, 52.0F};
+}
+
+double level_payment(PeriodMode mode, double amount, double annual_rate, double term) {
+    return level_payment(amount, annual_rate,
+                         static_cast<double>(mode_settings(mode).periods_per_year),
+                         number_of_payments(mode, term));
 }
 
 }  // namespace korva::calc

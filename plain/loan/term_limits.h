@@ -14,7 +14,8 @@
 
 #include <functional>
 
-#include "plain/calc.h"
+#include "plain/loan/calc.h"
+#include "plain/loan/terms.h"
 
 namespace korva::calc {
 
@@ -48,10 +49,10 @@ bool annuity_sound(PeriodMode mode, double annual_rate, double term);
 
 // A check of one typed term against the terms its calculator already holds; a prompt applies
 // it once the term is within the limits of its validation kind.
-using TermCheck = std::function<TermFault(double typed_value)>;
+using SoundCheck = std::function<TermFault(double typed_value)>;
 
-// The checks of one typed term of validation kind `kind` ('a' to 'e'): the cent of a payment
-// (kind 'e'), then the caller's `check`, if any.
-TermFault check_typed_term(char kind, double value, const TermCheck& check);
+// The checks of one typed term judged by `check`: the cent of a payment, then the caller's
+// `sound`, if any.
+TermFault check_typed_term(TermCheck check, double value, const SoundCheck& sound);
 
 }  // namespace korva::calc

@@ -39,7 +39,7 @@
 // The daily note needs no check: its simple interest has no power in it, and over 5 million
 // sampled terms (rates down to 1e-45, days down to 1e-9) it stayed finite and within 1.2e-7
 // of the exact interest wherever that shows a cent.
-#include "plain/term_limits.h"
+#include "plain/loan/term_limits.h"
 
 #include <cmath>
 
@@ -117,14 +117,14 @@ TermFault check_rate_for_period(PeriodMode mode, double annual_rate, double term
     return annuity_sound(mode, annual_rate, term) ? TermFault::none : TermFault::rate_too_small;
 }
 
-TermFault check_typed_term(char kind, double value, const TermCheck& check) {
-    if (kind == 'e') {
+TermFault check_typed_term(TermCheck check, double value, const SoundCheck& sound) {
+    if (check == TermCheck::payment) {
         const TermFault fault = check_payment(value);
         if (fault != TermFault::none) {
             return fault;
         }
     }
-    return check ? check(value) : TermFault::none;
+    return sound ? sound(value) : TermFault::none;
 }
 
 }  // namespace korva::calc

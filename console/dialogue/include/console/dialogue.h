@@ -1,0 +1,126 @@
+// What both editions do at their prompts, in one place: a yes answer, a one-character answer,
+// a number whose answer gave none dropped whole, a pause, the keys a name is typed with, and
+// the main menu's choice of a calculator. The editions bring only their own words.
+//
+// Input is line based: a one-character answer is the first character of the typed line, and
+// what the answer leaves stays pending for the next read.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/line_editor.h"
+
+namespace korva::dialogue {
+
+using console::Console;
+
+// The keys a name is read with (read_key_echo), by name. The end-of-input key (Ctrl-Z) comes
+// back from read_key_echo as -1.
+constexpr int enter_key = console::key::enter;
+constexpr int backspace_key = console::key::backspace;
+constexpr int end_of_input_key = -1;
+
+// A character no name may end in: the controls below blank, and DEL.
+inline bool is_control(unsigned char ch) {
+    return ch < 32 || ch == 127;
+}
+
+// 'Y' or 'y'; every other answer, an empty line included, is no.
+inline bool is_yes(char answer) {
+    return answer == 'Y' || answer == 'y';
+}
+
+// The first character of the pending rest or of a newly typed line; '\0' for an empty line.
+char read_answer(Console& c);
+inline bool read_yes(Console& c) {
+    return is_yes(read_answer(c));
+}
+// Writes `question` and reads the one-character answer to it.
+char ask(Console& c, std::string_view question);
+// Writes `text` and waits for one character (or takes a pending one).
+void pause(Console& c, std::string_view text);
+
+// Reads a number with "%f" into `value`; returns the fields assigned. An answer that gave no
+// number is dropped whole: left pending, the next attempt would meet the same text again
+// instead of waiting for a newly typed line. `value` keeps what it held when none was given.
+int read_number(Console& c, float& value);
+
+// Asks with `prompt` and reads a number into `value` until `fits` takes it; after each answer
+// it refuses, `refuse` tells the user why.
+template <typename Fits, typename Refuse>
+void ask_number_until(Console& c, std::string_view prompt, float& value, Fits&& fits,
+                      Refuse&& refuse) {
+    for (;;) {
+        c.console_write(prompt);
+        read_number(c, value);
+        if (fits(value)) {
+            return;
+        }
+        refuse();
+    }
+}
+
+// The line of a prompt or validation table whose `field` is `key`. Every key the program
+// passes has its line; one without is a fault in the program, and throws std::logic_error.
+template <typename Entry, std::size_t size, typename Key>
+const Entry& line_of(const Entry (&table)[size], Key Entry::*field, Key key) {
+    for (const Entry& entry : table) {
+        if (entry.*field == key) {
+            return entry;
+        }
+    }
+    throw std::logic_error("a table of the dialogue has no line for this key");
+}
+
+// What an edition shows and says around its main menu.
+struct MenuWords {
+    void (*show)(Console&);
+    char (*read_selection)(Console&);
+    void (*refuse)(Console&);      // tells the user that a selection is not on the menu
+    char (*ask_return)(Console&);  // whether to return to the menu after a calculation
+};
+
+// A menu's choices: `choices.entries`, each with its `selection` character; the
+// `choices.exit_selection` that leaves; and `choices.run(c, entry)`, which runs an entry.
+// Reads selections until one is on the menu: its entry, or nullptr for the exit selection.
+template <typename Choices>
+auto choose_from_menu(Console& c, const Choices& choices, const MenuWords& words)
+    -> decltype(&choices.entries[0]) {
+    for (;;) {
+        const char selection = words.read_selection(c);
+        if (selection == choices.exit_selection) {
+            return nullptr;
+        }
+        for (const auto& entry : choices.entries) {
+            if (entry.selection == selection) {
+                return &entry;
+            }
+        }
+        words.refuse(c);
+    }
+}
+
+enum class MenuEnd { exit_selected, return_declined };
+
+// The shell's loop: the menu, the chosen entry run, and the question whether to return to the
+// menu, until the user leaves by the exit selection or by any answer but yes.
+template <typename Choices>
+MenuEnd run_main_menu(Console& c, const Choices& choices, const MenuWords& words) {
+    for (;;) {
+        words.show(c);
+        const auto* entry = choose_from_menu(c, choices, words);
+        if (entry == nullptr) {
+            return MenuEnd::exit_selected;
+        }
+        choices.run(c, *entry);
+        if (!is_yes(words.ask_return(c))) {
+            return MenuEnd::return_declined;
+        }
+    }
+}
+
+}  // namespace korva::dialogue

@@ -1,0 +1,132 @@
+// Report formats prepared once and money formed exactly.
+//
+// A long schedule prints four amounts a row for a million rows, so the row's format is parsed
+// once into runs of literal text and fields, and each row's values are appended into the
+// caller's buffer in one pass: the digits of a "%9.2f" or "%.4f" field are worked out from the
+// binary value with integer arithmetic, and a line end of the format or of a text argument is
+// written as CR LF as it is formed, when the format is prepared for a device.
+//
+// The rounding rule is the console's (console/format.h): a value exactly halfway between two
+// printed results is rounded away from zero, every other value to the nearer one; a negative
+// value that rounds to zero keeps its sign ("-0.00"); a field widens for a value longer than
+// its width, up to the 309 digits of the largest double; inf and nan print as printf prints
+// them. Appending allocates nothing but the growth of the caller's buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace korva::console {
+
+// The most fraction digits a prepared "%f" field may ask for.
+inline constexpr int max_fixed_precision = 40;
+// The longest text format_fixed writes: a sign, 309 digits, the point and the fraction digits.
+inline constexpr std::size_t max_fixed_length = 1 + 309 + 1 + max_fixed_precision;
+
+// Writes `value` as "%.<precision>f" would, ties rounded away from zero, with no padding;
+// `precision` is 0 to max_fixed_precision and `out` has room for max_fixed_length characters.
+// Returns the end of what it wrote.
+char* format_fixed(char* out, double value, int precision);
+
+// How the line ends of a prepared format and of its text arguments go out.
+enum class LineEnds {
+    as_written,  // "\n" stays "\n" (the console's writer takes it as CR LF itself)
+    crlf,        // every "\n" is written as "\r\n" (a printer or a disk file)
+};
+
+// A printf format parsed once. It takes the conversions reports use: %d %u (any length
+// modifier but L), %f, %s, %c and %%, with the flags '-' and '0' (the last for numbers
+// only), a written width and a written precision (for %f at most
+// max_fixed_precision, for %s the most characters shown). The values are passed with their
+// own types: any integer for %d %u %c (narrowed as the length modifier says, as printf
+// would), float or double for %f, and const char*, std::string or std::string_view for %s.
+// A format with anything else, or values that do not match its fields, throws
+// std::invalid_argument: both are mistakes in the program, not in what a user typed.
+class PreparedFormat {
+  public:
+    explicit PreparedFormat(std::string_view format, LineEnds line_ends = LineEnds::as_written);
+
+    // Appends the format with `values` in its fields to `out`.
+    template <typename... Values>
+    void append(std::string& out, const Values&... values) const {
+        const std::array<Value, sizeof...(Values)> packed{pack(values)...};
+        append_values(out, packed.data(), packed.size());
+    }
+
+    std::size_t field_count() const { return fields_.size(); }
+
+    // One value as a field receives it.
+    struct Value {
+        enum class Kind : std::uint8_t { integer, floating, text };
+        Kind kind;
+        bool is_unsigned = false;
+        struct Text {
+            const char* data;
+            std::size_t size;
+        };
+        union {
+            std::int64_t integer;
+            double floating;
+            Text text;
+        };
+    };
+
+  private:
+    enum class Conversion : std::uint8_t { decimal, unsigned_decimal, fixed, text, character };
+    enum class Length : std::uint8_t { none, hh, h, l, ll, j, z, t };
+    struct Field {
+        std::uint32_t literal_end;  // the literal text before this field ends here in literals_
+        Conversion conversion;
+        Length length;
+        bool left = false;
+        bool zero = false;
+        int width = 0;
+        int precision = -1;
+    };
+
+    template <typename T>
+    static Value pack(const T& value) {
+        Value packed{};
+        if constexpr (std::is_same_v<T, bool>) {
+            static_assert(!std::is_same_v<T, bool>, "a bool has no printf conversion");
+        } else if constexpr (std::is_integral_v<T>) {
+            static_assert(sizeof(T) <= sizeof(std::int64_t));
+            packed.kind = Value::Kind::integer;
+            packed.is_unsigned = std::is_unsigned_v<T>;
+            packed.integer = static_cast<std::int64_t>(value);
+        } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+            packed.kind = Value::Kind::floating;
+            packed.floating = static_cast<double>(value);
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            packed.kind = Value::Kind::text;
+            if constexpr (std::is_convertible_v<const T&, const char*>) {
+                const char* text = value;
+                const std::string_view shown = text != nullptr ? text : "(null)";
+                packed.text = {shown.data(), shown.size()};
+            } else {
+                const std::string_view shown = value;
+                packed.text = {shown.data(), shown.size()};
+            }
+        } else {
+            static_assert(std::is_integral_v<T>, "no printf conversion takes this type");
+        }
+        return packed;
+    }
+
+    void append_values(std::string& out, const Value* values, std::size_t count) const;
+    char* write_values(char* out, const Value* values) const;
+    std::size_t longest(const Value* values) const;
+
+    std::string literals_;  // all literal text, line ends already as they go out, and slack
+    std::size_t literal_length_ = 0;
+    std::vector<Field> fields_;
+    std::size_t fixed_room_ = 0;  // room the literals and the integer fields can take
+    LineEnds line_ends_;
+};
+
+}  // namespace korva::console

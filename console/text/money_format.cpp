@@ -1,0 +1,704 @@
+// Exact fixed-point digits and prepared report formats.
+//
+// A finite double is m * 2^e with an integer m below 2^53. Its "%.pf" text is the integer
+// N = m * 10^p * 2^e rounded to a whole number, with a point put p digits from the right. For
+// e < 0 that is a division by 2^k (k = -e), and the rounding needs no more than one bit: the
+// remainder of the division is at least half of 2^k exactly when bit k - 1 of m * 10^p is set,
+// and then the result is rounded up, away from zero, which takes an exact tie with it. The
+// sign is written apart, so a negative value that rounds to zero still shows its '-'.
+//
+// Money and rates are small: the whole part m >> k fits 64 bits and the fraction
+// (m mod 2^k) * 10^p fits 128, so a report's values never leave machine integers. Values
+// beyond that (a whole part of 2^64 and more, or more than 19 fraction digits) take the same
+// steps on a number of 32-bit limbs.
+#include "console/money_format.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace korva::console {
+
+// The bits of a double: std::bit_cast where the standard library has it (the browser build's
+// has not).
+inline std::uint64_t bits_of(double value) {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<std::uint64_t>(value);
+#else
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+#endif
+}
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// The slack of a row's room and of the literal text for the copies of a few bytes below.
+constexpr std::size_t overshoot = 8;
+
+constexpr std::uint64_t powers_of_ten[20] = {1ULL,
+                                             10ULL,
+                                             100ULL,
+                                             1000ULL,
+                                             10000ULL,
+                                             100000ULL,
+                                             1000000ULL,
+                                             10000000ULL,
+                                             100000000ULL,
+                                             1000000000ULL,
+                                             10000000000ULL,
+                                             100000000000ULL,
+                                             1000000000000ULL,
+                                             10000000000000ULL,
+                                             100000000000000ULL,
+                                             1000000000000000ULL,
+                                             10000000000000000ULL,
+                                             100000000000000000ULL,
+                                             1000000000000000000ULL,
+                                             10000000000000000000ULL};
+
+// "00" to "99", two digits at a time.
+constexpr std::array<char, 200> digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Digits of `value` (1 for 0): its bit width times log10(2) (1233 / 4096) is the count or one
+// less, and one comparison tells which.
+int decimal_length(std::uint64_t value) {
+    const int guess = static_cast<int>(std::bit_width(value | 1) * 1233 >> 12);
+    return guess + 1 - ((value | 1) < powers_of_ten[guess] ? 1 : 0);
+}
+
+// Writes exactly `length` digits of `value` (below 10^length), leading zeros included, two at
+// a time from the right.
+char* write_digits(char* out, std::uint64_t value, int length) {
+    char* const end = out + length;
+    char* p = end;
+    for (; length >= 2; length -= 2) {
+        p -= 2;
+        std::memcpy(p, &digit_pairs[static_cast<std::size_t>(value % 100) * 2], 2);
+        value /= 100;
+    }
+    if (length != 0) {
+        *--p = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+char* write_decimal(char* out, std::uint64_t value) {
+    return write_digits(out, value, decimal_length(value));
+}
+
+// An unsigned number of up to 1280 bits, enough for the largest double times 10^40.
+class Limbs {
+  public:
+    explicit Limbs(std::uint64_t value) {
+        limbs_[0] = static_cast<std::uint32_t>(value);
+        limbs_[1] = static_cast<std::uint32_t>(value >> 32);
+        size_ = limbs_[1] != 0 ? 2 : 1;
+    }
+
+    void shift_left(int bits) {
+        const int whole = bits / 32;
+        const int part = bits % 32;
+        if (part != 0) {
+            std::uint32_t carry = 0;
+            for (int i = 0; i < size_; ++i) {
+                const std::uint32_t limb = limbs_[i];
+                limbs_[i] = (limb << part) | carry;
+                carry = limb >> (32 - part);
+            }
+            if (carry != 0) {
+                limbs_[size_++] = carry;
+            }
+        }
+        if (whole != 0) {
+            std::memmove(&limbs_[whole], &limbs_[0], sizeof(std::uint32_t) * size_);
+            std::fill_n(&limbs_[0], whole, 0u);
+            size_ += whole;
+        }
+    }
+
+    // Divides by 2^bits, rounding half away from zero; bits > 0.
+    void shift_right_rounded(int bits) {
+        const int round_bit = bits - 1;
+        const bool round_up =
+            round_bit / 32 < size_ && ((limbs_[round_bit / 32] >> (round_bit % 32)) & 1u) != 0;
+        const int whole = bits / 32;
+        const int part = bits % 32;
+        if (whole >= size_) {
+            limbs_[0] = 0;
+            size_ = 1;
+        } else {
+            for (int i = 0; i + whole < size_; ++i) {
+                std::uint32_t limb = limbs_[i + whole] >> part;
+                if (part != 0 && i + whole + 1 < size_) {
+                    limb |= limbs_[i + whole + 1] << (32 - part);
+                }
+                limbs_[i] = limb;
+            }
+            size_ -= whole;
+            trim();
+        }
+        if (round_up) {
+            add_small(1);
+        }
+    }
+
+    void multiply_small(std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < size_; ++i) {
+            const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(carry);
+        }
+    }
+
+    void add_small(std::uint32_t addend) {
+        std::uint64_t carry = addend;
+        for (int i = 0; i < size_ && carry != 0; ++i) {
+            const std::uint64_t sum = std::uint64_t{limbs_[i]} + carry;
+            limbs_[i] = static_cast<std::uint32_t>(sum);
+            carry = sum >> 32;
+        }
+        if (carry != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(carry);
+        }
+    }
+
+    // Writes the decimal digits, most significant first; returns the end.
+    char* write_decimal_to(char* out) {
+        // Nine digits at a time, least significant group first.
+        std::array<std::uint32_t, 48> groups;
+        int count = 0;
+        do {
+            std::uint64_t remainder = 0;
+            for (int i = size_ - 1; i >= 0; --i) {
+                const std::uint64_t current = (remainder << 32) | limbs_[i];
+                limbs_[i] = static_cast<std::uint32_t>(current / 1000000000u);
+                remainder = current % 1000000000u;
+            }
+            trim();
+            groups[count++] = static_cast<std::uint32_t>(remainder);
+        } while (size_ > 1 || limbs_[0] != 0);
+        out = write_decimal(out, groups[count - 1]);
+        for (int i = count - 2; i >= 0; --i) {
+            out = write_digits(out, groups[i], 9);
+        }
+        return out;
+    }
+
+  private:
+    void trim() {
+        while (size_ > 1 && limbs_[size_ - 1] == 0) {
+            --size_;
+        }
+    }
+
+    std::array<std::uint32_t, 40> limbs_{};
+    int size_ = 1;
+};
+
+// The rare values: m * 2^e at `precision` digits through Limbs.
+char* format_fixed_wide(char* out, std::uint64_t mantissa, int exponent, int precision) {
+    Limbs number(mantissa);
+    if (exponent > 0) {
+        number.shift_left(exponent);
+    }
+    if (exponent < 0) {
+        for (int left = precision; left > 0; left -= 9) {
+            number.multiply_small(static_cast<std::uint32_t>(powers_of_ten[std::min(left, 9)]));
+        }
+        number.shift_right_rounded(-exponent);
+    }
+    // The digits of N, then (for a whole number) the fraction's zeros, with zeros before them
+    // to make at least one whole digit; then the point before the last `precision` digits.
+    std::array<char, max_fixed_length + 64> digits;
+    char* start = digits.data() + precision + 1;
+    char* end = number.write_decimal_to(start);
+    if (exponent >= 0) {
+        end = std::fill_n(end, precision, '0');
+    }
+    while (end - start < precision + 1) {
+        *--start = '0';
+    }
+    const char* point = end - precision;
+    out = std::copy(static_cast<const char*>(start), point, out);
+    if (precision > 0) {
+        *out++ = '.';
+        out = std::copy(point, static_cast<const char*>(end), out);
+    }
+    return out;
+}
+
+// A double taken apart for "%.pf": its sign, and either the whole part and the p fraction
+// digits rounded (when both fit 64 bits, as every amount a report holds does), or m and e for
+// the wide path, or inf or nan.
+struct FixedParts {
+    enum class Kind : std::uint8_t { narrow, wide, infinite, not_a_number };
+    Kind kind = Kind::narrow;
+    bool negative = false;
+    std::uint64_t whole = 0;
+    std::uint64_t fraction = 0;
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+};
+
+FixedParts split_fixed(double value, int precision) {
+    FixedParts parts;
+    const auto bits = bits_of(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    parts.negative = (bits >> 63) != 0;
+    if (biased == 0x7FF) {
+        parts.kind = mantissa == 0 ? FixedParts::Kind::infinite : FixedParts::Kind::not_a_number;
+        return parts;
+    }
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    if (mantissa == 0) {
+        return parts;  // zero: every digit 0
+    }
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+    if (exponent >= 0) {
+        if (exponent > 63 - static_cast<int>(std::bit_width(mantissa))) {
+            parts.kind = FixedParts::Kind::wide;
+        } else {
+            parts.whole = mantissa << exponent;
+        }
+    } else if (precision > 19) {
+        parts.kind = FixedParts::Kind::wide;
+    } else if (const int shift = -exponent; shift < 128) {
+        // The fraction bits times 10^p stay below 2^53 * 2^64; the round bit is the highest
+        // bit under the point. (A shift of 128 or more leaves a value below 2^-75: every digit
+        // shown is 0.)
+        Uint128 fraction_bits = mantissa;
+        if (shift < 64) {
+            parts.whole = mantissa >> shift;
+            fraction_bits = mantissa & ((std::uint64_t{1} << shift) - 1);
+        }
+        const Uint128 scaled = fraction_bits * powers_of_ten[precision];
+        parts.fraction = static_cast<std::uint64_t>(scaled >> shift) +
+                         static_cast<std::uint64_t>((scaled >> (shift - 1)) & 1);
+        if (parts.fraction == powers_of_ten[precision]) {
+            parts.fraction = 0;
+            ++parts.whole;
+        }
+    }
+    parts.mantissa = mantissa;
+    parts.exponent = exponent;
+    return parts;
+}
+
+// The length of a narrow value's digits and point, its sign not counted.
+std::size_t narrow_length(const FixedParts& parts, int precision) {
+    return static_cast<std::size_t>(decimal_length(parts.whole) +
+                                    (precision > 0 ? precision + 1 : 0));
+}
+
+// Writes the digits of `parts` (not its sign).
+char* write_unsigned_fixed(char* out, const FixedParts& parts, int precision) {
+    switch (parts.kind) {
+        case FixedParts::Kind::infinite:
+            return std::copy_n("inf", 3, out);
+        case FixedParts::Kind::not_a_number:
+            return std::copy_n("nan", 3, out);
+        case FixedParts::Kind::wide:
+            return format_fixed_wide(out, parts.mantissa, parts.exponent, precision);
+        case FixedParts::Kind::narrow:
+            break;
+    }
+    out = write_decimal(out, parts.whole);
+    if (precision > 0) {
+        *out++ = '.';
+        out = write_digits(out, parts.fraction, precision);
+    }
+    return out;
+}
+
+}  // namespace
+
+char* format_fixed(char* out, double value, int precision) {
+    const FixedParts parts = split_fixed(value, precision);
+    if (parts.negative) {
+        *out++ = '-';
+    }
+    return write_unsigned_fixed(out, parts, precision);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view format, const char* why) {
+    throw std::invalid_argument("PreparedFormat \"" + std::string(format) + "\": " + why);
+}
+
+// A written number in a format; stops at the first non-digit.
+int read_number(std::string_view format, std::size_t& at, int most) {
+    int number = 0;
+    while (at < format.size() && format[at] >= '0' && format[at] <= '9') {
+        number = number * 10 + (format[at++] - '0');
+        if (number > most) {
+            refuse(format, "a width or precision too large");
+        }
+    }
+    return number;
+}
+
+void append_literal(std::string& literals, std::string_view text, LineEnds line_ends) {
+    for (const char c : text) {
+        if (c == '\n' && line_ends == LineEnds::crlf) {
+            literals += '\r';
+        }
+        literals += c;
+    }
+}
+
+// Widest field a report could want; more is surely a mistake.
+constexpr int max_width = 1000;
+
+}  // namespace
+
+PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
+    : line_ends_(line_ends) {
+    std::size_t at = 0;
+    while (at < format.size()) {
+        const std::size_t percent = std::min(format.find('%', at), format.size());
+        append_literal(literals_, format.substr(at, percent - at), line_ends);
+        at = percent;
+        if (at == format.size()) {
+            break;
+        }
+        ++at;
+        if (at < format.size() && format[at] == '%') {
+            literals_ += '%';
+            ++at;
+            continue;
+        }
+        Field field{};
+        for (; at < format.size(); ++at) {
+            const char flag = format[at];
+            if (flag == '-') {
+                field.left = true;
+            } else if (flag == '0') {
+                field.zero = true;
+            } else {
+                break;
+            }
+        }
+        field.width = read_number(format, at, max_width);
+        if (at < format.size() && format[at] == '.') {
+            ++at;
+            field.precision = read_number(format, at, max_width);
+        }
+        if (at < format.size() && format[at] == '*') {
+            refuse(format, "a width or precision from an argument");
+        }
+        field.length = Length::none;
+        if (at < format.size()) {
+            const char c = format[at];
+            const bool doubled = at + 1 < format.size() && format[at + 1] == c;
+            if (c == 'h') {
+                field.length = doubled ? Length::hh : Length::h;
+            } else if (c == 'l') {
+                field.length = doubled ? Length::ll : Length::l;
+            } else if (c == 'j') {
+                field.length = Length::j;
+            } else if (c == 'z') {
+                field.length = Length::z;
+            } else if (c == 't') {
+                field.length = Length::t;
+            }
+            if (field.length != Length::none) {
+                at += (field.length == Length::hh || field.length == Length::ll) ? 2 : 1;
+            }
+        }
+        if (at == format.size()) {
+            refuse(format, "it ends inside a conversion");
+        }
+        const char conversion = format[at++];
+        const bool number_flags = field.zero;
+        switch (conversion) {
+            case 'd':
+                field.conversion = Conversion::decimal;
+                break;
+            case 'u':
+                field.conversion = Conversion::unsigned_decimal;
+                break;
+            case 'f':
+                field.conversion = Conversion::fixed;
+                if (field.precision < 0) {
+                    field.precision = 6;
+                }
+                if (field.precision > max_fixed_precision) {
+                    refuse(format, "more fraction digits than a prepared format forms");
+                }
+                if (field.length != Length::none && field.length != Length::l) {
+                    refuse(format, "a length modifier on %f");
+                }
+                break;
+            case 's':
+            case 'c':
+                field.conversion = conversion == 's' ? Conversion::text : Conversion::character;
+                if (number_flags || field.length != Length::none ||
+                    (conversion == 'c' && field.precision >= 0)) {
+                    refuse(format, "a number's flag, a length or a precision on a text");
+                }
+                break;
+            default:
+                refuse(format, "a conversion a prepared format does not form");
+        }
+        if ((field.conversion == Conversion::decimal ||
+             field.conversion == Conversion::unsigned_decimal) &&
+            field.precision >= 0) {
+            refuse(format, "a precision on an integer");
+        }
+        field.literal_end = static_cast<std::uint32_t>(literals_.size());
+        fields_.push_back(field);
+    }
+    literal_length_ = literals_.size();
+    literals_.append(overshoot, '\0');
+    fixed_room_ = literal_length_;
+    for (const Field& field : fields_) {
+        if (field.conversion == Conversion::decimal ||
+            field.conversion == Conversion::unsigned_decimal) {
+            fixed_room_ += static_cast<std::size_t>(std::max(field.width, 21));
+        } else if (field.conversion == Conversion::character) {
+            fixed_room_ += static_cast<std::size_t>(std::max(field.width, 1) + 1);
+        }
+    }
+}
+
+namespace {
+
+// The room a fixed field of `value` can take: the integer digits of a double below 2^n are at
+// most n * log10(2) + 1, one more for a carry from the rounding, a sign and the point.
+std::size_t fixed_room(double value, int width, int precision) {
+    const auto biased = static_cast<int>((bits_of(value) >> 52) & 0x7FF);
+    const int binary_digits = std::max(biased - 1022, 1);
+    const int decimal_digits = (binary_digits * 1234 >> 12) + 2;
+    return static_cast<std::size_t>(std::max(width, decimal_digits + 2 + precision));
+}
+
+// Copies and fills of a few bytes, eight at a time: they may write up to seven bytes past
+// the end (the room of a row has that slack, and whatever follows overwrites them), and a copy
+// may read as far past the end of what it copies (the literals carry that slack).
+char* copy_short(char* out, const char* from, std::size_t length) {
+    for (std::size_t i = 0; i < length; i += 8) {
+        std::memcpy(out + i, from + i, 8);
+    }
+    return out + length;
+}
+
+char* fill_short(char* out, std::size_t length, char c) {
+    char eight[8];
+    std::memset(eight, c, sizeof eight);
+    for (std::size_t i = 0; i < length; i += 8) {
+        std::memcpy(out + i, eight, 8);
+    }
+    return out + length;
+}
+
+// The part of a field before its body of `length` characters: the spaces, the sign, the
+// zeros. Sets `after` to the spaces that follow the body.
+char* open_field(char* out, char sign, std::size_t length, int width, bool left, bool zero,
+                 std::size_t& after) {
+    const std::size_t used = length + (sign != 0 ? 1 : 0);
+    const std::size_t pad = static_cast<std::size_t>(width) > used ? width - used : 0;
+    after = left ? pad : 0;
+    if (!left && !zero) {
+        out = fill_short(out, pad, ' ');
+    }
+    if (sign != 0) {
+        *out++ = sign;
+    }
+    if (zero && !left) {
+        out = fill_short(out, pad, '0');
+    }
+    return out;
+}
+
+// An integer value as printf takes the argument of a conversion: narrowed to the type its
+// length modifier names, then split into magnitude and sign.
+struct Magnitude {
+    std::uint64_t value;
+    bool negative;
+};
+
+template <typename T>
+Magnitude as_argument(std::int64_t raw) {
+    const auto narrow = static_cast<T>(raw);
+    if constexpr (std::is_signed_v<T>) {
+        if (narrow < 0) {
+            return {0 - static_cast<std::uint64_t>(narrow), true};
+        }
+    }
+    return {static_cast<std::uint64_t>(narrow), false};
+}
+
+}  // namespace
+
+std::size_t PreparedFormat::longest(const Value* values) const {
+    std::size_t room = fixed_room_;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const Field& field = fields_[i];
+        if (field.conversion == Conversion::fixed) {
+            room += fixed_room(values[i].floating, field.width, field.precision);
+        } else if (field.conversion == Conversion::text) {
+            const std::size_t shown =
+                field.precision >= 0
+                    ? std::min(values[i].text.size, static_cast<std::size_t>(field.precision))
+                    : values[i].text.size;
+            room += std::max(static_cast<std::size_t>(field.width),
+                             line_ends_ == LineEnds::crlf ? 2 * shown : shown);
+        }
+    }
+    return room;
+}
+
+void PreparedFormat::append_values(std::string& out, const Value* values, std::size_t count) const {
+    if (count != fields_.size()) {
+        throw std::invalid_argument("PreparedFormat: " + std::to_string(count) + " values for " +
+                                    std::to_string(fields_.size()) + " fields");
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Conversion conversion = fields_[i].conversion;
+        const bool wants_floating = conversion == Conversion::fixed;
+        const bool wants_text = conversion == Conversion::text;
+        if ((values[i].kind == Value::Kind::floating) != wants_floating ||
+            (values[i].kind == Value::Kind::text) != wants_text) {
+            throw std::invalid_argument("PreparedFormat: value " + std::to_string(i + 1) +
+                                        " does not match its field");
+        }
+    }
+
+    // A row is formed on the stack and appended in one piece; only a row too long for that
+    // (a huge value or a long text) is formed in the buffer itself.
+    const std::size_t room = longest(values) + overshoot;
+    if (room <= 512) {
+        std::array<char, 512> row;
+        const char* end = write_values(row.data(), values);
+        out.append(row.data(), static_cast<std::size_t>(end - row.data()));
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    const char* end = write_values(out.data() + start, values);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* PreparedFormat::write_values(char* p, const Value* values) const {
+    const std::size_t count = fields_.size();
+    const char* literal = literals_.data();
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Field& field = fields_[i];
+        const char* literal_end = literals_.data() + field.literal_end;
+        p = copy_short(p, literal, static_cast<std::size_t>(literal_end - literal));
+        literal = literal_end;
+        const Value& value = values[i];
+        switch (field.conversion) {
+            case Conversion::fixed: {
+                const FixedParts parts = split_fixed(value.floating, field.precision);
+                const char sign = parts.negative ? '-' : 0;
+                if (parts.kind == FixedParts::Kind::narrow) {
+                    // The length is known before the digits: they go straight into place.
+                    p = open_field(p, sign, narrow_length(parts, field.precision), field.width,
+                                   field.left, field.zero, after);
+                    p = write_unsigned_fixed(p, parts, field.precision);
+                } else {
+                    std::array<char, max_fixed_length> body;
+                    char* end = write_unsigned_fixed(body.data(), parts, field.precision);
+                    const bool finite = parts.kind == FixedParts::Kind::wide;
+                    const auto length = static_cast<std::size_t>(end - body.data());
+                    p = open_field(p, sign, length, field.width, field.left, field.zero && finite,
+                                   after);
+                    p = std::copy_n(body.data(), length, p);
+                }
+                p = fill_short(p, after, ' ');
+                break;
+            }
+            case Conversion::decimal:
+            case Conversion::unsigned_decimal: {
+                // Narrowed to the type the length modifier names, as printf takes it.
+                const std::int64_t raw = value.integer;
+                const bool is_signed = field.conversion == Conversion::decimal;
+                Magnitude number{};
+                switch (field.length) {
+                    case Length::hh:
+                        number = is_signed ? as_argument<signed char>(raw)
+                                           : as_argument<unsigned char>(raw);
+                        break;
+                    case Length::h:
+                        number =
+                            is_signed ? as_argument<short>(raw) : as_argument<unsigned short>(raw);
+                        break;
+                    case Length::none:
+                        number = is_signed ? as_argument<int>(raw) : as_argument<unsigned>(raw);
+                        break;
+                    default:
+                        number = is_signed ? as_argument<std::int64_t>(raw)
+                                           : as_argument<std::uint64_t>(raw);
+                        break;
+                }
+                const char sign = number.negative ? '-' : 0;
+                const int length = decimal_length(number.value);
+                p = open_field(p, sign, static_cast<std::size_t>(length), field.width, field.left,
+                               field.zero, after);
+                p = write_digits(p, number.value, length);
+                p = fill_short(p, after, ' ');
+                break;
+            }
+            case Conversion::character: {
+                // A line end counts as the one character it was given as.
+                const auto c = static_cast<char>(static_cast<unsigned char>(value.integer));
+                p = open_field(p, 0, 1, field.width, field.left, false, after);
+                if (c == '\n' && line_ends_ == LineEnds::crlf) {
+                    *p++ = '\r';
+                }
+                *p++ = c;
+                p = fill_short(p, after, ' ');
+                break;
+            }
+            case Conversion::text: {
+                std::size_t shown = value.text.size;
+                if (field.precision >= 0) {
+                    shown = std::min(shown, static_cast<std::size_t>(field.precision));
+                }
+                p = open_field(p, 0, shown, field.width, field.left, false, after);
+                if (line_ends_ == LineEnds::crlf) {
+                    for (std::size_t k = 0; k < shown; ++k) {
+                        if (value.text.data[k] == '\n') {
+                            *p++ = '\r';
+                        }
+                        *p++ = value.text.data[k];
+                    }
+                } else {
+                    p = std::copy_n(value.text.data, shown, p);
+                }
+                p = fill_short(p, after, ' ');
+                break;
+            }
+        }
+    }
+    return copy_short(p, literal,
+                      static_cast<std::size_t>(literals_.data() + literal_length_ - literal));
+}
+
+}  // namespace korva::console

@@ -1,0 +1,73 @@
+// What the direct-reduction schedules of both editions are computed from, and the engine of
+// the period summary: the checks of the range the user asks for, the rows it takes and their
+// totals. The editions print the rows and the totals in their own layouts.
+#pragma once
+
+#include "plain/loan/calc.h"
+
+namespace korva::calc {
+
+// The months of a calendar year, for schedules dated by month.
+constexpr int months_per_year = 12;
+
+// The payments of a loan of `term` units of `mode`: term x payments per unit, a double.
+inline double number_of_payments(PeriodMode mode, double term) {
+    return term * static_cast<double>(mode_settings(mode).payments_per_unit);
+}
+
+// The level payment of a loan of `term` units of `mode` (years of monthly payments, or weeks):
+// level_payment with the mode's periods per year over term x payments per unit payments.
+double level_payment(PeriodMode mode, double amount, double annual_rate, double term);
+
+struct ScheduleTerms {
+    double amount = 0;  // the complete schedule starts here
+    double annual_rate = 0;
+    double term = 0;
+    double payment = 0;
+    PeriodMode mode = PeriodMode::monthly;
+    float starting_balance = 0;  // the period summary starts here
+
+    double number_of_payments() const { return calc::number_of_payments(mode, term); }
+    // The complete schedule, from the amount itself.
+    DirectReductionSchedule full_schedule() const {
+        return {amount, annual_rate, mode_settings(mode).periods_per_year, payment,
+                number_of_payments()};
+    }
+};
+
+// The range of a period summary: the first payment lies from 1 to the number of payments, the
+// last from the first to the number of payments. A payment number is a 32-bit float as typed.
+inline bool first_payment_fits(float first, double number_of_payments) {
+    return !(first < 1.0F || static_cast<double>(first) > number_of_payments);
+}
+inline bool last_payment_fits(float last, float first, double number_of_payments) {
+    return !(last < first || static_cast<double>(last) > number_of_payments);
+}
+
+struct PeriodTotals {
+    float interest = 0;
+    float principal = 0;
+};
+
+// The period summary's rows, first to last, each handed to `write_row`, and their totals. Every
+// row is computed from the first payment, starting from the 32-bit starting balance, so a row
+// here is the row the complete schedule of that balance prints.
+template <typename WriteRow>
+PeriodTotals period_summary(const ScheduleTerms& terms, float first, float last,
+                            WriteRow&& write_row) {
+    PeriodTotals totals;
+    DirectReductionSchedule schedule(static_cast<double>(terms.starting_balance), terms.annual_rate,
+                                     mode_settings(terms.mode).periods_per_year, terms.payment,
+                                     terms.number_of_payments());
+    while (!schedule.done()) {
+        const DirectReductionSchedule::Row row = schedule.next();
+        if (row.number >= static_cast<double>(first) && row.number <= static_cast<double>(last)) {
+            write_row(row);
+            totals.interest = add_to_total(totals.interest, row.interest);
+            totals.principal = add_to_total(totals.principal, row.principal);
+        }
+    }
+    return totals;
+}
+
+}  // namespace korva::calc

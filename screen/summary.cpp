@@ -1,0 +1,36 @@
+// Drawing a summary table on the screen and in the report; see summary.h.
+#include "screen/summary.h"
+
+#include "screen/screen.h"
+
+namespace korva::screen {
+
+SummaryLine SummaryLine::rule(std::string_view lead) {
+    return report_only(lead, std::string(report_rule) + "\n\r");
+}
+
+void show_summary(console::Console& c, std::span<const SummaryLine> lines) {
+    for (const SummaryLine& line : lines) {
+        if (line.row >= 0) {
+            c.set_cursor(line.row, line.column);
+            c.console_printf("%s", line.shown.c_str());
+        }
+    }
+}
+
+void write_summary(console::Console& c, console::OutputChannel& out,
+                   std::span<const SummaryLine> lines) {
+    for (const SummaryLine& line : lines) {
+        c.channel_write(out, line.lead + line.printed);
+    }
+}
+
+ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines) {
+    ChosenOutput out = choose_output_channel(c);
+    if (!out.monitor) {
+        write_summary(c, out.channel, lines);
+    }
+    return out;
+}
+
+}  // namespace korva::screen

@@ -1,0 +1,45 @@
+// A summary of the screen edition as one table of lines: where the screen shows each line and
+// what the report writes for it. The summary screen and the report's summary block are drawn
+// from the same table, so they show the same figures from the same values; where the two
+// word a line differently, the line carries both texts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "screen/screen.h"
+
+namespace korva::screen {
+
+struct SummaryLine {
+    int row = -1;  // where the screen shows it; -1: a line of the report only
+    int column = 0;
+    std::string shown;    // the screen's text
+    std::string lead;     // what precedes the line in the report: line breaks and indent
+    std::string printed;  // the report's text
+
+    // A line the screen and the report word alike.
+    static SummaryLine both(int row, int column, std::string_view lead, std::string text) {
+        return {row, column, text, std::string(lead), text};
+    }
+    static SummaryLine report_only(std::string_view lead, std::string text) {
+        return {-1, 0, {}, std::string(lead), std::move(text)};
+    }
+    // The rule of equals signs that opens and closes the report's summary block.
+    static SummaryLine rule(std::string_view lead);
+};
+
+// The lines at their places on the screen. The texts are values, shown as they are: a typed
+// name holding the bytes of a screen request is shown as its characters.
+void show_summary(console::Console& c, std::span<const SummaryLine> lines);
+// The report's summary block: each line after its lead.
+void write_summary(console::Console& c, console::OutputChannel& out,
+                   std::span<const SummaryLine> lines);
+
+// Asks where the report goes and writes the summary block there, unless the monitor was
+// chosen: the screen already shows the summary.
+ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines);
+
+}  // namespace korva::screen

@@ -1,0 +1,460 @@
+// The exact money formatter and prepared formats: the same text as the console's earlier "%f"
+// (to_chars on the value moved one unit further out at an exact tie, kept here as the
+// reference) for tens of millions of values, every exact tie of the report conversions among
+// them, and prepared rows laid out as the console's printf lays them out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "console/format.h"
+#include "console/money_format.h"
+
+namespace korva::console {
+namespace {
+
+// The sweeps are cut down where the code runs unoptimised or under the sanitizers, which are
+// many times slower; every kind of value is still met there.
+#if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t sweep_step = 61;  // odd, so a stride meets odd and even alike
+#else
+constexpr std::uint64_t sweep_step = 1;
+#endif
+
+void append_printf(std::string& out, const char* format, ...) KORVA_PRINTF_FORMAT(2, 3);
+void append_printf(std::string& out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    append_vprintf(out, format, args);
+    va_end(args);
+}
+
+// Bits after the binary point of a finite double: 0 for a whole number.
+int fractional_bits(double value) {
+    if (!std::isfinite(value) || value == 0.0) {
+        return 0;
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    return std::max(0, 53 - exponent - std::countr_zero(mantissa));
+}
+
+// The console's "%f" before format_fixed: to_chars, which works on the exact value, given the
+// value one unit in the last place further from zero where it is exactly halfway at this
+// precision (k bits after the point make a tie at precision k - 1), so that the tie rounds away
+// from zero.
+std::string earlier_fixed(double value, int precision) {
+    if (std::isfinite(value) && fractional_bits(value) == precision + 1) {
+        value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+    }
+    char text[max_fixed_length + 16];
+    if (std::isfinite(value)) {
+        const auto result =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+        return std::string(text, result.ptr);
+    }
+    const int length = std::snprintf(text, sizeof text, "%.*f", precision, value);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+// The exact decimal expansion of a double (a double with k bits after the point has exactly k
+// decimals, which the C library writes in full when asked for them), cut at `precision` digits
+// and rounded half away from zero by hand: a judge that shares no code with either formatter.
+std::string exact_fixed(double value, int precision) {
+    const int decimals = std::max(fractional_bits(value), precision + 1);
+    std::string text(1 + 309 + 1 + static_cast<std::size_t>(decimals) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        std::snprintf(text.data(), text.size(), "%.*f", decimals, std::fabs(value))));
+    const std::size_t point = text.find('.');
+    bool round_up = text[point + static_cast<std::size_t>(precision) + 1] >= '5';
+    text.resize(point + static_cast<std::size_t>(precision) + (precision > 0 ? 1 : 0));
+    for (std::size_t i = text.size(); round_up; --i) {
+        if (i == 0) {
+            text.insert(0, "1");
+            break;
+        }
+        if (text[i - 1] == '.') {
+            continue;
+        }
+        round_up = text[i - 1] == '9';
+        text[i - 1] = round_up ? '0' : static_cast<char>(text[i - 1] + 1);
+    }
+    return (std::signbit(value) ? "-" : "") + text;
+}
+
+// Compares format_fixed with the earlier "%f" value by value, and fails with the first
+// few values that differ. The two may differ only on an exact tie in a binade whose unit in the
+// last place is as large as the last digit shown (2^46 and up at cents, or small values at
+// many digits): the earlier way of rounding such a tie away from zero, moving it one unit
+// further out, moves it past the next printed result there. On those values format_fixed must
+// give the exact expansion rounded half away from zero.
+class Comparison {
+  public:
+    void check(double value, int precision) {
+        char format[8];
+        std::snprintf(format, sizeof format, "%%.%df", precision);
+        expected_ = earlier_fixed(value, precision);
+        char text[max_fixed_length];
+        const char* end = format_fixed(text, value, precision);
+        const std::string_view formed(text, static_cast<std::size_t>(end - text));
+        ++compared_;
+        if (formed == expected_) {
+            return;
+        }
+        const double unit =
+            std::fabs(std::nextafter(value, std::copysign(HUGE_VAL, value)) - value);
+        if (is_tie(value, precision) && unit >= std::pow(10.0, -precision) &&
+            formed == exact_fixed(value, precision)) {
+            ++earlier_overshoots_;
+            return;
+        }
+        if (++differing_ <= 5) {
+            char exact[64];
+            std::snprintf(exact, sizeof exact, "%a", value);
+            ADD_FAILURE() << format << " of " << exact << ": \"" << formed << "\", earlier \""
+                          << expected_ << "\", exact \"" << exact_fixed(value, precision) << "\"";
+        }
+    }
+
+    // The value and its negative.
+    void check_both_signs(double value, int precision) {
+        check(value, precision);
+        check(-value, precision);
+    }
+
+    // A value, the doubles on either side and the floats on either side, each with both signs:
+    // the values that lie just past a tie, where a wrong round bit shows.
+    void check_around(double value, int precision) {
+        check_both_signs(value, precision);
+        check_both_signs(std::nextafter(value, 0.0), precision);
+        check_both_signs(std::nextafter(value, HUGE_VAL), precision);
+        const auto single = static_cast<float>(value);
+        check_both_signs(std::nextafter(single, 0.0f), precision);
+        check_both_signs(std::nextafter(single, HUGE_VALF), precision);
+    }
+
+    ~Comparison() {
+        EXPECT_EQ(differing_, 0u) << "of " << compared_ << " values";
+        EXPECT_GT(compared_, 0u);
+        if (earlier_overshoots_ > 0) {
+            std::printf("%llu of %llu values: exact where the earlier rule overshoots a tie\n",
+                        static_cast<unsigned long long>(earlier_overshoots_),
+                        static_cast<unsigned long long>(compared_));
+        }
+    }
+
+  private:
+    // A tie at p digits has exactly p + 1 bits after the binary point.
+    static bool is_tie(double value, int precision) {
+        return fractional_bits(value) == precision + 1;
+    }
+
+    std::uint64_t earlier_overshoots_ = 0;
+    std::string expected_;
+    std::uint64_t compared_ = 0;
+    std::uint64_t differing_ = 0;
+};
+
+// Every odd multiple of 2^-(p + 1) below a bound is an exact tie at p digits: 0.125 at cents,
+// 0.03125 at four places. These are all of them that a float can hold, at both signs.
+TEST(MoneyFormatEquality, EveryFloatTieAtCents) {
+    Comparison comparison;
+    for (std::uint64_t n = 1; n < (1u << 24); n += 2 * sweep_step) {
+        comparison.check_both_signs(static_cast<double>(n) / 8, 2);
+    }
+}
+
+TEST(MoneyFormatEquality, EveryFloatTieAtFourPlaces) {
+    Comparison comparison;
+    for (std::uint64_t n = 1; n < (1u << 24); n += 2 * sweep_step) {
+        comparison.check_both_signs(static_cast<double>(n) / 32, 4);
+    }
+}
+
+// The ties of the money range, with the doubles and floats on either side of each.
+TEST(MoneyFormatEquality, AroundEveryTieBelowAQuarterMillion) {
+    Comparison comparison;
+    for (std::uint64_t n = 1; n < (1u << 21); n += 2 * sweep_step) {
+        comparison.check_around(static_cast<double>(n) / 8, 2);
+    }
+    for (std::uint64_t n = 1; n < (1u << 19); n += 2 * sweep_step) {
+        comparison.check_around(static_cast<double>(n) / 32, 4);
+    }
+}
+
+// Ties only a double holds (whole parts up to 2^50), and ties at every precision to 19, drawn
+// at random from each binade.
+TEST(MoneyFormatEquality, DoubleTiesOfEveryBinadeAndPrecision) {
+    Comparison comparison;
+    std::mt19937_64 random(11);
+    const std::uint64_t draws = 20000 / sweep_step + 1;
+    for (int binade = 0; binade <= 50; ++binade) {
+        for (std::uint64_t i = 0; i < draws; ++i) {
+            const std::uint64_t whole =
+                (std::uint64_t{1} << binade) + random() % (std::uint64_t{1} << binade);
+            comparison.check_around(
+                static_cast<double>(whole) + static_cast<double>(2 * (random() % 4) + 1) / 8, 2);
+        }
+    }
+    for (int precision = 0; precision <= 19; ++precision) {
+        const int bits = precision + 1;
+        for (std::uint64_t i = 0; i < 2 * draws; ++i) {
+            // An odd numerator of at most 52 - bits whole bits keeps the value exact.
+            const std::uint64_t numerator = (random() >> (bits + 12)) | 1;
+            comparison.check_around(std::ldexp(static_cast<double>(numerator), -bits), precision);
+        }
+    }
+}
+
+// Any bit pattern: huge values, subnormals, inf and nan of both signs, every precision.
+TEST(MoneyFormatEquality, RandomDoublesAtEveryPrecision) {
+    Comparison comparison;
+    std::mt19937_64 random(1989);
+    for (std::uint64_t i = 0; i < 500000 / sweep_step; ++i) {
+        const double value = std::bit_cast<double>(random());
+        comparison.check(value, static_cast<int>(random() % (max_fixed_precision + 1)));
+        comparison.check(value, 2);
+    }
+    // Values near the report's magnitudes, with all their bits random.
+    std::uniform_real_distribution<double> money(-1e7, 1e7);
+    for (std::uint64_t i = 0; i < 4000000 / sweep_step; ++i) {
+        const double value = money(random);
+        comparison.check(value, 2);
+        comparison.check(value, 4);
+    }
+}
+
+TEST(MoneyFormatEquality, RandomFloatsAndTypedCents) {
+    Comparison comparison;
+    std::mt19937_64 random(1990);
+    for (std::uint64_t i = 0; i < 4000000 / sweep_step; ++i) {
+        const auto value =
+            static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+        comparison.check(value, 2);
+        comparison.check(value, 4);
+    }
+    // Amounts as a user types them, read into floats and held as doubles: 1234.56, 0.07 ...
+    for (std::uint64_t cents = 0; cents < 100000000; cents += 37 * sweep_step) {
+        comparison.check_both_signs(
+            static_cast<double>(static_cast<float>(static_cast<double>(cents) / 100)), 2);
+    }
+}
+
+// Every power of two from the smallest subnormal to the largest binade, with its neighbours,
+// at every precision; and the edges of the range.
+TEST(MoneyFormatEquality, EveryPowerOfTwoAndTheEdges) {
+    Comparison comparison;
+    for (int exponent = -1074; exponent <= 1023; ++exponent) {
+        const double power = std::ldexp(1.0, exponent);
+        for (int precision = 0; precision <= max_fixed_precision;
+             precision += sweep_step > 1 ? 7 : 1) {
+            comparison.check_both_signs(power, precision);
+            comparison.check_both_signs(std::nextafter(power, 0.0), precision);
+            comparison.check_both_signs(std::nextafter(power, HUGE_VAL), precision);
+        }
+    }
+    const double edges[] = {0.0,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::min(),
+                            HUGE_VAL,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            0.005,
+                            0.995,
+                            9.995,
+                            999999.995,
+                            18446744073709551615.0,
+                            18446744073709551616.0};
+    for (const double value : edges) {
+        for (int precision = 0; precision <= max_fixed_precision; ++precision) {
+            comparison.check_both_signs(value, precision);
+        }
+    }
+}
+
+struct FixedCase {
+    double value;
+    int precision;
+    const char* expected;
+};
+
+// The rounding rule spelled out, so a fault shared with printf's own path would still show.
+TEST(MoneyFormat, RoundsTiesAwayFromZeroOnTheExactValue) {
+    const FixedCase cases[] = {
+        {0.125, 2, "0.13"},
+        {-0.125, 2, "-0.13"},
+        {0.375, 2, "0.38"},
+        {2.675, 2, "2.67"},
+        {1.005, 2, "1.00"},
+        {0.135, 2, "0.14"},
+        {0.03125, 4, "0.0313"},
+        {-0.03125, 4, "-0.0313"},
+        {0.5, 0, "1"},
+        {2.5, 0, "3"},
+        {-0.001, 2, "-0.00"},
+        {-0.0, 2, "-0.00"},
+        {0.0, 0, "0"},
+        {9.995, 2, "9.99"},
+        {9.9951, 2, "10.00"},
+        {999999.99, 2, "999999.99"},
+        {5e-324, 2, "0.00"},
+        {-5e-324, 4, "-0.0000"},
+        {1e20, 2, "100000000000000000000.00"},
+        {0.1, 25, "0.1000000000000000055511151"},
+        // Ties where one unit in the last place is more than a cent (2^46 + 7/8), or more than
+        // the last of 40 digits: the exact value decides, not its neighbour.
+        {70368744177664.875, 2, "70368744177664.88"},
+        {0x1p-41, 40, "0.0000000000004547473508864641189575195313"},
+    };
+    for (const FixedCase& c : cases) {
+        char text[max_fixed_length];
+        const char* end = format_fixed(text, c.value, c.precision);
+        const std::string formed(static_cast<const char*>(text), end);
+        EXPECT_EQ(formed, c.expected) << c.value << " at " << c.precision;
+    }
+    char text[max_fixed_length];
+    const char* end = format_fixed(text, std::numeric_limits<double>::max(), max_fixed_precision);
+    EXPECT_EQ(static_cast<std::size_t>(end - text), max_fixed_length - 1);  // no sign
+    EXPECT_EQ(std::string(text, 10), "1797693134");
+}
+
+// A prepared row gives what printf gives for the same format and values, field by field.
+TEST(PreparedFormat, RowsAreAsPrintf) {
+    const char* format = "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f";
+    const PreparedFormat row(format);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> money(-2e6, 2e6);
+    std::string prepared;
+    std::string expected;
+    for (std::uint64_t i = 0; i < 200000 / sweep_step; ++i) {
+        const auto number = static_cast<long long>(random() % 20000000) - 10000;
+        const auto interest = static_cast<float>(std::round(money(random) * 8) / 8);
+        const double principal = i % 3 == 0 ? 1.0 : money(random);
+        const double balance = money(random) * (i % 5 == 0 ? 1e6 : 1.0);
+        const auto total = static_cast<float>(principal + interest);
+        prepared.clear();
+        expected.clear();
+        row.append(prepared, number, interest, principal, balance, total);
+        append_printf(expected, format, number, static_cast<double>(interest), principal, balance,
+                      static_cast<double>(total));
+        ASSERT_EQ(prepared, expected);
+    }
+}
+
+// Flags, widths, lengths and the other conversions, one format each, against printf.
+TEST(PreparedFormat, FlagsWidthsAndConversionsAreAsPrintf) {
+    const double doubles[] = {0.125,
+                              -0.125,
+                              -0.0,
+                              1048576.375,
+                              1e22,
+                              3.0,
+                              HUGE_VAL,
+                              -HUGE_VAL,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::quiet_NaN()};
+    for (const char* format :
+         {"%9.2f", "%-9.2f|", "%09.2f", "%.0f", "%f", "%12f", "%1.2f", "%lf", "%-12.1f|"}) {
+        for (const double value : doubles) {
+            std::string expected;
+            append_printf(expected, format, value);
+            std::string prepared;
+            PreparedFormat(format).append(prepared, value);
+            EXPECT_EQ(prepared, expected) << format << " of " << value;
+        }
+    }
+    const long long integers[] = {0, 7, -7, 42, 1234, -99999, 2147483647, -2147483647 - 1};
+    for (const char* format :
+         {"%d", "%4d", "%-4d|", "%04d", "%2d", "%ld", "%4lld", "%-6lld|", "%05lld"}) {
+        const bool is_int = std::strchr(format, 'l') == nullptr;
+        for (const long long value : integers) {
+            std::string expected;
+            if (is_int) {
+                append_printf(expected, format, static_cast<int>(value));
+            } else {
+                append_printf(expected, format, value);
+            }
+            std::string prepared;
+            PreparedFormat(format).append(prepared, value);
+            EXPECT_EQ(prepared, expected) << format << " of " << value;
+        }
+    }
+    const long long big = -9223372036854775807LL - 1;
+    std::string prepared;
+    PreparedFormat("%lld %u %hd %hhu %zu %%").append(prepared, big, -1, 70000, 300, std::size_t{9});
+    EXPECT_EQ(prepared, "-9223372036854775808 4294967295 4464 44 9 %");
+
+    std::string expected;
+    append_printf(expected, "[%s|%8s|%-8s|%.2s|%c|%3c|%-3c|", "Loan", "ab", "ab", "abc", 'Y', 'n',
+                  'n');
+    expected += "(null)]";  // as the console's printf shows a missing text
+    const char* none = nullptr;
+    prepared.clear();
+    PreparedFormat("[%s|%8s|%-8s|%.2s|%c|%3c|%-3c|%s]")
+        .append(prepared, "Loan", std::string("ab"), std::string_view("ab"), "abc", 'Y', 'n', 'n',
+                none);
+    EXPECT_EQ(prepared, expected);
+}
+
+// For a device every line end goes out as CR LF, the format's own and a text's alike; the
+// widths still count the characters given.
+TEST(PreparedFormat, WritesLineEndsAsCrLfForADevice) {
+    const PreparedFormat header("\n\r\n  Name: %-6s|%c%.4f\n", LineEnds::crlf);
+    std::string out = "kept";
+    header.append(out, "a\nb", '\n', 0.03125);
+    EXPECT_EQ(out, "kept\r\n\r\r\n  Name: a\r\nb   |\r\n0.0313\r\n");
+    const PreparedFormat console("\n%s\n");
+    out.clear();
+    console.append(out, "a\nb");
+    EXPECT_EQ(out, "\na\nb\n");
+}
+
+// A long value widens its field, and rows go into the room the buffer has.
+TEST(PreparedFormat, WidensLongValuesAndAppendsToWhatIsThere) {
+    const PreparedFormat field("%9.2f|");
+    std::string out;
+    field.append(out, -std::numeric_limits<double>::max());
+    EXPECT_EQ(out.size(), 1 + 309 + 3 + 1u);
+    EXPECT_EQ(out.substr(0, 4), "-179");
+    EXPECT_EQ(out.substr(out.size() - 4), ".00|");
+    out = "x";
+    out.reserve(20000);
+    const char* const buffer = out.data();
+    for (int i = 0; i < 1000; ++i) {
+        field.append(out, 0.125f);
+    }
+    EXPECT_EQ(out.size(), 1 + 1000 * 10u);
+    EXPECT_EQ(out.substr(0, 11), "x     0.13|");
+    EXPECT_EQ(out.data(), buffer);  // a buffer with room is never moved
+}
+
+TEST(PreparedFormat, RefusesWhatItDoesNotForm) {
+    for (const char* format :
+         {"%e",   "%g", "%*d",  "%.*f", "%#x", "%x",     "%Lf",    "%.41f", "%05s", "%lc",
+          "%.3d", "%",  "%9.2", "%n",   "%p",  "%2000d", "%+9.2f", "% .2f", "%+d",  "%F"}) {
+        EXPECT_THROW(PreparedFormat{format}, std::invalid_argument) << format;
+    }
+    const PreparedFormat row("%4d %9.2f %s");
+    std::string out;
+    EXPECT_THROW(row.append(out, 1, 2.0), std::invalid_argument);
+    EXPECT_THROW(row.append(out, 1.0, 2.0, "x"), std::invalid_argument);
+    EXPECT_THROW(row.append(out, 1, 2, "x"), std::invalid_argument);
+    EXPECT_THROW(row.append(out, 1, 2.0, 3), std::invalid_argument);
+    EXPECT_TRUE(out.empty());
+    row.append(out, 1, 2.0, "x");
+    EXPECT_EQ(out, "   1      2.00 x");
+}
+
+}  // namespace
+}  // namespace korva::console

@@ -38,19 +38,27 @@ OutputChannel::Kind OutputChannel::kind() const {
     return state_ ? state_->kind : Kind::closed;
 }
 
+// Runs of bytes that go out as they are are copied whole: a long report is almost all such
+// runs, and a byte at a time costs several times more where the string's growth is no inline
+// code (the browser build's standard library).
 std::string device_text(std::string_view report) {
     std::string out;
     out.reserve(report.size() + report.size() / 16);
-    for (const char c : report) {
-        const auto byte = static_cast<std::uint8_t>(c);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < report.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(report[i]);
+        if (byte == '\r' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
+            continue;
+        }
+        out.append(report.substr(run, i - run));
         if (byte == '\n') {
             out += "\r\n";
-        } else if (byte == '\r' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
-            out += c;
         } else {
             append_utf8(out, cp437_to_unicode(byte));
         }
+        run = i + 1;
     }
+    out.append(report.substr(run));
     return out;
 }
 

@@ -1,6 +1,7 @@
-// The web host and the session around it. The page side (korva.js beside index.html) keeps
-// the keys xterm.js reports in a queue and answers four calls: write bytes to the terminal,
-// hand over the queued key bytes, wait until there are some, and let the browser run a turn.
+// The web host and the session around it. The page side (korva-page.js, as Module.korvaPage)
+// keeps the keys xterm.js reports in a queue and answers the calls below: write bytes to the
+// terminal, hand over the queued key bytes, wait until there are some, let the browser run a
+// turn, tell today's date, and hear that the session has ended.
 #include "web/web_host.h"
 
 #include <emscripten.h>

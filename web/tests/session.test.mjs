@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { siteAndBrowser, menuPrompt, waitFor, shows, describe } from "./browser.mjs";
+import { siteAndBrowser, menuPrompt, WebSession, waitFor, shows, describe, typeBoth } from "./browser.mjs";
 import { NativeSession } from "./native.mjs";
 import { lockstep, sideBySide } from "./lockstep.mjs";
 
@@ -73,3 +73,32 @@ for (const edition of ["plain", "screen"]) {
     });
   });
 }
+
+test("Ctrl-C during a long schedule on the monitor ends the session before the schedule ends",
+     async () => {
+  const web = await WebSession.start(shared.chromium.browser, shared.site.url, "screen");
+  try {
+    // Everything the page's terminal is sent, kept, to tell whether the schedule ever ended.
+    await web.page.evaluate(() => {
+      const page = window.korvaPage;
+      const write = page.write;
+      const decoder = new TextDecoder();
+      page.shown = "";
+      page.write = (bytes) => {
+        page.shown += decoder.decode(bytes);
+        write(bytes);
+      };
+    });
+    // 999,999 rows of a fixed-principal note, to the monitor.
+    await typeBoth([web], "\r4\rLong Run\r999999\r.12\r1\rM\rY\r");
+    assert.ok(await waitFor(() => web.screen(), (s) => s.rows.some((r) => /^ +\d+ +\d+\.\d\d/.test(r))),
+              "no schedule row was shown");
+    await web.press("C-c");
+    await expectEnded(web);
+    const shown = await web.page.evaluate(() => window.korvaPage.shown);
+    assert.doesNotMatch(shown, /999999 +\d+\.\d\d +1\.00 +0\.00/, "the schedule's last row was shown");
+    assert.doesNotMatch(shown, /PRESS RETURN TO CONTINUE/);
+  } finally {
+    await web.close();
+  }
+});

@@ -20,6 +20,7 @@ Keys:
   Backspace  takes back the last character typed
   Ctrl-Z     end of input: the program ends
   Ctrl-C     ends the program at once; the terminal is left as it was found
+  Ctrl-L     draws the whole screen again
 
 Files:
   none: reports go to the screen, or to the default printer through lp

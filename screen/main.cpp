@@ -22,6 +22,7 @@ Keys:
   Backspace  takes back the last character typed
   Ctrl-Z     end of input: the program ends
   Ctrl-C     ends the program at once; the terminal is left as it was found
+  Ctrl-L     draws the whole screen again
 
 Files:
   korva.prn  in the current directory: a report sent to the disk (D); each

@@ -2,6 +2,7 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 namespace korva::console {
@@ -60,6 +61,27 @@ const std::unordered_map<char32_t, std::uint8_t>& code_of() {
     return table;
 }
 
+// The letter an accented Latin letter of code page 437 is written on, 0 for any other
+// character: "é" reads as "e" where the terminal cannot show it.
+char base_letter(char32_t ch) {
+    struct Base {
+        std::u32string_view letters;
+        char base;
+    };
+    static constexpr Base bases[] = {
+        {U"àáâäåª", 'a'}, {U"ÄÅ", 'A'},   {U"ç", 'c'}, {U"Ç", 'C'}, {U"éêëè", 'e'},
+        {U"É", 'E'},      {U"ïîìí", 'i'}, {U"ñ", 'n'}, {U"Ñ", 'N'}, {U"ôöòóº", 'o'},
+        {U"Ö", 'O'},      {U"üûùú", 'u'}, {U"Ü", 'U'}, {U"ÿ", 'y'}, {U"æ", 'a'},
+        {U"Æ", 'A'},      {U"ß", 's'},
+    };
+    for (const Base& b : bases) {
+        if (b.letters.find(ch) != std::u32string_view::npos) {
+            return b.base;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t code) {
@@ -113,10 +135,37 @@ char cp437_to_ascii(std::uint8_t code) {
         case 0x0020:
         case 0x00A0:
             return ' ';
+        // Arrows and pointers by the way they point.
+        case 0x2192:
+        case 0x25BA:
+        case 0x00BB:
+            return '>';
+        case 0x2190:
+        case 0x25C4:
+        case 0x00AB:
+            return '<';
+        case 0x2191:
+        case 0x25B2:
+            return '^';
+        case 0x2193:
+        case 0x25BC:
+            return 'v';
+        case 0x2195:
+        case 0x21A8:
+            return '|';
+        case 0x2194:
+            return '-';
+        case 0x2022:
+        case 0x2219:
+        case 0x00B7:
+            return '.';
         default:
             break;
     }
     const char32_t u = unicode_of[code];
+    if (const char base = base_letter(u); base != 0) {
+        return base;
+    }
     if (u >= 0x2500 && u <= 0x257F) {
         return '+';  // corners, tees and crossings
     }

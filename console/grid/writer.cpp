@@ -72,6 +72,7 @@ void Writer::set_cursor(int row, int column) {
 
 void Writer::clear_screen() {
     grid_.clear();
+    ++grid_.clear_count;
 }
 
 void Writer::clear_to_end_of_line() {

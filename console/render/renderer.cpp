@@ -13,20 +13,6 @@ namespace {
 
 constexpr std::uint8_t pc_colour_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int foreground_parameter(int colour) {
-    if (colour == 7) {
-        return 39;  // the terminal's own text colour stands for the PC's light grey
-    }
-    return (colour < 8 ? 30 : 90) + pc_colour_to_ansi[colour & 7];
-}
-
-int background_parameter(int colour) {
-    if (colour == 0) {
-        return 49;  // the terminal's own background stands for the PC's black
-    }
-    return (colour < 8 ? 40 : 100) + pc_colour_to_ansi[colour & 7];
-}
-
 void append_number(std::string& out, int n) {
     out += std::to_string(n);
 }
@@ -40,29 +26,52 @@ void append_count(std::string& out, int n, char final_byte) {
     out += final_byte;
 }
 
-void append_attribute_change(std::string& out, std::uint8_t from, std::uint8_t to) {
-    if (from == to) {
+void append_parameter(std::string& out, bool& first, int parameter) {
+    if (!first) {
+        out += ';';
+    }
+    append_number(out, parameter);
+    first = false;
+}
+
+// The SGR parameters of one colour pair after another. Light grey on black, the PC's ordinary
+// text, is the terminal's own pair (a reset); every other attribute is a pair of explicit
+// colours, so only the half that changed between two such attributes needs sending.
+void append_attribute_change(std::string& out, std::uint8_t from, std::uint8_t to,
+                             Colours colours) {
+    if (from == to || colours == Colours::none) {
         return;
     }
     if (to == default_attribute) {
         out += escape::reset_attributes;
         return;
     }
-    out += "\x1b[";
+    const bool from_default = from == default_attribute;
     const int from_fg = from & 0x0F;
     const int to_fg = to & 0x0F;
     const int from_bg = from >> 4;
     const int to_bg = to >> 4;
+    out += "\x1b[";
     bool first = true;
-    if (from_fg != to_fg) {
-        append_number(out, foreground_parameter(to_fg));
-        first = false;
-    }
-    if (from_bg != to_bg) {
-        if (!first) {
-            out += ';';
+    if (from_default || from_fg != to_fg) {
+        const int ansi = pc_colour_to_ansi[to_fg & 7];
+        if (colours == Colours::sixteen) {
+            append_parameter(out, first, (to_fg < 8 ? 30 : 90) + ansi);
+        } else {
+            // Eight colours: a bright foreground is the bold one, as on the terminals of the
+            // PC's own time; bold is taken off again only where it was set.
+            const bool bold_now = !from_default && from_fg >= 8;
+            if (to_fg >= 8 && !bold_now) {
+                append_parameter(out, first, 1);
+            } else if (to_fg < 8 && bold_now) {
+                append_parameter(out, first, 22);
+            }
+            append_parameter(out, first, 30 + ansi);
         }
-        append_number(out, background_parameter(to_bg));
+    }
+    if (from_default || from_bg != to_bg) {
+        const int ansi = pc_colour_to_ansi[to_bg & 7];
+        append_parameter(out, first, (to_bg < 8 || colours != Colours::sixteen ? 40 : 100) + ansi);
     }
     out += 'm';
 }
@@ -147,6 +156,12 @@ void append_glyph(std::string& out, std::uint8_t glyph, Charset charset) {
 }
 
 std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
+    TerminalFacts facts;
+    facts.charset = charset;
+    return render_frame(front, back, facts);
+}
+
+std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts) {
     static const Grid blank_grid = [] {
         Grid g;
         g.cursor_visible = false;
@@ -156,8 +171,10 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
     std::string out;
     bool cursor_shown;
     std::optional<Position> at;
-    if (front == nullptr) {
-        out += escape::hide_cursor;
+    if (front == nullptr || front->clear_count != back.clear_count) {
+        if (facts.hides_cursor) {
+            out += escape::hide_cursor;
+        }
         out += escape::reset_attributes;
         out += escape::erase_display;
         front = &blank_grid;
@@ -181,16 +198,24 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
         while (front->at(row, last) == back.at(row, last)) {
             --last;
         }
-        if (cursor_shown) {
+        // Where a glyph in the bottom right corner would scroll the whole screen up, that one
+        // cell is left as it is.
+        if (!facts.corner_safe && row == screen_rows - 1 && last == screen_columns - 1) {
+            if (first == last) {
+                continue;
+            }
+            --last;
+        }
+        if (cursor_shown && facts.hides_cursor) {
             out += escape::hide_cursor;
             cursor_shown = false;
         }
         append_move(out, at, {row, first});
         for (int column = first; column <= last; ++column) {
             const Cell& cell = back.at(row, column);
-            append_attribute_change(out, attribute, cell.attribute);
+            append_attribute_change(out, attribute, cell.attribute, facts.colours);
             attribute = cell.attribute;
-            append_glyph(out, cell.glyph, charset);
+            append_glyph(out, cell.glyph, facts.charset);
         }
         // With autowrap off most terminals keep the cursor on column 79 after drawing there,
         // but not all agree; after the last column the position is taken as unknown.
@@ -200,33 +225,41 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
             at.reset();
         }
     }
-    append_attribute_change(out, attribute, default_attribute);
+    append_attribute_change(out, attribute, default_attribute, facts.colours);
     append_move(out, at, clamped_cursor(back));
-    if (back.cursor_visible && !cursor_shown) {
-        out += escape::show_cursor;
-    } else if (!back.cursor_visible && cursor_shown) {
-        out += escape::hide_cursor;
+    if (facts.hides_cursor) {
+        if (back.cursor_visible && !cursor_shown) {
+            out += escape::show_cursor;
+        } else if (!back.cursor_visible && cursor_shown) {
+            out += escape::hide_cursor;
+        }
     }
     return out;
 }
 
-std::string render_message(std::string_view text, int columns) {
-    if (columns < 1) {
-        columns = 1;
-    }
+std::string render_message(std::string_view text, int columns, int rows,
+                           const TerminalFacts& facts) {
+    columns = columns < 1 ? 1 : columns;
+    rows = rows < 1 ? 1 : rows;
     std::string out;
-    out += escape::hide_cursor;
+    if (facts.hides_cursor) {
+        out += escape::hide_cursor;
+    }
     out += escape::reset_attributes;
     out += escape::erase_display;
     std::string line;
-    bool first_line = true;
+    int lines = 0;
+    // Lines past the last row are left out: a line feed there would scroll the first words,
+    // the ones that say what is wrong, off the top.
     const auto end_line = [&] {
-        if (!first_line) {
-            out += "\r\n";
+        if (lines < rows) {
+            if (lines > 0) {
+                out += "\r\n";
+            }
+            out += line;
         }
-        out += line;
         line.clear();
-        first_line = false;
+        ++lines;
     };
     std::size_t start = 0;
     while (start < text.size()) {
@@ -255,6 +288,20 @@ std::string render_message(std::string_view text, int columns) {
     }
     if (!line.empty()) {
         end_line();
+    }
+    return out;
+}
+
+std::string render_end(const TerminalFacts& facts, bool keep_last_screen) {
+    std::string out(escape::reset_attributes);
+    if (keep_last_screen) {
+        out += absolute_move({screen_rows - 1, 0});
+        out += "\r\n";
+    } else {
+        out += escape::erase_display;
+    }
+    if (facts.hides_cursor) {
+        out += escape::show_cursor;
     }
     return out;
 }

@@ -45,7 +45,11 @@ int run_program(const std::function<void(Console&)>& shell, const ScreenSet* scr
                 shell(console);
             } catch (const ProgramExit& exit) {
                 status = exit.status;
+            } catch (const InputEnded&) {
+                terminal->finish(console.screen());
+                throw;
             }
+            terminal->finish(console.screen());
         }
         terminal->flush();
     } catch (const ProgramExit& exit) {

@@ -1,12 +1,22 @@
 // The real terminal. Three ways of running meet here:
 //   - standard input and output both terminals: the screen is taken over (raw input, the
-//     alternate screen, no autowrap) and the grid is drawn as frames by the renderer;
+//     alternate screen where the terminal has one, no autowrap) and the grid is drawn as frames
+//     by the renderer; at the end the screen is cleared, so that on a terminal without an
+//     alternate screen the shell's prompt does not come up among the leftovers;
 //   - output a terminal, input not (keys fed from a pipe or a file): the screen is drawn the
-//     same way; the terminal stays in its line mode, only its echo is switched off so that keys
-//     typed on it cannot scribble over the drawing, and Ctrl-C there still ends the program;
-//   - output no terminal: no escape sequence is ever written; the console's transcript goes to
-//     standard output instead, and a terminal on the input side is left in its line mode, so the
-//     user sees and edits what they type.
+//     same way but on the terminal's own screen, left readable above the shell's prompt when
+//     the program ends; the terminal stays in its line mode, only its echo is switched off so
+//     that keys typed on it cannot scribble over the drawing, and Ctrl-C there still ends the
+//     program;
+//   - output no terminal, or a terminal whose description (terminfo, by TERM) says it cannot
+//     have its cursor moved: no escape sequence is ever written; the console's transcript goes
+//     to standard output instead. A terminal on the input side then gives keys one at a time
+//     without its own echo (its signal keys still work) where the transcript may come back to
+//     it (the same terminal, a pipe: korva | tee log), for the transcript shows what is typed
+//     and with the terminal's echo too every answer would show twice; with the output a file,
+//     the terminal keeps its line mode and its echo.
+//
+// Ctrl-L repaints the whole screen at any prompt, after another program wrote over it.
 //
 // Every change made to the terminal is pushed on a stack with its undo. The stack is unwound at
 // the end and before a suspend, and applied again on resume. Signal handlers only note the
@@ -14,16 +24,15 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +46,7 @@
 
 #include "console/keys.h"
 #include "console/renderer.h"
+#include "console/terminal_facts.h"
 
 namespace korva::console {
 namespace {
@@ -74,6 +84,8 @@ constexpr long frame_interval_ns = 33'000'000;  // at most about 30 frames a sec
 constexpr unsigned progress_check_every = 256;  // output_progress reads the clock this often
 constexpr std::size_t transcript_limit = 64 * 1024;
 constexpr int ctrl_c = 3;
+constexpr int ctrl_d = 4;  // the end of input on a terminal in its line mode
+constexpr int ctrl_l = 12;
 
 long long monotonic_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -81,25 +93,15 @@ long long monotonic_ns() {
         .count();
 }
 
-// The locale's codeset decides once whether the terminal gets UTF-8. The program's own locale
-// is put back afterwards so nothing else (number formatting, say) changes under it.
-Charset charset_from_locale() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string saved = current ? current : "C";
-    Charset charset = Charset::ascii;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        const char* codeset = nl_langinfo(CODESET);
-        if (codeset != nullptr &&
-            (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) {
-            charset = Charset::utf8;
-        }
-    }
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return charset;
-}
-
 std::string output_failure_text(int error) {
     return std::string("cannot write to standard output: ") + std::strerror(error);
+}
+
+// A pipe or a socket may lead back to the terminal (korva | tee log); a file does not, and the
+// terminal's own echo is then the only sight of what is typed.
+bool output_may_show(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 // Output that can no longer reach anyone (closed, a broken pipe, a terminal gone) ends the
@@ -121,9 +123,11 @@ struct Terminal::Impl {
     const Wording* wording = nullptr;
     int in = STDIN_FILENO;
     int out = STDOUT_FILENO;
-    bool screen_mode = false;  // the grid is drawn on the output terminal
-    bool raw_input = false;    // keys come raw from the terminal
-    Charset charset = Charset::ascii;
+    bool screen_mode = false;           // the grid is drawn on the output terminal
+    bool raw_input = false;             // keys come raw from the terminal
+    bool typed_for_transcript = false;  // keys one at a time from a terminal, for a transcript
+    bool keep_last_screen = false;      // drawn on the terminal's own screen, left readable
+    TerminalFacts facts;
 
     std::vector<Change> changes;
     bool suspended = false;
@@ -214,8 +218,14 @@ struct Terminal::Impl {
         make_wake_pipe();
         const bool in_tty = ::isatty(in) == 1;
         const bool out_tty = ::isatty(out) == 1;
-        screen_mode = out_tty;
-        charset = charset_from_locale();
+        if (out_tty) {
+            if (const auto described = terminal_facts_from_environment()) {
+                facts = *described;
+                screen_mode = true;
+            }
+        }
+        keep_last_screen = screen_mode && !in_tty;
+        typed_for_transcript = !screen_mode && in_tty && (out_tty || output_may_show(out));
         install_signal_handlers();
         set_terminal_modes(in_tty);
         if (screen_mode) {
@@ -273,13 +283,16 @@ struct Terminal::Impl {
         install_handler(SIGQUIT, true);
         if (screen_mode) {
             install_handler(SIGWINCH, false);
+        }
+        if (screen_mode || typed_for_transcript) {
             install_handler(SIGTSTP, true);
             install_handler(SIGCONT, false);
         }
     }
 
     // Raw keys from an input terminal under a drawn screen; with keys from elsewhere, only the
-    // output terminal's echo is switched off. Output that is no terminal leaves the modes be.
+    // output terminal's echo is switched off. Under a transcript, an input terminal gives keys
+    // one at a time without its echo; its signal keys and its output's line ends stay.
     void set_terminal_modes(bool in_tty) {
         termios saved{};
         if (screen_mode && in_tty && ::tcgetattr(in, &saved) == 0) {
@@ -293,33 +306,40 @@ struct Terminal::Impl {
             raw.c_cflag |= CS8;
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
-            // TCSANOW, never TCSAFLUSH: keys typed ahead of the program are kept.
-            const int fd = in;
-            push([fd, raw] { ::tcsetattr(fd, TCSANOW, &raw); },
-                 [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+            push_modes(in, saved, raw);
+        } else if (typed_for_transcript && ::tcgetattr(in, &saved) == 0) {
+            termios keys_only = saved;
+            keys_only.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+            keys_only.c_cc[VMIN] = 1;
+            keys_only.c_cc[VTIME] = 0;
+            push_modes(in, saved, keys_only);
         } else if (screen_mode && ::tcgetattr(out, &saved) == 0) {
             termios quiet = saved;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-            const int fd = out;
-            push([fd, quiet] { ::tcsetattr(fd, TCSANOW, &quiet); },
-                 [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+            push_modes(out, saved, quiet);
         }
     }
 
-    // The alternate screen without autowrap, and the size to draw on.
+    // TCSANOW, never TCSAFLUSH: keys typed ahead of the program are kept.
+    void push_modes(int fd, const termios& saved, const termios& changed) {
+        push([fd, changed] { ::tcsetattr(fd, TCSANOW, &changed); },
+             [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+    }
+
+    // The alternate screen (unless the last screen is to stay readable) and autowrap off,
+    // where the terminal has them, and the size to draw on.
     void enter_screen() {
-        push([this] { emit_quietly(escape::enter_alternate_screen); },
-             [this] { emit_quietly(escape::leave_alternate_screen); }, true);
-        push([this] { emit_quietly(escape::autowrap_off); },
-             [this] { emit_quietly(escape::autowrap_on); }, true);
-        // Frames hide the cursor and set colours; the way out shows it and resets them.
-        push([] {},
-             [this] {
-                 std::string bytes(escape::reset_attributes);
-                 bytes += escape::show_cursor;
-                 emit_quietly(bytes);
-             },
-             true);
+        if (facts.alternate_screen && !keep_last_screen) {
+            push([this] { emit_quietly(escape::enter_alternate_screen); },
+                 [this] { emit_quietly(escape::leave_alternate_screen); }, true);
+        }
+        if (facts.switches_autowrap) {
+            push([this] { emit_quietly(escape::autowrap_off); },
+                 [this] { emit_quietly(escape::autowrap_on); }, true);
+        }
+        // Frames hide the cursor and set colours; the way out shows it, resets them and clears
+        // the screen (or leaves the last one readable).
+        push([] {}, [this] { emit_quietly(render_end(facts, keep_last_screen)); }, true);
         query_size();
     }
 
@@ -365,13 +385,13 @@ struct Terminal::Impl {
         if (too_small()) {
             if (!message_shown) {
                 emit(render_message(
-                    wording->window_too_small(screen_columns, screen_rows, columns, rows),
-                    columns));
+                    wording->window_too_small(screen_columns, screen_rows, columns, rows), columns,
+                    rows, facts));
                 message_shown = true;
             }
             return;
         }
-        const std::string bytes = render_frame(front ? &*front : nullptr, grid, charset);
+        const std::string bytes = render_frame(front ? &*front : nullptr, grid, facts);
         if (!bytes.empty()) {
             emit(bytes);
         }
@@ -462,9 +482,10 @@ struct Terminal::Impl {
         }
     }
 
-    // Blocks until input, a signal or the lone-ESC timeout.
+    // Blocks until input, a signal or the lone-ESC timeout. Input that has ended is not
+    // waited for: only a signal can then end the wait.
     void wait_for_input() {
-        pollfd fds[2] = {{in, POLLIN, 0}, {pipe_read, POLLIN, 0}};
+        pollfd fds[2] = {{pipe_read, POLLIN, 0}, {input_ended ? -1 : in, POLLIN, 0}};
         const int timeout = decoder.holding() ? escape_timeout_ms : -1;
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0) {
@@ -481,12 +502,33 @@ struct Terminal::Impl {
             }
             return;
         }
-        if (fds[0].revents & POLLNVAL) {
+        if (fds[1].revents & POLLNVAL) {
             input_ended = true;  // standard input was closed
-        } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        } else if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             read_input();
         }
     }
+
+    // Keys the host acts on itself: Ctrl-L repaints (and is no key of the program), Ctrl-D
+    // typed for a transcript ends the input as it would in the terminal's line mode.
+    void take_host_keys() {
+        while (!keys.empty() &&
+               (keys.front() == ctrl_l || (typed_for_transcript && keys.front() == ctrl_d))) {
+            if (keys.front() == ctrl_d) {
+                keys.clear();
+                input_ended = true;
+                return;
+            }
+            keys.pop_front();
+            front.reset();
+            message_shown = false;
+        }
+    }
+
+    // Keys typed while the window is too small wait there, unseen and not acted on, until the
+    // window is large enough to show what they do. Once the terminal is gone (its input ended)
+    // no window will grow, and the keys go on.
+    bool holding_keys() const { return screen_mode && raw_input && too_small() && !input_ended; }
 
     // Reads what has been typed without waiting, during long output.
     void read_ahead() {
@@ -531,7 +573,8 @@ int Terminal::read_key(const Grid& screen) {
     for (;;) {
         t.handle_signals();
         t.check_break();
-        if (!t.keys.empty()) {
+        t.take_host_keys();
+        if (!t.keys.empty() && !t.holding_keys()) {
             const int key = t.keys.front();
             t.keys.pop_front();
             if (key == ctrl_c) {
@@ -581,6 +624,12 @@ void Terminal::transcript(std::string_view utf8) {
 
 void Terminal::flush() {
     impl_->flush_transcript();
+}
+
+void Terminal::finish(const Grid& screen) {
+    if (impl_->keep_last_screen) {
+        impl_->draw(screen);
+    }
 }
 
 void Terminal::restore() {

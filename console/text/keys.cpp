@@ -6,7 +6,9 @@
 //   ESC O x             an SS3 sequence (arrows and F1-F4 on some terminals): dropped
 //   ESC ] ... BEL       a control string (OSC, and DCS, SOS, PM, APC: ESC P, X, ^, _), ended
 //   ESC ] ... ESC \     by BEL or ST; dropped whole
-//   ESC ESC             the first ESC is the escape key on its own
+//   ESC ESC, ESC CR     the ESC is the escape key on its own, and what follows it is read
+//   ESC LF              as usual (an Escape and an Enter typed ahead together are both kept)
+//   ESC [ M b x y       a mouse report (X10 form, three bytes of any value): dropped
 //   ESC x               an Alt combination: dropped with its character, for the PC program
 //                       had no such keys
 //   ESC, then timeout() the escape key (27)
@@ -77,7 +79,9 @@ KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
     if (second == ']' || second == 'P' || second == 'X' || second == '^' || second == '_') {
         return {control_string_length(rest), std::nullopt};
     }
-    if (second == '\x1b') {
+    if (second == '\x1b' || second == '\r' || second == '\n') {
+        // An Escape typed ahead of an Enter (or of another Escape) is the key on its own: the
+        // Enter after it must not be lost as an Alt combination.
         return {1, key::escape};
     }
     if (second < 0x80) {
@@ -103,6 +107,11 @@ std::size_t KeyDecoder::csi_length(std::string_view rest) {
         return 0;
     }
     const auto final = static_cast<unsigned char>(rest[j]);
+    if (final == 'M' && j == 2) {
+        // A mouse report left switched on by another program: ESC [ M and three bytes of
+        // button and position, which may be any bytes at all.
+        return whole_or_wait(rest, 6);
+    }
     return final >= 0x40 && final <= 0x7E ? j + 1 : j;
 }
 

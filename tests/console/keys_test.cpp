@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {'a', 'b', 'c'}},
         KeyCase{"unfinished_control_string", "\x1b]0;ab\x1b", {}},
         KeyCase{"lone_escape", "\x1b", {27}}, KeyCase{"escape_then_sequence", "\x1b\x1b[B", {27}},
-        KeyCase{"unfinished_sequence", "a\x1b[12", {'a'}}));
+        KeyCase{"unfinished_sequence", "a\x1b[12", {'a'}},
+        KeyCase{"escape_and_enter_in_one_burst", "\x1b\r\x1b\r\n\x1b\n", {27, 13, 27, 13, 27, 13}},
+        KeyCase{"mouse_reports", "\x1b[M 5\rq\x1b[M\xC3\xA9!\x1b[<0;10;5Mr\x1b[M#!", {'q', 'r'}}));
 
 TEST(KeyDecoder, HoldsALoneEscapeUntilTheTimeout) {
     KeyDecoder decoder;

@@ -1,6 +1,6 @@
 // The renderer against a small model of a terminal that understands exactly the sequences the
-// renderer lists: every frame, played on a terminal showing the front grid, must leave the back
-// grid on it, and must say no more than the difference.
+// renderer lists (tests/support/terminal_model.h): every frame, played on a terminal showing the
+// front grid, must leave the back grid on it, and must say no more than the difference.
 #include "console/renderer.h"
 
 #include <gtest/gtest.h>
@@ -10,212 +10,13 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "tests/support/terminal_model.h"
 
 namespace korva::console {
 namespace {
 
-// The terminal's view: Unicode characters with the PC attribute the SGR state stands for.
-struct ModelCell {
-    char32_t ch = U' ';
-    std::uint8_t attribute = default_attribute;
-    bool operator==(const ModelCell&) const = default;
-};
-
-class TerminalModel {
-  public:
-    std::array<std::array<ModelCell, screen_columns>, screen_rows> cells{};
-    int row = 0;
-    int column = 0;
-    bool cursor_visible = true;
-    bool hidden_while_drawing = true;  // no glyph was drawn with the cursor showing
-    std::uint8_t attribute = default_attribute;
-    int glyphs_drawn = 0;
-
-    // Puts the model in the state the terminal is in after showing `grid`.
-    void show(const Grid& grid) {
-        for (int r = 0; r < screen_rows; ++r) {
-            for (int c = 0; c < screen_columns; ++c) {
-                cells[r][c] = {cp437_to_unicode(grid.at(r, c).glyph), grid.at(r, c).attribute};
-            }
-        }
-        row = grid.cursor_row;
-        column = grid.cursor_column;
-        cursor_visible = grid.cursor_visible;
-        attribute = default_attribute;
-    }
-
-    void play(const std::string& bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            if (b == 0x1b) {
-                i = control_sequence(bytes, i);
-            } else if (b == '\r') {
-                column = 0;
-                ++i;
-            } else if (b == '\n') {
-                ASSERT_LT(row, screen_rows - 1) << "a line feed that would scroll";
-                ++row;
-                ++i;
-            } else if (b == '\b') {
-                column = column > 0 ? column - 1 : 0;
-                ++i;
-            } else {
-                ASSERT_GE(b, 0x20) << "raw control byte " << int(b) << " sent to the terminal";
-                i = glyph(bytes, i);
-            }
-        }
-    }
-
-    bool shows(const Grid& grid, std::string& why) const {
-        for (int r = 0; r < screen_rows; ++r) {
-            for (int c = 0; c < screen_columns; ++c) {
-                const ModelCell want{cp437_to_unicode(grid.at(r, c).glyph),
-                                     grid.at(r, c).attribute};
-                if (!(cells[r][c] == want)) {
-                    why = "cell (" + std::to_string(r) + ", " + std::to_string(c) + ") differs";
-                    return false;
-                }
-            }
-        }
-        if (row != grid.cursor_row || column != grid.cursor_column) {
-            why = "cursor at (" + std::to_string(row) + ", " + std::to_string(column) + ")";
-            return false;
-        }
-        if (cursor_visible != grid.cursor_visible) {
-            why = "cursor visibility differs";
-            return false;
-        }
-        if (attribute != default_attribute) {
-            why = "frame ended with colours still set";
-            return false;
-        }
-        return true;
-    }
-
-  private:
-    std::size_t glyph(const std::string& bytes, std::size_t i) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        char32_t ch = lead;
-        std::size_t length = 1;
-        if (lead >= 0xF0) {
-            ch = lead & 0x07;
-            length = 4;
-        } else if (lead >= 0xE0) {
-            ch = lead & 0x0F;
-            length = 3;
-        } else if (lead >= 0xC0) {
-            ch = lead & 0x1F;
-            length = 2;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            ch = (ch << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        }
-        if (cursor_visible) {
-            hidden_while_drawing = false;
-        }
-        cells[row][column] = {ch, attribute};
-        if (column < screen_columns - 1) {
-            ++column;
-        }
-        ++glyphs_drawn;
-        return i + length;
-    }
-
-    void sgr(const std::vector<int>& params) {
-        static constexpr int ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        int fg = attribute & 0x0F;
-        int bg = attribute >> 4;
-        if (params.empty()) {
-            fg = 7;
-            bg = 0;
-        }
-        for (const int p : params) {
-            if (p == 0) {
-                fg = 7;
-                bg = 0;
-            } else if (p == 39) {
-                fg = 7;
-            } else if (p == 49) {
-                bg = 0;
-            } else if (p >= 30 && p <= 37) {
-                fg = ansi_to_pc[p - 30];
-            } else if (p >= 90 && p <= 97) {
-                fg = ansi_to_pc[p - 90] + 8;
-            } else if (p >= 40 && p <= 47) {
-                bg = ansi_to_pc[p - 40];
-            } else if (p >= 100 && p <= 107) {
-                bg = ansi_to_pc[p - 100] + 8;
-            } else {
-                ADD_FAILURE() << "unexpected SGR parameter " << p;
-            }
-        }
-        attribute = static_cast<std::uint8_t>(bg << 4 | fg);
-    }
-
-    std::size_t control_sequence(const std::string& bytes, std::size_t i) {
-        EXPECT_EQ(bytes.at(i + 1), '[');
-        i += 2;
-        const bool private_mode = bytes.at(i) == '?';
-        if (private_mode) {
-            ++i;
-        }
-        std::vector<int> params;
-        std::string number;
-        while (i < bytes.size() &&
-               (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == ';')) {
-            if (bytes[i] == ';') {
-                params.push_back(number.empty() ? 0 : std::stoi(number));
-                number.clear();
-            } else {
-                number += bytes[i];
-            }
-            ++i;
-        }
-        if (!number.empty()) {
-            params.push_back(std::stoi(number));
-        }
-        const char final_byte = bytes.at(i);
-        const int n = params.empty() ? 1 : params[0];
-        if (private_mode) {
-            EXPECT_EQ(params, std::vector<int>{25}) << "only the cursor mode is set in a frame";
-            cursor_visible = final_byte == 'h';
-            return i + 1;
-        }
-        switch (final_byte) {
-            case 'H':
-                row = (params.size() > 0 ? params[0] : 1) - 1;
-                column = (params.size() > 1 ? params[1] : 1) - 1;
-                break;
-            case 'A':
-                row -= n;
-                break;
-            case 'B':
-                row += n;
-                break;
-            case 'C':
-                column += n;
-                break;
-            case 'D':
-                column -= n;
-                break;
-            case 'J':
-                EXPECT_EQ(n, 2);
-                for (auto& r : cells) {
-                    r.fill(ModelCell{U' ', attribute});
-                }
-                break;
-            case 'm':
-                sgr(params);
-                break;
-            default:
-                ADD_FAILURE() << "unexpected sequence ending in " << final_byte;
-        }
-        EXPECT_TRUE(row >= 0 && row < screen_rows && column >= 0 && column < screen_columns)
-            << "cursor moved off the screen to (" << row << ", " << column << ")";
-        return i + 1;
-    }
-};
+using korva::testing::ModelCell;
+using korva::testing::TerminalModel;
 
 void write_at(Grid& grid, int row, int column, std::string_view text,
               std::uint8_t attribute = default_attribute) {
@@ -282,12 +83,12 @@ TEST(Renderer, SendsOnlyTheColourThatChanged) {
         std::string sgr;  // what must be sent between the two glyphs
     };
     const Case cases[] = {
-        {0x07, 0x0F, "\x1b[97m"},     // bright white: foreground only
+        {0x07, 0x0F, "\x1b[97;40m"},  // bright white on black: a pair of its own
         {0x1F, 0x4F, "\x1b[41m"},     // blue -> red background, foreground kept
         {0x17, 0x1E, "\x1b[93m"},     // yellow on blue, background kept
         {0x70, 0x07, "\x1b[m"},       // back to the terminal's own colours
         {0x1E, 0xCE, "\x1b[101m"},    // blink bit: bright red background
-        {0x01, 0x17, "\x1b[39;44m"},  // both change
+        {0x01, 0x17, "\x1b[37;44m"},  // both change
     };
     for (const Case& c : cases) {
         Grid front;
@@ -380,6 +181,177 @@ TEST(Renderer, RandomFramesAlwaysLeaveTheBackGrid) {
 TEST(Renderer, MessageWrapsAtWordEndsToTheWidth) {
     const std::string bytes = render_message("Please make this window larger now", 12);
     EXPECT_NE(bytes.find("Please make\r\nthis window\r\nlarger now"), std::string::npos) << bytes;
+}
+
+}  // namespace
+}  // namespace korva::console
+
+namespace korva::console {
+namespace {
+
+// A grid full of every attribute there is, behind a clean terminal.
+Grid grid_of_every_attribute() {
+    Grid grid;
+    for (int i = 0; i < 256; ++i) {
+        grid.at(i / 16, (i % 16) * 5) = Cell{'A', static_cast<std::uint8_t>(i)};
+        grid.at(i / 16, (i % 16) * 5 + 1) = Cell{' ', static_cast<std::uint8_t>(i)};
+    }
+    grid.cursor_visible = false;
+    return grid;
+}
+
+// On a light theme the terminal's own background is light: a coloured cell drawn on it would
+// be bright yellow on white. Every cell whose attribute is not the terminal's own pair must
+// come with both of its colours, whatever came before it.
+TEST(Renderer, EveryColouredCellGetsItsOwnBackground) {
+    for (const Colours colours : {Colours::sixteen, Colours::eight}) {
+        TerminalFacts facts;
+        facts.colours = colours;
+        Grid back = grid_of_every_attribute();
+        if (colours == Colours::eight) {
+            for (int row = 0; row < screen_rows; ++row) {
+                for (int column = 0; column < screen_columns; ++column) {
+                    back.at(row, column).attribute &= 0x7F;  // no bright backgrounds to show
+                }
+            }
+        }
+        TerminalModel model;
+        model.eight_colours = colours == Colours::eight;
+        model.play(render_frame(nullptr, back, facts));
+        std::string why;
+        EXPECT_TRUE(model.shows(back, why)) << why;
+        for (int row = 0; row < screen_rows; ++row) {
+            for (int column = 0; column < screen_columns; ++column) {
+                if (back.at(row, column).attribute != default_attribute) {
+                    ASSERT_TRUE(model.cells[row][column].explicit_pair)
+                        << "attribute " << int(back.at(row, column).attribute) << " at (" << row
+                        << ", " << column << ")";
+                }
+            }
+        }
+        // Changing one coloured cell to another must keep the pair explicit too.
+        Grid next = back;
+        next.at(0, 0) = Cell{'B', 0x0E};
+        next.at(0, 1) = Cell{'C', 0x1E};
+        model.play(render_frame(&back, next, facts));
+        EXPECT_TRUE(model.shows(next, why)) << why;
+        EXPECT_TRUE(model.cells[0][0].explicit_pair && model.cells[0][1].explicit_pair);
+    }
+}
+
+TEST(Renderer, EightColourTerminalsGetBrightForegroundsAsBold) {
+    TerminalFacts facts;
+    facts.colours = Colours::eight;
+    Grid front;
+    front.cursor_visible = false;
+    Grid back = front;
+    back.at(0, 0) = Cell{'a', 0x1E};  // yellow (bright brown) on blue
+    back.at(0, 1) = Cell{'b', 0x16};  // brown on blue: bold off, same background
+    back.at(0, 2) = Cell{'c', 0x1F};  // bright white on blue
+    const std::string bytes = render_frame(&front, back, facts);
+    EXPECT_NE(bytes.find("\x1b[1;33;44ma\x1b[22;33mb\x1b[1;37mc\x1b[m"), std::string::npos)
+        << bytes;
+    // And in long runs of random frames the model, which refuses 90-97 and 100-107, must
+    // always end up showing the grid.
+    std::mt19937 random(2005);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    TerminalModel model;
+    model.eight_colours = true;
+    Grid shown;
+    model.play(render_frame(nullptr, shown, facts));
+    for (int frame = 0; frame < 200; ++frame) {
+        Grid next = shown;
+        for (int e = 0; e < 40; ++e) {
+            next.at(pick(screen_rows), pick(screen_columns)) = Cell{
+                static_cast<std::uint8_t>('a' + pick(26)), static_cast<std::uint8_t>(pick(128))};
+        }
+        model.play(render_frame(&shown, next, facts));
+        std::string why;
+        ASSERT_TRUE(model.shows(next, why)) << "frame " << frame << ": " << why;
+        shown = next;
+    }
+}
+
+TEST(Renderer, NoColoursMeansNoColourSequence) {
+    TerminalFacts facts;
+    facts.colours = Colours::none;
+    const Grid back = grid_of_every_attribute();
+    Grid next = back;
+    next.at(24, 0) = Cell{'z', 0x4E};
+    for (const std::string& bytes :
+         {render_frame(nullptr, back, facts), render_frame(&back, next, facts)}) {
+        TerminalModel model;
+        model.play(bytes);
+        EXPECT_FALSE(model.colour_sent);
+        EXPECT_EQ(bytes.find("\x1b[3"), std::string::npos);
+        EXPECT_EQ(bytes.find("\x1b[4"), std::string::npos);
+    }
+}
+
+// Another program wrote over the screen; the program then clears it. The terminal must be
+// cleared too, not only the cells the program knows it changed.
+TEST(Renderer, AClearedScreenIsErasedOnTheTerminalToo) {
+    Grid front;
+    for (int row = 0; row < screen_rows; ++row) {
+        write_at(front, row, 0, "MAIN MENU");
+    }
+    TerminalModel model;
+    model.show(front);
+    model.cells[12][40] = ModelCell{U'!', default_attribute};  // output of another program
+    Grid back = front;
+    back.clear();
+    ++back.clear_count;  // as the writer counts a clear
+    write_at(back, 0, 0, "MAIN MENU");
+    model.play(render_frame(&front, back, Charset::utf8));
+    std::string why;
+    EXPECT_TRUE(model.shows(back, why)) << why;
+    EXPECT_EQ(model.erases, 1);
+    // Without a clear the same change is a difference only.
+    Grid again = back;
+    write_at(again, 1, 0, "X");
+    model.play(render_frame(&back, again, Charset::utf8));
+    EXPECT_EQ(model.erases, 1);
+}
+
+TEST(Renderer, WithoutCursorOrAutowrapControlNothingItCannotDoIsSent) {
+    TerminalFacts facts;
+    facts.hides_cursor = false;
+    facts.switches_autowrap = false;
+    facts.corner_safe = false;
+    Grid back;
+    write_at(back, 24, 70, "0123456789");
+    back.cursor_visible = false;
+    const std::string bytes = render_frame(nullptr, back, facts);
+    EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos) << bytes;
+    // The bottom right cell would scroll a terminal whose autowrap stays on.
+    EXPECT_NE(bytes.find("012345678"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("0123456789"), std::string::npos) << bytes;
+    EXPECT_EQ(render_message("Please make this window larger", 40, 25, facts).find("\x1b[?25"),
+              std::string::npos);
+}
+
+TEST(Renderer, MessageKeepsItsFirstWordsInAVerySmallWindow) {
+    const std::string text =
+        "Please make this window larger: the loan calculator needs 80 columns and 25 rows.";
+    for (const int rows : {1, 2, 3}) {
+        const std::string bytes = render_message(text, 10, rows);
+        int line_feeds = 0;
+        for (const char c : bytes) {
+            line_feeds += c == '\n';
+        }
+        EXPECT_EQ(line_feeds, rows - 1) << bytes;
+        EXPECT_NE(bytes.find("Please"), std::string::npos) << bytes;
+    }
+}
+
+TEST(Renderer, SessionEndsEitherErasedOrWithTheLastScreenKept) {
+    const TerminalFacts facts;
+    const std::string erased = render_end(facts, false);
+    EXPECT_NE(erased.find(escape::erase_display), std::string::npos);
+    EXPECT_NE(erased.find(escape::show_cursor), std::string::npos);
+    const std::string kept = render_end(facts, true);
+    EXPECT_EQ(kept.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(kept.find("\x1b[25H\r\n"), std::string::npos) << "below the last row";
 }
 
 }  // namespace

@@ -105,6 +105,7 @@ TEST(TerminalHost, QuitSignalGivesTheTerminalBack) {
         ::close(keys[1]);
         ::close(slave);
         ::close(master);
+        ::setenv("TERM", "xterm", 1);  // a terminal that moves its cursor, whatever ran the test
         ::alarm(10);
         ::_exit(run_program(ask_forever));
     }
@@ -123,7 +124,7 @@ TEST(TerminalHost, QuitSignalGivesTheTerminalBack) {
         << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                 : "status " + std::to_string(WEXITSTATUS(status)));
     EXPECT_NE(seen.find(escape::autowrap_on), std::string::npos);
-    EXPECT_NE(seen.find(escape::leave_alternate_screen), std::string::npos);
+    EXPECT_NE(seen.find(escape::show_cursor), std::string::npos);
 }
 
 }  // namespace

@@ -47,15 +47,25 @@ class KorvaTest : public ::testing::Test {
         ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
     }
 
-    static void expect_ended_cleanly(const TmuxSession& s, int status) {
+    // `last_screen` is the text the last screen shows when keys came from a file or a pipe:
+    // that screen is then left readable, the cursor on a new line below it.
+    static void expect_ended_cleanly(const TmuxSession& s, int status,
+                                     const char* last_screen = nullptr) {
         const auto exit = s.wait_for_exit();
         ASSERT_TRUE(exit.has_value()) << "the program did not end\n" << dump(s);
         EXPECT_EQ(*exit, status);
         EXPECT_FALSE(s.modes_before().empty());
         EXPECT_EQ(s.modes_after(), s.modes_before()) << "terminal modes not restored";
-        // Back on the shell's own screen: the program's screens went with the alternate one.
-        EXPECT_FALSE(s.wait_for_text("MAIN MENU", 0ms)) << dump(s);
-        EXPECT_FALSE(s.wait_for_text("Press ENTER", 0ms)) << dump(s);
+        if (last_screen != nullptr) {
+            EXPECT_TRUE(s.wait_for_text(last_screen, 0ms)) << dump(s);
+            EXPECT_EQ(s.cursor().column, 0);
+            EXPECT_EQ(s.format("#{alternate_on}"), "0");
+        } else {
+            // Back on the shell's own screen: the program's screens went with the alternate
+            // one.
+            EXPECT_FALSE(s.wait_for_text("MAIN MENU", 0ms)) << dump(s);
+            EXPECT_FALSE(s.wait_for_text("Press ENTER", 0ms)) << dump(s);
+        }
         EXPECT_TRUE(s.cursor().visible);
     }
 
@@ -80,7 +90,7 @@ TEST_F(KorvaTest, EveryEditionStartsAndEndsCleanly) {
         TmuxSession::Options options;
         options.program = program;
         options.input_file = "/dev/null";
-        expect_ended_cleanly(TmuxSession(options), 0);
+        expect_ended_cleanly(TmuxSession(options), 0, "ENTER");
 
         options.input_file.reset();
         TmuxSession s(options);
@@ -155,19 +165,21 @@ TEST_F(KorvaTest, EndsCleanlyWhenInputEnds) {
         const char* what;
         std::optional<std::string> file;
         std::optional<std::string> text;
+        const char* last_screen;
     };
     for (const Case& c : {
-             Case{"input from /dev/null", "/dev/null", std::nullopt},
-             Case{"input ends at the selection", std::nullopt, "\n"},
-             Case{"input ends after a refused selection", std::nullopt, "\n9\n"},
-             Case{"input ends in the middle of a line", std::nullopt, "\n1"},
+             Case{"input from /dev/null", "/dev/null", std::nullopt, "Press ENTER to start"},
+             Case{"input ends at the selection", std::nullopt, "\n", "MAIN MENU"},
+             Case{"input ends after a refused selection", std::nullopt, "\n9\n",
+                  "Please try again."},
+             Case{"input ends in the middle of a line", std::nullopt, "\n1", "MAIN MENU"},
          }) {
         SCOPED_TRACE(c.what);
         TmuxSession::Options options;
         options.input_file = c.file;
         options.input_text = c.text;
         auto s = start(options);
-        expect_ended_cleanly(*s, 0);
+        expect_ended_cleanly(*s, 0, c.last_screen);
     }
 }
 
@@ -175,7 +187,7 @@ TEST_F(KorvaTest, TypedLinesFromAFileRunTheDialogue) {
     TmuxSession::Options options;
     options.input_text = "\n6\n";
     auto s = start(options);
-    expect_ended_cleanly(*s, 0);
+    expect_ended_cleanly(*s, 0, "MAIN MENU");
 }
 
 TEST_F(KorvaTest, OutputToAFileIsAPlainTranscript) {

@@ -142,8 +142,16 @@ TmuxSession::TmuxSession(const Options& options) {
     if (options.output_to_file) {
         redirect += " > output";
     }
+    if (options.output_through) {
+        redirect += " | " + *options.output_through;
+    }
+    std::string settings;
+    for (const std::string& setting : options.environment) {
+        settings += quote(setting) + " ";
+    }
     // The inner shell records its pid, then becomes the program, so the pid is the program's.
-    const std::string launch = "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\"' " +
+    const std::string launch = (settings.empty() ? "" : "env " + settings) +
+                               "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\"' " +
                                quote(options.program) + redirect;
     std::string command;
     if (options.interactive_shell) {

@@ -24,6 +24,10 @@ class TmuxSession {
         std::optional<std::string> input_file;
         std::optional<std::string> input_text;
         bool output_to_file = false;  // standard output to a file, read back with output()
+        // Standard output through this command to the terminal, as in `korva | cat`.
+        std::optional<std::string> output_through;
+        // NAME=value settings for the program alone (TERM, TERMINFO, NO_COLOR).
+        std::vector<std::string> environment;
         int columns = 80;
         int rows = 25;
         // Run the program as a job of an interactive shell (job control, as a user would);

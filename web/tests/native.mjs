@@ -1,6 +1,8 @@
 // The native programs on a real terminal, for the browser tests to compare with: tmux runs one
 // at 80x25 on a private server, with a UTF-8 locale, in a folder of its own (where korva.prn
-// lands) and with a stand-in lp on PATH that keeps each print job as a file.
+// lands) and with a stand-in lp on PATH that keeps each print job as a file. The terminal is
+// described as one with sixteen colours and more, as xterm.js in the page is, so that the
+// program draws the bright colours the page draws.
 import {execFile} from 'node:child_process';
 import {chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
@@ -89,7 +91,7 @@ export class NativeSession {
                 `echo $? > status\nexec cat > /dev/null\n`);
         await session.tmux(
             'start-server', ';', 'set-option', '-g', 'status', 'off', ';', 'new-session', '-d',
-            '-s', 'web', '-x', '80', '-y', '25', 'env', 'TERM=screen', 'LANG=C.UTF-8',
+            '-s', 'web', '-x', '80', '-y', '25', 'env', 'TERM=screen-256color', 'LANG=C.UTF-8',
             'LC_ALL=C.UTF-8', 'sh', script);
         return session;
     }

@@ -15,7 +15,9 @@ namespace korva::console {
 char32_t cp437_to_unicode(std::uint8_t code);
 // The code page 437 code for a Unicode character, if code page 437 has it.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
-// A readable ASCII stand-in for terminals that cannot show UTF-8 (frames as + - |, shades as #).
+// A readable ASCII stand-in for terminals that cannot show UTF-8: frames as + - |, shades as #,
+// arrows and pointers as > < ^ v, accented letters as their base letters; '?' where there is
+// no fair stand-in.
 char cp437_to_ascii(std::uint8_t code);
 
 // Code page 437 text as UTF-8, every byte shown as its glyph.

@@ -42,6 +42,9 @@ class Grid {
     int cursor_row = 0;
     int cursor_column = 0;
     bool cursor_visible = true;
+    // How many times the program cleared the screen. Not part of what the screen shows (==
+    // ignores it): it tells a renderer that the real terminal is to be cleared too.
+    std::uint32_t clear_count = 0;
 
     friend bool operator==(const Grid& a, const Grid& b);
 

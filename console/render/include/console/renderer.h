@@ -5,7 +5,12 @@
 // the colour attribute that changed are sent. The cursor is hidden while drawing and left at
 // the grid's cursor, shown only when the grid's cursor is visible. A frame starts and ends
 // with the terminal's attributes at their defaults, so the front grid alone tells what the
-// terminal shows.
+// terminal shows. A screen the program cleared since the front grid was drawn is erased on
+// the terminal too, so that whatever another program wrote there goes with it.
+//
+// The renderer speaks the ANSI (ECMA-48) dialect only; the terminal host uses it for a
+// terminal whose description says it addresses the cursor that way, and hands it the facts
+// of that description that drawing depends on (TerminalFacts).
 //
 // Every escape sequence sent to the terminal, by this file and by the terminal host:
 //
@@ -16,20 +21,24 @@
 //   ESC [ ? 25 l        hide the cursor (while drawing, and when the grid's cursor is off)
 //   ESC [ ? 25 h        show the cursor
 //   ESC [ H             cursor home, (0, 0)
-//   ESC [ 2 J           erase the whole display, before a full repaint
+//   ESC [ 2 J           erase the whole display, before a full repaint and at the end
 //   ESC [ r ; c H       cursor to (r - 1, c - 1); ESC [ r H when c is 1
 //   ESC [ n A / B       cursor up / down n rows (n left out when 1)
 //   ESC [ n C / D       cursor right / left n columns (n left out when 1)
 //   CR, CR LF, BS       column 0; column 0 of the next row; one column left
 //   ESC [ m             all attributes to the terminal's defaults
-//   ESC [ p ; ... m     colours: 30-37 / 90-97 foreground, 40-47 / 100-107 background,
-//                       39 / 49 the terminal's own foreground / background
+//   ESC [ p ; ... m     colours: 30-37 / 90-97 foreground, 40-47 / 100-107 background;
+//                       on an eight-colour terminal 1 / 22 (bold / normal) for the bright
+//                       foregrounds instead of 90-97
 //
 // Colours: the PC attribute's low nibble is the foreground, the high nibble the background.
 // Light grey on black, the PC's ordinary text, is drawn in the terminal's own colours so the
-// program keeps the look the user chose; other colours are the 16 ANSI colours, bright ones
-// (8-15) as 90-97 and 100-107. The PC's blink bit is taken as a bright background, as with
-// blinking switched off on a VGA adapter.
+// program keeps the look the user chose. Every other attribute is drawn as the pair it is, an
+// explicit foreground on an explicit background (black included), so that a screen looks the
+// same on a light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
+// the terminal has sixteen colours. The PC's blink bit is taken as a bright background, as
+// with blinking switched off on a VGA adapter. A terminal without colours (or a user who set
+// NO_COLOR) gets no colour at all.
 #pragma once
 
 #include <string>
@@ -54,15 +63,41 @@ inline constexpr std::string_view erase_display = "\x1b[H\x1b[2J";
 // stand-ins for a terminal whose locale is not UTF-8.
 enum class Charset { utf8, ascii };
 
+// How many colours the terminal's description has: none, the eight ANSI colours, or sixteen
+// (the bright ones as colours of their own).
+enum class Colours { none, eight, sixteen };
+
+// What the terminal can do, as far as the bytes sent to it depend on it.
+struct TerminalFacts {
+    Charset charset = Charset::utf8;
+    Colours colours = Colours::sixteen;
+    bool hides_cursor = true;       // it can hide and show the cursor
+    bool switches_autowrap = true;  // autowrap can be turned off
+    // A glyph in the bottom right corner leaves the screen where it is: autowrap is off or
+    // absent, or the terminal holds the wrap back until the next glyph.
+    bool corner_safe = true;
+    bool alternate_screen = true;  // it keeps the shell's screen aside while the program runs
+};
+
 // The bytes that turn the terminal from showing `front` into showing `back`. With no front
-// (at start, after a resize or a resume, when what the terminal shows is unknown) the display
-// is erased and everything is drawn. Nothing at all comes out when front and back are equal.
+// (at start, after a resize or a resume, when what the terminal shows is unknown), or when the
+// program cleared the screen since `front`, the display is erased and everything is drawn.
+// Nothing at all comes out when front and back are equal.
+std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts);
+// The same for a terminal with every capability, glyphs in `charset`.
 std::string render_frame(const Grid* front, const Grid& back, Charset charset);
 
 // A full-screen message in place of the grid, for a terminal too small to show it: the
-// display erased, the text written from (0, 0) and wrapped at word ends to `columns`, the
-// cursor hidden.
-std::string render_message(std::string_view text, int columns);
+// display erased, the text written from (0, 0) and wrapped at word ends to `columns`, at most
+// `rows` lines of it so that nothing scrolls its first words away, the cursor hidden.
+std::string render_message(std::string_view text, int columns, int rows = screen_rows,
+                           const TerminalFacts& facts = {});
+
+// The bytes that end a session on the terminal: attributes reset and the cursor shown; the
+// last screen either erased (so the shell's prompt does not appear among its leftovers where
+// there is no alternate screen to leave, or the alternate screen does not keep it apart), or
+// kept readable with the cursor on a new line below it.
+std::string render_end(const TerminalFacts& facts, bool keep_last_screen);
 
 // The bytes one glyph is drawn as: control codes as their PC glyphs, never as raw controls.
 void append_glyph(std::string& out, std::uint8_t glyph, Charset charset);

@@ -1,8 +1,9 @@
 // The real terminal as a Host: the only code that touches termios, ioctl, read, write and
 // signals. On a terminal it takes the screen over as a full-screen program does (raw mode,
-// the alternate screen, no autowrap) and draws the console's grid with the renderer; every
-// change it makes is undone on every way out. Standard input that is no terminal is read as
-// typed lines; standard output that is no terminal gets a plain UTF-8 transcript.
+// the alternate screen, no autowrap, as far as the terminal's terminfo description has them)
+// and draws the console's grid with the renderer; every change it makes is undone on every way
+// out. Standard input that is no terminal is read as typed lines; standard output that is no
+// terminal, or a terminal that cannot have its cursor moved, gets a plain UTF-8 transcript.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,9 @@ class Terminal : public Host {
 
     // Sends the transcript still buffered; a failure throws as transcript() does.
     void flush();
+    // The session is over and `screen` is how it ended: where the last screen stays readable
+    // after the program (keys from a file or a pipe), that screen is drawn.
+    void finish(const Grid& screen);
     // Undoes every terminal change now (also done by the destructor).
     void restore();
 

@@ -1,0 +1,128 @@
+// The terminal's facts. The terminfo database is read through ncurses' low-level library
+// (setupterm, tigetstr, tigetnum); the description is freed again at once, as nothing else
+// of it is used. term.h defines macros with everyday names (columns, lines), so it is kept to
+// this one function's file.
+#include "console/terminal_facts.h"
+
+#include <langinfo.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <curses.h>
+#include <term.h>
+
+namespace korva::console {
+namespace {
+
+bool has_string(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && value[0] != '\0';
+}
+
+bool set(const char* value) {
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+std::optional<TerminalDescription> read_terminal_description(const char* term) {
+    if (!set(term)) {
+        return std::nullopt;
+    }
+    int status = 0;
+    // No descriptor is needed: the description is only read, never used to draw; -1 keeps
+    // setupterm from asking a terminal for its size.
+    if (setupterm(term, -1, &status) != OK || status != 1) {
+        return std::nullopt;
+    }
+    TerminalDescription d;
+    const char* cup = tigetstr("cup");
+    d.ansi_cursor_address = cup != nullptr && cup != reinterpret_cast<const char*>(-1) &&
+                            std::strncmp(cup, "\x1b[", 2) == 0;
+    d.alternate_screen = has_string("smcup") && has_string("rmcup");
+    d.hides_cursor = has_string("civis") && has_string("cnorm");
+    d.switches_autowrap = has_string("rmam") && has_string("smam");
+    d.autowraps = tigetflag("am") > 0;
+    d.wraps_late = tigetflag("xenl") > 0;
+    const int colours = tigetnum("colors");
+    d.colours = colours > 0 && has_string("setaf") && has_string("setab") ? colours : 0;
+    del_curterm(cur_term);
+    cur_term = nullptr;
+    return d;
+}
+
+bool locale_name_is_utf8(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    std::string_view codeset = name.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    std::string lower;
+    for (const char c : codeset) {
+        if (c != '-' && c != '_') {
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return lower == "utf8";
+}
+
+Charset choose_charset(const char* installed_codeset, const char* lc_all, const char* lc_ctype,
+                       const char* lang) {
+    if (installed_codeset != nullptr) {
+        return std::strcmp(installed_codeset, "UTF-8") == 0 ||
+                       std::strcmp(installed_codeset, "utf8") == 0
+                   ? Charset::utf8
+                   : Charset::ascii;
+    }
+    for (const char* name : {lc_all, lc_ctype, lang}) {
+        if (set(name)) {
+            return locale_name_is_utf8(name) ? Charset::utf8 : Charset::ascii;
+        }
+    }
+    return Charset::ascii;
+}
+
+std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>& description,
+                                       const char* no_color, Charset charset) {
+    if (!description || !description->ansi_cursor_address) {
+        return std::nullopt;
+    }
+    TerminalFacts facts;
+    facts.charset = charset;
+    facts.alternate_screen = description->alternate_screen;
+    facts.hides_cursor = description->hides_cursor;
+    facts.switches_autowrap = description->switches_autowrap;
+    facts.corner_safe =
+        description->switches_autowrap || !description->autowraps || description->wraps_late;
+    facts.colours = set(no_color)                ? Colours::none
+                    : description->colours >= 16 ? Colours::sixteen
+                    : description->colours >= 8  ? Colours::eight
+                                                 : Colours::none;
+    return facts;
+}
+
+std::optional<TerminalFacts> terminal_facts_from_environment() {
+    // The locale's codeset is looked up with the user's locale in force for a moment; the
+    // program's own locale is put back so nothing else (number formatting, say) changes.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    std::string codeset;
+    const bool installed = std::setlocale(LC_CTYPE, "") != nullptr;
+    if (installed) {
+        const char* name = nl_langinfo(CODESET);
+        codeset = name != nullptr ? name : "";
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    const Charset charset =
+        choose_charset(installed ? codeset.c_str() : nullptr, std::getenv("LC_ALL"),
+                       std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    return facts_for(read_terminal_description(std::getenv("TERM")), std::getenv("NO_COLOR"),
+                     charset);
+}
+
+}  // namespace korva::console

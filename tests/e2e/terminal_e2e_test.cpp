@@ -1,0 +1,180 @@
+// The plain edition as a good citizen of the terminal it runs on, in tmux: a repaint on Ctrl-L
+// after another program wrote over the screen, each answer once with the output through a
+// pipe, a cleared screen at the end where the terminal has no alternate screen, and keys held
+// while the window is too small.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/tmux_session.h"
+
+namespace korva::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using korva::testing::TmuxSession;
+
+const std::string prompt = "Please Enter Your Selection and then hit <ENTER>";
+
+class TerminalCitizen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!TmuxSession::tmux_available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+
+    static TmuxSession::Options korva() {
+        TmuxSession::Options options;
+        options.program = KORVA_PROGRAM;
+        return options;
+    }
+
+    static std::string dump(const TmuxSession& s) {
+        std::string text = "the pane shows:\n";
+        for (const auto& row : s.screen()) {
+            text += "|" + row + "\n";
+        }
+        return text;
+    }
+
+    static void reach_menu(TmuxSession& s) {
+        ASSERT_TRUE(s.wait_for_text("Press ENTER to start")) << dump(s);
+        s.press("Enter");
+        ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
+    }
+
+    static int count_on_screen(const TmuxSession& s, const std::string& text) {
+        int count = 0;
+        for (const auto& row : s.screen()) {
+            for (auto at = row.find(text); at != std::string::npos;
+                 at = row.find(text, at + text.size())) {
+                ++count;
+            }
+        }
+        return count;
+    }
+};
+
+// A background job, `write` or a mail notice writes straight to the terminal. Ctrl-L at the
+// prompt brings the program's screen back exactly.
+TEST_F(TerminalCitizen, CtrlLRepaintsTheScreenAfterForeignOutput) {
+    TmuxSession s(korva());
+    reach_menu(s);
+    const TmuxSession::Screen menu = s.screen();
+    const std::string tty = s.format("#{pane_tty}");
+    {
+        std::ofstream foreign(tty);
+        foreign << "\r\n\x1b[10;5HMessage from a background job\r\nYou have new mail\r\n";
+    }
+    ASSERT_TRUE(s.wait_for_text("You have new mail")) << dump(s);
+    s.press("C-l");
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen& now) { return now == menu; })) << dump(s);
+    // Ctrl-L is no part of the answer: the selection typed after it is read as it stands.
+    s.type("6");
+    s.press("Enter");
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << dump(s);
+    EXPECT_EQ(*status, 0);
+}
+
+// The prepared-for name keeps every key typed, controls included: Ctrl-L there repaints and
+// is still no part of the name.
+TEST_F(TerminalCitizen, CtrlLIsNeverKeptAsACharacter) {
+    TmuxSession s(korva());
+    reach_menu(s);
+    s.type("3");
+    s.press("Enter");
+    const std::string question = "Who is this Report Prepared for?";
+    ASSERT_TRUE(s.wait_for_text(question)) << dump(s);
+    s.type("An");
+    s.press("C-l");
+    s.type("n");
+    ASSERT_TRUE(s.wait_for_text(question + "  Ann")) << dump(s);
+    EXPECT_EQ(count_on_screen(s, "\u2640"), 0) << "Ctrl-L shown as its glyph\n" << dump(s);
+    s.press("C-c");
+    EXPECT_TRUE(s.wait_for_exit().has_value()) << dump(s);
+}
+
+// korva | cat: the output a pipe, the keyboard the terminal. The terminal's own echo would show
+// each answer a second time beside the transcript's.
+TEST_F(TerminalCitizen, OutputThroughAPipeShowsEachAnswerOnce) {
+    TmuxSession::Options options = korva();
+    options.output_through = "cat";
+    TmuxSession s(options);
+    ASSERT_TRUE(s.wait_for_text("Press ENTER to start")) << dump(s);
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
+    s.type("7788");
+    ASSERT_TRUE(s.wait_for_text("7788")) << dump(s);
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("Please try again.")) << dump(s);
+    EXPECT_EQ(count_on_screen(s, "7788"), 1) << dump(s);
+    s.type("6");
+    s.press("Enter");
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << dump(s);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(s.modes_after(), s.modes_before()) << "terminal modes not restored";
+}
+
+// A terminal description without an alternate screen (as GNU screen has by default): the
+// program draws on the terminal's own screen, and clears it when it ends, so that the shell's
+// prompt does not come up among the last screen's leftovers.
+TEST_F(TerminalCitizen, ATerminalWithoutAnAlternateScreenEndsCleared) {
+    std::string dir = (std::filesystem::temp_directory_path() / "korva-terminfo-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::ofstream(dir + "/noalt.src")
+        << "korva-noalt|screen without its alternate screen,\n\tsmcup@, rmcup@, use=screen,\n";
+    const std::string tic = "tic -x -o '" + dir + "' '" + dir + "/noalt.src' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(tic.c_str()), 0) << "tic could not compile the description";
+
+    TmuxSession::Options options = korva();
+    options.environment = {"TERM=korva-noalt", "TERMINFO=" + dir};
+    {
+        TmuxSession s(options);
+        reach_menu(s);
+        EXPECT_EQ(s.format("#{alternate_on}"), "0") << "no alternate screen to switch to";
+        s.type("6");
+        s.press("Enter");
+        const auto status = s.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << dump(s);
+        EXPECT_EQ(*status, 0);
+        const TmuxSession::Screen after = s.screen();
+        EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](const std::string& row) {
+            return row.empty();
+        })) << dump(s);
+        EXPECT_TRUE(s.cursor().visible);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+// Keys typed while the "make this window larger" notice is up are not acted on unseen: they
+// wait until the window is large enough, then take effect. In a very small window the notice's
+// first words still show.
+TEST_F(TerminalCitizen, KeysTypedWhileTheWindowIsTooSmallWait) {
+    TmuxSession s(korva());
+    reach_menu(s);
+    s.resize(20, 3);
+    ASSERT_TRUE(s.wait_for([](const TmuxSession::Screen& screen) {
+        return !screen.empty() && screen[0].rfind("Please make", 0) == 0;
+    })) << dump(s);
+    s.type("6");
+    s.press("Enter");
+    EXPECT_FALSE(s.wait_for_exit(1s).has_value()) << "the selection was acted on unseen";
+    s.resize(80, 25);
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << "the held selection was never acted on\n" << dump(s);
+    EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
+}  // namespace korva::e2e

@@ -48,6 +48,7 @@ EM_JS(void, page_session_ended, (), {
 // clang-format on
 
 constexpr int ctrl_c = 3;
+constexpr int ctrl_l = 12;
 constexpr double frame_interval_ms = 33;        // at most about 30 frames a second
 constexpr unsigned progress_check_every = 256;  // output_progress reads the clock this often
 
@@ -114,6 +115,11 @@ int WebHost::read_key(const console::Grid& screen) {
         if (!keys_.empty()) {
             const int key = keys_.front();
             keys_.pop_front();
+            // Ctrl-L repaints the whole screen, as on a terminal, and is no key of the program.
+            if (key == ctrl_l) {
+                front_.reset();
+                continue;
+            }
             return key;
         }
         draw(screen);

@@ -127,11 +127,12 @@ export class WebSession {
         }
     }
 
-    // Enter, or C-c for Ctrl-C (the names tmux gives them).
+    // Enter, or C-c and C-l for Ctrl-C and Ctrl-L (the names tmux gives them).
     async press(key) {
-        if (key === 'C-c') {
+        const control = /^C-([a-z])$/.exec(key);
+        if (control) {
             await this.page.keyboard.down('Control');
-            await this.page.keyboard.press('KeyC');
+            await this.page.keyboard.press('Key' + control[1].toUpperCase());
             await this.page.keyboard.up('Control');
         } else {
             await this.page.keyboard.press(key);
@@ -178,14 +179,14 @@ export function describe(shown) {
         `\ncursor (${shown.cursor.row}, ${shown.cursor.column})`;
 }
 
-// Types `keys` on both sides: text as it is, "\r" as Enter, "\x03" as Ctrl-C.
+// Types `keys` on both sides: text as it is, "\r" as Enter, "\x03" as Ctrl-C, "\x0c" as
+// Ctrl-L.
 export async function typeBoth(sides, keys) {
-    for (const part of keys.split(/(\r|\x03)/).filter((p) => p !== '')) {
+    const named = {'\r': 'Enter', '\x03': 'C-c', '\x0c': 'C-l'};
+    for (const part of keys.split(/(\r|\x03|\x0c)/).filter((p) => p !== '')) {
         for (const side of sides) {
-            if (part === '\r') {
-                await side.press('Enter');
-            } else if (part === '\x03') {
-                await side.press('C-c');
+            if (named[part]) {
+                await side.press(named[part]);
             } else {
                 await side.type(part);
             }

@@ -23,7 +23,8 @@ test(
         await sideBySide(shared, 'plain', [
             {until: 'Press ENTER to start', keys: '\r'},
             {until: menuPrompt, keys: '1\r'},
-            {until: 'Who is this Report Prepared for?', keys: 'John Doe\r'},
+            // Ctrl-L in the middle of the name repaints and is no part of it.
+            {until: 'Who is this Report Prepared for?', keys: 'Jo\x0chn Doe\r'},
             {until: 'Enter Loan Amount:', keys: '0\r'},
             {until: 'Please try again.', keys: '100000\r'},
             {until: 'Enter Interest Rate:', keys: '.12\r'},

@@ -1,13 +1,14 @@
 // A disk file, written with write(2) as the report goes, so that what the console has flushed
-// is in the file.
-#include "console/system_devices.h"
-
+// is in the file. Only a disk file will do: a pipe would hold the program in its open until a
+// reader came, and a device would swallow the report or hold it back; neither is written.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "console/system_devices.h"
 #include "posix_io.h"
 
 namespace korva::console {
@@ -26,10 +27,20 @@ class DiskFile : public ReportJob {
         }
     }
 
+    // A part that fails may have reached the file in part (a full disk, a file-size limit):
+    // held() says how much.
     std::string write(std::string_view report) override {
-        const int error = posix_io::write_all(fd_, device_text(report));
-        return error == 0 ? std::string() : posix_io::plain_reason(error);
+        std::size_t written = 0;
+        const int error = posix_io::write_all(fd_, device_text(report), &written);
+        held_.device_bytes += written;
+        if (error == 0) {
+            return {};
+        }
+        held_.of_failed_part = report_bytes_within(report, written);
+        return posix_io::plain_reason(error);
     }
+
+    std::optional<Held> held() const override { return held_; }
 
     std::string finish() override {
         const int fd = std::exchange(fd_, -1);
@@ -42,22 +53,59 @@ class DiskFile : public ReportJob {
 
   private:
     int fd_;
+    Held held_;
 };
+
+// What a path that is not a disk file is, in a user's words.
+std::string what_it_is(mode_t mode) {
+    return S_ISFIFO(mode)   ? "a pipe"
+           : S_ISCHR(mode)  ? "a device"
+           : S_ISBLK(mode)  ? "a disk device"
+           : S_ISDIR(mode)  ? "a folder"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "something else";
+}
 
 }  // namespace
 
 ReportDevice::Opened DiskFiles::open(std::string_view name) {
     const std::string path(name);
+    Opened opened;
+    const auto refuse = [&opened](mode_t mode) {
+        opened.not_a_file = true;
+        opened.reason = what_it_is(mode);
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        refuse(info.st_mode);
+        return opened;
+    }
+    // Not emptied, and without waiting, until it is known to be a disk file: it may have
+    // become something else since the look above.
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    Opened opened;
+    if (fd < 0 && errno == ENXIO) {
+        refuse(S_IFIFO);  // a pipe with no reader
+        return opened;
+    }
     if (fd < 0) {
         opened.reason = posix_io::plain_reason(errno);
-    } else {
-        opened.job = std::make_unique<DiskFile>(fd);
+        return opened;
     }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        (void)::close(fd);
+        refuse(info.st_mode);
+        return opened;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        opened.reason = posix_io::plain_reason(errno);
+        (void)::close(fd);
+        return opened;
+    }
+    opened.job = std::make_unique<DiskFile>(fd);
     return opened;
 }
 

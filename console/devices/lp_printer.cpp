@@ -1,9 +1,12 @@
-// The print spooler. A job is collected in a temporary file as the program wrote it (a long
-// schedule stays out of memory, and a job that does not print can be read back for the
-// screen); at finish it is turned into device text in a second temporary file, which becomes
-// lp's standard input (no pipe, so lp leaving early cannot hurt us). lp's output never
+// The print spooler. A job is collected as device text in a temporary file (a long schedule
+// stays out of memory, and a job that does not print can be read back for the screen), and at
+// finish that very file is lp's standard input: no pipe, so lp leaving early cannot hurt us,
+// and the offset lp leaves in it tells whether it read the whole job. lp's output never
 // reaches the terminal: its standard output goes nowhere, its standard error is kept for the
-// reason told when it fails.
+// reason told when it fails. lp runs in a process group of its own, so that it and whatever
+// it starts can be ended together, and is followed through SIGCHLD, which wakes the host's
+// wait through a pipe: a stop is seen as well as an end, and the host watches signals and
+// keys meanwhile.
 #include "console/system_devices.h"
 
 #include <fcntl.h>
@@ -13,9 +16,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/cp437.h"
 #include "posix_io.h"
@@ -77,28 +82,88 @@ std::string first_error_line(int fd) {
     return text;
 }
 
-// While it lives, children become waitable: a program started with SIGCHLD ignored (which an
-// exec passes on) would otherwise have lp reaped unseen, and a job that printed be told as lost.
-class ChildrenWaitable {
-  public:
-    ChildrenWaitable() {
-        struct sigaction dflt {};
-        dflt.sa_handler = SIG_DFL;
-        sigemptyset(&dflt.sa_mask);
-        restore_ = ::sigaction(SIGCHLD, &dflt, &old_) == 0;
+volatile std::sig_atomic_t child_wake_fd = -1;
+
+extern "C" void note_child(int) {
+    const int saved_errno = errno;
+    if (child_wake_fd >= 0) {
+        const char byte = 0;
+        // A full pipe already holds a wake-up.
+        [[maybe_unused]] const ssize_t n = ::write(child_wake_fd, &byte, 1);
     }
-    ~ChildrenWaitable() {
+    errno = saved_errno;
+}
+
+// While it lives, every change in a child's state (an end or a stop) writes a byte to a pipe.
+// It also makes children waitable: a program started with SIGCHLD ignored (which an exec
+// passes on) would otherwise have lp reaped unseen, and a job that printed be told as lost.
+class ChildWatch {
+  public:
+    ChildWatch() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            error_ = errno;
+            return;
+        }
+        read_fd_ = fds[0];
+        write_fd_ = fds[1];
+        child_wake_fd = write_fd_;
+        struct sigaction mine {};
+        mine.sa_handler = note_child;
+        sigemptyset(&mine.sa_mask);
+        mine.sa_flags = SA_RESTART;
+        if (::sigaction(SIGCHLD, &mine, &old_) != 0) {
+            error_ = errno;
+        } else {
+            restore_ = true;
+        }
+    }
+    ~ChildWatch() {
         if (restore_) {
             (void)::sigaction(SIGCHLD, &old_, nullptr);
         }
+        child_wake_fd = -1;
+        if (read_fd_ >= 0) {
+            (void)::close(read_fd_);
+            (void)::close(write_fd_);
+        }
     }
-    ChildrenWaitable(const ChildrenWaitable&) = delete;
-    ChildrenWaitable& operator=(const ChildrenWaitable&) = delete;
+    ChildWatch(const ChildWatch&) = delete;
+    ChildWatch& operator=(const ChildWatch&) = delete;
+
+    int error() const { return error_; }
+    int wake_fd() const { return read_fd_; }
+    void drain() const {
+        char bytes[64];
+        while (::read(read_fd_, bytes, sizeof bytes) > 0) {
+        }
+    }
 
   private:
     struct sigaction old_ {};
     bool restore_ = false;
+    int read_fd_ = -1;
+    int write_fd_ = -1;
+    int error_ = 0;
 };
+
+// Ends lp and whatever it started, stopped or not, and collects it.
+void end_lp(pid_t child) {
+    (void)::kill(-child, SIGKILL);
+    (void)::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+std::string signal_words(int sig) {
+    const char* name = ::strsignal(sig);
+    std::string words = "signal " + std::to_string(sig);
+    if (name != nullptr && *name != '\0') {
+        words += " (" + std::string(name) + ")";
+    }
+    return words;
+}
 
 // A temporary file closed when it goes.
 struct TempFile {
@@ -116,7 +181,7 @@ struct TempFile {
 
 // Starts lp with `input` as its standard input, /dev/null as its output and `errors` as its
 // standard error, every signal at its default and none blocked, whatever the terminal code
-// has arranged for this program. 0 or the error of the start.
+// has arranged for this program, in a process group of its own. 0 or the error of the start.
 int spawn_lp(const std::string& lp, int input, int errors, pid_t& child) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -142,8 +207,10 @@ int spawn_lp(const std::string& lp, int input, int errors, pid_t& child) {
         (error = posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO)) == 0 &&
         (error = posix_spawnattr_setsigmask(&attributes, &none)) == 0 &&
         (error = posix_spawnattr_setsigdefault(&attributes, &all)) == 0 &&
-        (error = posix_spawnattr_setflags(&attributes,
-                                          POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) == 0) {
+        (error = posix_spawnattr_setpgroup(&attributes, 0)) == 0 &&
+        (error =
+             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                       POSIX_SPAWN_SETPGROUP)) == 0) {
         error = posix_spawn(&child, lp.c_str(), &actions, &attributes, argv, environ);
     }
     (void)posix_spawn_file_actions_destroy(&actions);
@@ -151,88 +218,123 @@ int spawn_lp(const std::string& lp, int input, int errors, pid_t& child) {
     return error;
 }
 
-// How lp ended, as the reason a job did not print; empty when it printed.
-std::string lp_outcome(int status, const std::string& said) {
+// How lp ended, as the reason a job did not print; empty when it printed. `taken` is how much
+// of the job's `size` bytes lp read.
+std::string lp_outcome(int status, const std::string& said, std::size_t taken, std::size_t size) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (taken < size) {
+            return "lp read only " + std::to_string(taken) + " of " + std::to_string(size) +
+                   " bytes";
+        }
         return {};
     }
     if (!said.empty()) {
         return said.rfind("lp", 0) == 0 ? said : "lp: " + said;
     }
     if (WIFSIGNALED(status)) {
-        return "lp was stopped by signal " + std::to_string(WTERMSIG(status));
+        return "lp was killed by " + signal_words(WTERMSIG(status));
     }
     return "lp ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
 class PrintJob : public ReportJob {
   public:
-    PrintJob(std::string lp, std::FILE* spool) : lp_(std::move(lp)), spool_(spool) {}
+    PrintJob(Host& host, std::chrono::milliseconds stall_limit, std::string lp, std::FILE* spool)
+        : host_(host), stall_limit_(stall_limit), lp_(std::move(lp)), spool_(spool) {}
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
     ~PrintJob() override { (void)std::fclose(spool_); }
 
     // The spool is written with write(2) on its descriptor only, so size_ is exactly what it
-    // holds.
+    // holds of whole parts; a part that failed is not counted, even where some of it reached
+    // the file.
     std::string write(std::string_view report) override {
-        if (const int error = posix_io::write_all(fileno(spool_), report)) {
+        const std::string device = device_text(report);
+        if (const int error = posix_io::write_all(fileno(spool_), device)) {
             return plain_reason(error);
         }
-        size_ += report.size();
+        size_ += device.size();
         return {};
     }
 
     std::string finish() override { return submit(); }
 
     std::string replay(const std::function<void(std::string_view)>& show) const override {
+        ReportTextDecoder decoder;
         const int error =
-            posix_io::read_back(fileno(spool_), size_, [&show](std::string_view part) {
-                show(part);
+            posix_io::read_back(fileno(spool_), size_, [&show, &decoder](std::string_view part) {
+                show(decoder.feed(part));
                 return 0;
             });
+        show(decoder.finish());
         return error == 0 ? std::string() : plain_reason(error);
     }
 
   private:
-    // The job as device text, in `device`, read from its start; 0 or the errno.
-    int prepare(const TempFile& device) const {
-        int error = posix_io::read_back(fileno(spool_), size_, [&device](std::string_view part) {
-            return posix_io::write_all(device.fd(), device_text(part));
-        });
-        if (error == 0 && ::lseek(device.fd(), 0, SEEK_SET) != 0) {
-            error = errno;
-        }
-        return error;
-    }
-
-    // Runs lp on the job and waits for it. Empty when it printed, otherwise why not.
+    // Runs lp on the job and follows it to its end. Empty when it printed, otherwise why not.
+    // Should the host end the program meanwhile, lp is ended first.
     std::string submit() const {
-        const TempFile device;
-        if (device.file == nullptr) {
+        if (::lseek(fileno(spool_), 0, SEEK_SET) != 0) {
             return "could not prepare it: " + plain_reason(errno);
-        }
-        if (const int error = prepare(device)) {
-            return "could not prepare it: " + plain_reason(error);
         }
         const TempFile errors;
         if (errors.file == nullptr) {
             return "could not prepare it: " + plain_reason(errno);
         }
-        const ChildrenWaitable waitable;
+        const ChildWatch watch;
+        if (watch.error() != 0) {
+            return "lp could not be followed: " + plain_reason(watch.error());
+        }
         pid_t child = -1;
-        if (const int error = spawn_lp(lp_, device.fd(), errors.fd(), child)) {
+        if (const int error = spawn_lp(lp_, fileno(spool_), errors.fd(), child)) {
             return "lp could not be started: " + plain_reason(error);
         }
         int status = 0;
-        pid_t waited = -1;
-        while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+        // lp's progress is the offset it has read the job to; a stall is time without any.
+        off_t read_to = 0;
+        auto stalled_since = std::chrono::steady_clock::now();
+        for (;;) {
+            const pid_t waited = ::waitpid(child, &status, WNOHANG | WUNTRACED);
+            if (waited == child && WIFSTOPPED(status)) {
+                // A stopped lp would hold the program for ever; its job is given up.
+                end_lp(child);
+                return "lp was stopped; the job is abandoned";
+            }
+            if (waited == child) {
+                break;
+            }
+            if (waited < 0 && errno != EINTR) {
+                const int error = errno;
+                end_lp(child);
+                return "lp could not be followed: " + plain_reason(error);
+            }
+            const off_t offset = ::lseek(fileno(spool_), 0, SEEK_CUR);
+            const auto now = std::chrono::steady_clock::now();
+            if (offset != read_to) {
+                read_to = offset;
+                stalled_since = now;
+            } else if (now - stalled_since >= stall_limit_) {
+                end_lp(child);
+                return "lp stalled; the job is abandoned";
+            }
+            try {
+                // A look at lp's progress every second at least.
+                (void)host_.wait_readable(watch.wake_fd(), static_cast<int>(std::min<long long>(
+                                                               1000, stall_limit_.count())));
+            } catch (...) {
+                end_lp(child);
+                throw;
+            }
+            watch.drain();
         }
-        if (waited < 0) {
-            return "lp could not be followed: " + plain_reason(errno);
-        }
-        return lp_outcome(status, first_error_line(errors.fd()));
+        // lp read its standard input through the file offset it shares with the spool.
+        const off_t taken = ::lseek(fileno(spool_), 0, SEEK_CUR);
+        return lp_outcome(status, first_error_line(errors.fd()),
+                          taken < 0 ? size_ : static_cast<std::size_t>(taken), size_);
     }
 
+    Host& host_;
+    std::chrono::milliseconds stall_limit_;
     std::string lp_;  // the lp program found on PATH at open
     std::FILE* spool_;
     std::size_t size_ = 0;
@@ -248,7 +350,7 @@ ReportDevice::Opened LpPrinter::open(std::string_view name) {
         opened.absent = true;
         opened.reason = "No printer command (lp) was found";
     } else if (std::FILE* spool = posix_io::private_tmpfile()) {
-        opened.job = std::make_unique<PrintJob>(std::move(lp), spool);
+        opened.job = std::make_unique<PrintJob>(host_, stall_limit_, std::move(lp), spool);
     } else {
         opened.reason = plain_reason(errno);
     }

@@ -9,21 +9,25 @@
 
 namespace korva::console::posix_io {
 
-int write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes, std::size_t* written) {
+    std::size_t count = 0;
+    int error = 0;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        if (written == 0) {
-            return EIO;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        count += static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return 0;
+    if (written != nullptr) {
+        *written = count;
+    }
+    return error;
 }
 
 std::string plain_reason(int error) {
@@ -32,6 +36,8 @@ std::string plain_reason(int error) {
             return "the disk is full";
         case EDQUOT:
             return "disk quota used up";
+        case EFBIG:
+            return "file too large";
         case EROFS:
             return "disk write-protected";
         case EACCES:

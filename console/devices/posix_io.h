@@ -10,8 +10,9 @@
 
 namespace korva::console::posix_io {
 
-// Writes all of `bytes`, through partial writes and interruptions; 0 or the errno.
-int write_all(int fd, std::string_view bytes);
+// Writes all of `bytes`, through partial writes and interruptions; 0 or the errno. `written`,
+// when given, counts what reached the descriptor, all of it or not.
+int write_all(int fd, std::string_view bytes, std::size_t* written = nullptr);
 
 // errno in the few words a user of a PC would recognise, short enough for a one-row message.
 std::string plain_reason(int error);

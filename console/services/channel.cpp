@@ -38,30 +38,6 @@ OutputChannel::Kind OutputChannel::kind() const {
     return state_ ? state_->kind : Kind::closed;
 }
 
-// Runs of bytes that go out as they are are copied whole: a long report is almost all such
-// runs, and a byte at a time costs several times more where the string's growth is no inline
-// code (the browser build's standard library).
-std::string device_text(std::string_view report) {
-    std::string out;
-    out.reserve(report.size() + report.size() / 16);
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(report[i]);
-        if (byte == '\r' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
-            continue;
-        }
-        out.append(report.substr(run, i - run));
-        if (byte == '\n') {
-            out += "\r\n";
-        } else {
-            append_utf8(out, cp437_to_unicode(byte));
-        }
-        run = i + 1;
-    }
-    out.append(report.substr(run));
-    return out;
-}
-
 namespace {
 
 // A job is given the report in pieces of this size, and a disk file whenever the report pauses.
@@ -148,7 +124,8 @@ OutputChannel Console::open_channel(std::string_view name) {
     } else {
         ReportDevice::Opened opened = host_.disk().open(name);
         if (opened.job == nullptr) {
-            tell_user(wording_.file_not_created, state.name, opened.reason);
+            tell_user(opened.not_a_file ? wording_.file_not_a_file : wording_.file_not_created,
+                      state.name, opened.reason);
             state.kind = OutputChannel::Kind::console;
         } else {
             state.job = std::move(opened.job);
@@ -175,6 +152,9 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
         show_report_text(text);
         return;
     }
+    // A report to a file or the printer shows nothing for a long while: the host still gets
+    // its chance to act on a signal or Ctrl-C.
+    host_.output_progress(grid_);
     state->buffer += text;
     if (state->buffer.size() < job_buffer_size) {
         return;
@@ -205,12 +185,23 @@ void Console::channel_flush(OutputChannel& channel) {
         state->buffer.clear();
         return;
     }
-    // What this flush held may have reached the file in part; the console gets all of it, and
-    // everything after it.
-    tell_user(wording_.file_not_written, state->name, failure);
+    // The file keeps what reached it; the console shows the report from the first byte that
+    // did not, so that nothing is lost and nothing is shown twice. A device that does not say
+    // what it kept has the whole failed part shown.
+    const std::optional<ReportJob::Held> held = state->job->held();
+    if (!held) {
+        tell_user(wording_.file_not_written, state->name, failure);
+    } else if (held->device_bytes == 0) {
+        tell_user(wording_.file_not_written_at_all, state->name, failure);
+    } else {
+        const Wording::CutMessage& cut = wording_.file_cut_short;
+        tell_user(std::string(cut.before) + shown_name(state->name) + std::string(cut.after_name) +
+                      std::to_string(held->device_bytes) + std::string(cut.after_bytes),
+                  failure, cut.after);
+    }
     state->job.reset();  // the failure is already told; one in closing the file adds nothing
     state->kind = OutputChannel::Kind::console;
-    const std::string rest = std::move(state->buffer);
+    const std::string rest = state->buffer.substr(held ? held->of_failed_part : 0);
     state->buffer.clear();
     show_report_text(rest);
 }
@@ -223,12 +214,28 @@ void Console::finish_print_job(OutputChannel::State& state) {
         failure.insert(0, wording_.printer_not_kept);
     } else {
         state.buffer.clear();
-        failure = state.job->finish();
+        try {
+            failure = state.job->finish();
+        } catch (...) {
+            // The program is being ended while lp works: the job has been abandoned with it.
+            host_.note_for_exit(wording_.print_abandoned);
+            throw;
+        }
     }
     if (failure.empty()) {
+        // Said on the next screen, below its dialogue: this one is about to be cleared.
+        notice_ = wording_.printed;
         return;
     }
-    tell_user(wording_.not_printed, failure);
+    // A reason that the usual frame would cut (lp killed by a signal with a long name) is given
+    // whole in a shorter one.
+    const Wording::Message& usual = wording_.not_printed;
+    const Wording::Message& shorter = wording_.not_printed_short;
+    const auto length = [&failure](const Wording::Message& frame) {
+        return frame.before.size() + failure.size() + frame.after.size();
+    };
+    tell_user(length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
+              failure);
     replay_job(*state.job, state.buffer);
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // the pause says again that this is the report that did not print.

@@ -119,6 +119,22 @@ void Console::clear_screen() {
     settle();
     transcript_new_line();
     writer_.clear_screen();
+    if (!notice_.empty()) {
+        show_notice();
+    }
+}
+
+// On the bottom row of a fresh screen, out of the way of the dialogue that follows on it; the
+// cursor stays where the dialogue expects it.
+void Console::show_notice() {
+    const int row = grid_.cursor_row;
+    const int column = grid_.cursor_column;
+    writer_.set_cursor(screen_rows - 1, 0);
+    writer_.write(notice_);
+    send_transcript(notice_);
+    transcript_new_line();
+    writer_.set_cursor(row, column);
+    notice_.clear();
 }
 
 void Console::clear_to_end_of_line() {

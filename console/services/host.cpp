@@ -1,7 +1,19 @@
-// The date every host gives unless it knows better: today on the local clock.
+// What every host does unless it knows better: today on the local clock, and a plain wait.
 #include "console/host.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
 namespace korva::console {
+
+bool Host::wait_readable(int fd, int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+    }
+    return ready != 0;
+}
 
 std::tm Host::today() const {
     const std::time_t now = std::time(nullptr);

@@ -20,7 +20,8 @@
 //
 // Every change made to the terminal is pushed on a stack with its undo. The stack is unwound at
 // the end and before a suspend, and applied again on resume. Signal handlers only note the
-// signal and wake the poll in read_key through a pipe; read_key and output_progress act on it.
+// signal and wake, through a pipe, whichever poll the program waits in: for a key, for room on
+// the output, for the print command. The code around each poll acts on it.
 #include "console/terminal.h"
 
 #include <fcntl.h>
@@ -149,23 +150,52 @@ struct Terminal::Impl {
     unsigned progress_calls = 0;
     long long last_frame_ns = 0;
 
-    // Writes all of `data`, through partial writes, EINTR and a non-blocking descriptor.
-    // Returns 0 or the errno of the failure.
-    int write_all(std::string_view data) {
+    // Writes `data`, taking what is written off its front. The wait for room on the output is
+    // made in poll, not inside write (a pipe that poll found room in takes a piece of PIPE_BUF
+    // without waiting; a terminal that fills in the middle of a piece gives back what it took
+    // when a signal comes), so a reader that stops reading cannot hold the program past a
+    // signal: with `watch` set, a noted signal or a key typed on a raw terminal ends the wait
+    // with `wake_up`. A deadline (0: none) bounds the wait with ETIMEDOUT. Returns 0 once all
+    // is written, or the errno.
+    static constexpr int wake_up = -1;
+    static constexpr std::size_t write_piece = 4096;  // PIPE_BUF: fits where poll saw room
+    int write_out(std::string_view& data, bool watch, long long deadline_ns) {
         while (!data.empty()) {
-            const ssize_t n = ::write(out, data.data(), data.size());
+            pollfd fds[3] = {{out, POLLOUT, 0}, {pipe_read, POLLIN, 0}, {in, POLLIN, 0}};
+            const nfds_t count = !watch ? 1 : raw_input && !input_ended ? 3 : 2;
+            int timeout = -1;
+            if (deadline_ns != 0) {
+                const long long left_ms = (deadline_ns - monotonic_ns()) / 1'000'000;
+                if (left_ms <= 0) {
+                    return ETIMEDOUT;
+                }
+                timeout = static_cast<int>(std::min<long long>(left_ms, 60'000));
+            }
+            const int ready = ::poll(fds, count, timeout);
+            if (ready < 0) {
+                if (errno == EINTR || errno == EAGAIN) {
+                    continue;
+                }
+                return errno;
+            }
+            if (ready == 0) {
+                continue;  // the deadline is checked at the top
+            }
+            if (count > 1 && ((fds[1].revents & POLLIN) || (count > 2 && fds[2].revents != 0))) {
+                return wake_up;
+            }
+            if (fds[0].revents & POLLNVAL) {
+                return EBADF;
+            }
+            if (fds[0].revents == 0) {
+                continue;
+            }
+            const ssize_t n = ::write(out, data.data(), std::min(data.size(), write_piece));
             if (n > 0) {
                 data.remove_prefix(static_cast<std::size_t>(n));
                 continue;
             }
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd p{out, POLLOUT, 0};
-                if (::poll(&p, 1, -1) < 0 && errno != EINTR) {
-                    return errno;
-                }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
                 continue;
             }
             return n < 0 ? errno : EIO;
@@ -173,11 +203,46 @@ struct Terminal::Impl {
         return 0;
     }
 
+    // While output waits: a signal that ends the program, or Ctrl-C typed, ends it now; any
+    // other signal stays noted for the next look, after the write.
+    void check_ending_signals() {
+        char drain[64];
+        while (::read(pipe_read, drain, sizeof drain) > 0) {
+        }
+        if (raw_input && !input_ended) {
+            read_ahead();
+            check_break();
+        }
+        if (any_signal_caught != 0) {
+            end_if_asked();
+        }
+    }
+
+    // Ends the program for a noted signal that asks for it (SIGHUP as the end of input).
+    void end_if_asked() {
+        if (take_signal(SIGTERM)) {
+            throw Interrupted{SIGTERM};
+        }
+        if (take_signal(SIGINT)) {
+            throw Interrupted{SIGINT};
+        }
+        if (take_signal(SIGQUIT)) {
+            throw Interrupted{SIGQUIT};
+        }
+        if (take_signal(SIGHUP)) {
+            throw InputEnded{};
+        }
+    }
+
     void emit(std::string_view data) {
         if (output_dead) {
             throw InputEnded{};
         }
-        if (const int error = write_all(data); error != 0) {
+        int error = 0;
+        while ((error = write_out(data, true, 0)) == wake_up) {
+            check_ending_signals();
+        }
+        if (error != 0) {
             output_dead = true;
             if (output_is_gone(error)) {
                 failure_note = output_failure_text(error) + "; the program ends";
@@ -187,9 +252,11 @@ struct Terminal::Impl {
         }
     }
 
-    // For the way out: failures are past caring about, and a dead output is not retried.
+    // For the way out and a suspend: failures are past caring about, a dead output is not
+    // retried, and an output nobody reads is given up after a moment, not waited for.
+    static constexpr long long quiet_wait_ns = 300'000'000;
     void emit_quietly(std::string_view data) {
-        if (!output_dead && write_all(data) != 0) {
+        if (!output_dead && write_out(data, false, monotonic_ns() + quiet_wait_ns) != 0) {
             output_dead = true;
         }
     }
@@ -266,14 +333,17 @@ struct Terminal::Impl {
     }
 
     void install_signal_handlers() {
-        {
+        // A reader gone (SIGPIPE) or a file-size limit reached (SIGXFSZ) must not kill the
+        // program with the terminal taken over: ignored, they come back from write as EPIPE and
+        // EFBIG, a failure like any other, told to the user.
+        for (const int sig : {SIGPIPE, SIGXFSZ}) {
             struct sigaction old {};
-            sigaction(SIGPIPE, nullptr, &old);
+            sigaction(sig, nullptr, &old);
             struct sigaction ignore {};
             ignore.sa_handler = SIG_IGN;
             sigemptyset(&ignore.sa_mask);
-            push([ignore] { sigaction(SIGPIPE, &ignore, nullptr); },
-                 [old] { sigaction(SIGPIPE, &old, nullptr); }, false);
+            push([sig, ignore] { sigaction(sig, &ignore, nullptr); },
+                 [sig, old] { sigaction(sig, &old, nullptr); }, false);
         }
         install_handler(SIGINT, true);
         install_handler(SIGTERM, true);
@@ -433,18 +503,7 @@ struct Terminal::Impl {
         char drain[64];
         while (::read(pipe_read, drain, sizeof drain) > 0) {
         }
-        if (take_signal(SIGTERM)) {
-            throw Interrupted{SIGTERM};
-        }
-        if (take_signal(SIGINT)) {
-            throw Interrupted{SIGINT};
-        }
-        if (take_signal(SIGQUIT)) {
-            throw Interrupted{SIGQUIT};
-        }
-        if (take_signal(SIGHUP)) {
-            throw InputEnded{};
-        }
+        end_if_asked();
         if (take_signal(SIGTSTP)) {
             suspend();
         }
@@ -587,6 +646,11 @@ int Terminal::read_key(const Grid& screen) {
         }
         t.draw(screen);
         t.flush_transcript();
+        // Keys typed while the frame went out were read with it (to see Ctrl-C at once): they
+        // are taken before any wait.
+        if (!t.keys.empty() || t.input_ended) {
+            continue;
+        }
         t.wait_for_input();
     }
 }
@@ -605,6 +669,41 @@ void Terminal::output_progress(const Grid& screen) {
         t.check_break();
     }
     t.draw(screen);
+}
+
+bool Terminal::wait_readable(int fd, int timeout_ms) {
+    Impl& t = *impl_;
+    const long long deadline = monotonic_ns() + static_cast<long long>(timeout_ms) * 1'000'000;
+    for (;;) {
+        t.handle_signals();
+        if (t.raw_input) {
+            t.read_ahead();
+            t.check_break();
+        }
+        t.flush_transcript();
+        pollfd fds[3] = {{fd, POLLIN, 0}, {t.pipe_read, POLLIN, 0}, {t.in, POLLIN, 0}};
+        const nfds_t count = t.raw_input && !t.input_ended ? 3 : 2;
+        const long long left_ms = (deadline - monotonic_ns()) / 1'000'000;
+        if (left_ms <= 0) {
+            return false;
+        }
+        const int ready = ::poll(fds, count, static_cast<int>(left_ms));
+        if (ready < 0 && errno != EINTR && errno != EAGAIN) {
+            throw std::runtime_error(std::string("cannot wait for the printer command: ") +
+                                     std::strerror(errno));
+        }
+        if (ready > 0 && fds[0].revents != 0) {
+            return true;
+        }
+    }
+}
+
+void Terminal::note_for_exit(std::string_view line) {
+    Impl& t = *impl_;
+    if (!t.failure_note.empty()) {
+        t.failure_note += "; ";
+    }
+    t.failure_note += line;
 }
 
 bool Terminal::wants_transcript() const {
@@ -640,7 +739,15 @@ void Terminal::restore() {
     }
     t.unwind(false);
     if (!t.failure_note.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, t.failure_note.c_str());
+        // Standard error is often the terminal whose output may be stuck: the note waits for
+        // room no longer than the way out does.
+        const std::string line =
+            std::string(program_invocation_short_name) + ": " + t.failure_note + "\n";
+        pollfd p{STDERR_FILENO, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(Impl::quiet_wait_ns / 1'000'000)) > 0) {
+            // Nothing is left to tell a failure of this last line to.
+            [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+        }
         t.failure_note.clear();
     }
 }

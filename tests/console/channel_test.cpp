@@ -2,12 +2,16 @@
 // every way the outside world can refuse a report, which must end with a one-line message and
 // the report on the screen.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,28 +172,131 @@ TEST_F(ChannelTest, ReadOnlyFolderGoesToTheScreen) {
         << row_utf8(console_.screen(), 0);
 }
 
-// A full disk is found when the report is written: the message, then all that did not reach
-// the file goes to the screen, for a report that fits in one buffer and one that does not.
-TEST_F(ChannelTest, FullDiskSendsTheRestToTheScreen) {
-    fs::create_symlink("/dev/full", "korva.prn");
-    for (const int rows : {2, 10000}) {
+// The file-size limit of the process (as `ulimit -f` sets it), with SIGXFSZ ignored as the
+// terminal code ignores it: writes past it are refused with EFBIG, like a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_limit_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &old_action_);
+        rlimit limit = old_limit_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_limit_);
+        ::sigaction(SIGXFSZ, &old_action_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_limit_{};
+    struct sigaction old_action_ {};
+};
+
+// A refused write is found when the report is written: the message says how much of the
+// report reached the file, and the screen shows it from the first byte that did not, for a
+// report that fits in one buffer and one that does not, and a limit that falls inside a line
+// end and one that falls inside a character of the name.
+TEST_F(ChannelTest, RefusedWriteSendsTheRestToTheScreen) {
+    const struct {
+        int rows;
+        rlim_t limit;
+        std::size_t kept;  // bytes that reach the file
+        std::string message;
+    } cases[] = {
+        {2, 0, 0, "Could not write korva.prn (file too large); the report is shown here."},
+        {10000, 0, 0, "Could not write korva.prn (file too large); the report is shown here."},
+        // Within the first buffer of 64 KB, between the CR and the LF of a line end.
+        {10000, 12006, 12006,
+         "korva.prn holds only 12006 bytes (file too large); the rest is shown here."},
+        // Past the first buffer, between the two bytes of the glyph of code 0x81.
+        {10000, 100005, 100005,
+         "korva.prn holds only 100005 bytes (file too large); the rest is shown here."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         ScriptedHost host;
         host.set_transcript(true);
         Console console(host);
-        OutputChannel channel = console.open_channel("korva.prn");
-        ASSERT_EQ(channel.kind(), OutputChannel::Kind::file);
-        std::string shown;
-        for (int k = 1; k <= rows; ++k) {
-            console.channel_printf(channel, "\n\rrow %d", k);
-            shown += "\nrow " + std::to_string(k);
+        std::string report = "J\x81rgen";
+        for (int k = 1; k <= c.rows; ++k) {
+            report += "\n\rrow " + std::string(6 - std::to_string(k).size(), '0') +
+                      std::to_string(k) + (k % 3 == 0 ? "\x81" : "");
         }
-        console.close_channel(channel);
-        EXPECT_EQ(host.transcript_text,
-                  "Could not write korva.prn (the disk is full); the rest is shown here.\n" + shown)
-            << rows << " rows";
-        EXPECT_EQ(row_utf8(console.screen(), console.screen().cursor_row),
-                  "row " + std::to_string(rows));
+        {
+            const FileSizeLimit limit(c.limit);
+            OutputChannel channel = console.open_channel("korva.prn");
+            ASSERT_EQ(channel.kind(), OutputChannel::Kind::file);
+            for (std::size_t at = 0; at < report.size(); at += 100) {
+                console.channel_write(channel, std::string_view(report).substr(at, 100));
+            }
+            console.close_channel(channel);
+        }
+        const std::string file = read_file("korva.prn");
+        EXPECT_EQ(file.size(), c.kept);
+        // The file is the report's start, exactly; the screen takes up where the last whole
+        // character of the file ends.
+        std::string device;
+        std::size_t whole = 0;
+        for (const char ch : report) {
+            const std::string piece = ch == '\n'     ? std::string("\r\n")
+                                      : ch == '\x81' ? std::string("\xC3\xBC")
+                                                     : std::string(1, ch);
+            if (device.size() + piece.size() <= file.size()) {
+                ++whole;
+            }
+            device += piece;
+        }
+        EXPECT_EQ(file, device.substr(0, file.size()));
+        const std::string transcript = host.transcript_text;
+        ASSERT_EQ(transcript.substr(0, c.message.size() + 1), c.message + "\n");
+        std::string rest;  // as the transcript shows it: UTF-8, no CR
+        for (const char ch : report.substr(whole)) {
+            rest += ch == '\x81' ? std::string("\xC3\xBC") : ch == '\r' ? "" : std::string(1, ch);
+        }
+        EXPECT_TRUE(transcript.substr(c.message.size() + 1) == rest)
+            << transcript.substr(c.message.size() + 1, 200) << "\n---\n"
+            << rest.substr(0, 200);
     }
+}
+
+// korva.prn must be a disk file, or a link to one: a pipe with no reader would hold the program
+// in its open for ever, a device would swallow the report. Either is refused at once.
+TEST_F(ChannelTest, KorvaPrnThatIsNoDiskFileIsRefused) {
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(::symlink("/dev/full", "device"), 0);
+    ASSERT_EQ(::symlink("pipe", "to-pipe"), 0);
+    const struct {
+        const char* name;
+        const char* what;
+    } cases[] = {{"pipe", "a pipe"}, {"to-pipe", "a pipe"}, {"device", "a device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host;
+        Console console(host);
+        OutputChannel channel = console.open_channel(c.name);
+        EXPECT_TRUE(channel.is_console());
+        console.channel_write(channel, "\tSummary\n");
+        console.close_channel(channel);
+        EXPECT_EQ(
+            row_utf8(console.screen(), 0),
+            std::string(c.name) + " is " + c.what + ", not a disk file; the report is shown here.");
+        EXPECT_EQ(row_utf8(console.screen(), 1), "        Summary");
+    }
+    // A link to a disk file is a disk file.
+    std::ofstream("report.txt") << "an older report";
+    ASSERT_EQ(::symlink("report.txt", "korva.prn"), 0);
+    OutputChannel channel = console_.open_channel("korva.prn");
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::file);
+    console_.channel_write(channel, "new\n");
+    console_.close_channel(channel);
+    EXPECT_EQ(read_file("report.txt"), "new\r\n");
+    EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
 }
 
 TEST_F(ChannelTest, PrinterGetsOneJobPerReportWithNoArguments) {
@@ -289,7 +396,7 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
         {"echo 'Error - scheduler not responding' >&2\nexit 2\n",
          "lp: Error - scheduler not responding"},
         {"exit 3\n", "lp ended with status 3"},
-        {"kill -9 $$\n", "lp was stopped by signal 9"},
+        {"kill -9 $$\n", "lp was killed by signal 9 (Killed)"},
     };
     for (const auto& c : cases) {
         fake_lp(c.tail);
@@ -322,6 +429,163 @@ TEST_F(ChannelTest, LongLpMessageIsCutToOneRow) {
     EXPECT_EQ(message.size(), 79u);
     EXPECT_EQ(message.substr(message.size() - 17), "...); here it is:");
     EXPECT_EQ(row_utf8(console.screen(), 1), "report");
+}
+
+}  // namespace
+}  // namespace korva::console
+
+namespace korva::console {
+namespace {
+
+// A report longer than what the stand-in lp below takes of it.
+std::string long_report_text() {
+    std::string text = "\tSummary";
+    for (int k = 1; k <= 40; ++k) {
+        text += "\n\r\tRow " + std::to_string(k);
+    }
+    return text + "\n";
+}
+
+// lp that ends well but did not read the whole job: the job is told as not printed, with how
+// much lp took, and shown whole on the screen.
+TEST_F(ChannelTest, PrinterCommandThatDoesNotReadTheWholeJob) {
+    const std::string report = long_report_text();
+    const std::size_t job_size = report.size() + 41;  // each "\n" goes out as CR LF
+    const struct {
+        std::string tail;
+        std::size_t read;
+    } cases[] = {
+        {"exit 0\n", 0},
+        {"exec 0<&-\nexit 0\n", 0},
+        {"head -c 100 >/dev/null\nexit 0\n", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        write_script(dir_ / "lp", c.tail);
+        ScriptedHost host("\n");
+        Console console(host);
+        OutputChannel channel = console.open_channel("prn:");
+        ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
+        console.channel_write(channel, report);
+        console.close_channel(channel);
+        const Grid& grid = console.screen();
+        // The report is taller than the screen, so the message has scrolled off: here the
+        // report's end and the pause; the message is read from a transcript below.
+        EXPECT_EQ(row_utf8(grid, 20), "        Row 40");
+        EXPECT_EQ(row_utf8(grid, 23), "        NOT PRINTED (see above).  PRESS RETURN TO CONTINUE");
+        EXPECT_EQ(host.keys_read, 1);
+    }
+    // The message itself, with a transcript that keeps every line.
+    write_script(dir_ / "lp", "head -c 100 >/dev/null\nexit 0\n");
+    ScriptedHost host("\n");
+    host.set_transcript(true);
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, report);
+    console.close_channel(channel);
+    const std::string told = "The report was not printed (lp read only 100 of " +
+                             std::to_string(job_size) +
+                             " bytes); here it is:\n\tSummary\n\tRow 1\n";
+    EXPECT_EQ(host.transcript_text.substr(0, told.size()), told);
+}
+
+// lp killed by a signal is told in words, whole on one row; lp's first error line keeps what
+// follows bytes that are not UTF-8, each byte or broken character shown as one '?'; a stopped
+// lp is given up. lp is gone afterwards in each case.
+TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
+    const struct {
+        std::string tail;
+        std::string message;
+    } cases[] = {
+        {"kill -SEGV $$\n",
+         "The report was not printed: lp was killed by signal 11 (Segmentation fault)."},
+        {"printf 'lp: caf\\351 \\377\\376 ok \\342\\224 x\\n' >&2\nexit 1\n",
+         "The report was not printed (lp: caf? ?? ok ? x); here it is:"},
+        {"kill -STOP $$\n",
+         "The report was not printed (lp was stopped; the job is abandoned); "
+         "here it is:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\n" + c.tail);
+        ScriptedHost host("\n");
+        Console console(host);
+        OutputChannel channel = console.open_channel("prn:");
+        console.channel_write(channel, "\tLine one\n");
+        console.close_channel(channel);
+        EXPECT_EQ(row_utf8(console.screen(), 0), c.message);
+        EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
+        // lp is gone, a stopped one too: nothing of the job is left to print later.
+        const pid_t pid = std::stoi(read_file(dir_ / "pid"));
+        EXPECT_NE(::kill(pid, 0), 0);
+    }
+}
+
+// A host whose user ends the program while the printer command is still at work.
+class EndingHost : public ScriptedHost {
+  public:
+    explicit EndingHost(fs::path started) : started_(std::move(started)) {}
+    bool wait_readable(int fd, int timeout_ms) override {
+        (void)timeout_ms;
+        // Once lp has started for sure (it says so in a file), the signal comes.
+        for (int tries = 0; tries < 1000 && !fs::exists(started_); ++tries) {
+            pollfd wake{fd, POLLIN, 0};
+            (void)::poll(&wake, 1, 10);
+        }
+        throw Interrupted{SIGTERM};
+    }
+    void note_for_exit(std::string_view line) override { notes += std::string(line) + "\n"; }
+    std::string notes;
+
+  private:
+    fs::path started_;
+};
+
+TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
+    write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
+    EndingHost host(dir_ / "pid");
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n");
+    EXPECT_THROW(console.close_channel(channel), Interrupted);
+    EXPECT_EQ(host.notes, "the print job was abandoned and nothing was printed\n");
+    const pid_t pid = std::stoi(read_file(dir_ / "pid"));
+    EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
+}
+
+// lp that hangs, reading nothing and never ending, would hold the program for ever: after a
+// while without progress its job is abandoned, and the report shown.
+TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {
+    write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
+    ScriptedHost host("\n");
+    LpPrinter impatient(host, std::chrono::milliseconds(300));
+    host.printer_device = &impatient;
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n");
+    console.close_channel(channel);
+    EXPECT_EQ(row_utf8(console.screen(), 0),
+              "The report was not printed (lp stalled; the job is abandoned); here it is:");
+    EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
+    const pid_t pid = std::stoi(read_file(dir_ / "pid"));
+    EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
+}
+
+// A job the printer took is confirmed in one line on the bottom row of the next screen, out of
+// the way of its dialogue.
+TEST_F(ChannelTest, PrintedJobIsConfirmedBelowTheNextDialogue) {
+    fake_lp("exit 0\n");
+    OutputChannel channel = console_.open_channel("prn:");
+    console_.channel_write(channel, "\tSummary\n");
+    console_.close_channel(channel);
+    EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
+    console_.clear_screen();
+    console_.console_write("\n\n     Would you like to return to the main menu? (Y or N)  ");
+    EXPECT_EQ(row_utf8(console_.screen(), 2),
+              "     Would you like to return to the main menu? (Y or N)");
+    EXPECT_EQ(row_utf8(console_.screen(), 24), "The report was sent to the printer.");
+    console_.clear_screen();  // said once
+    EXPECT_EQ(row_utf8(console_.screen(), 24), "");
 }
 
 }  // namespace

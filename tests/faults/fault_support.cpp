@@ -176,4 +176,16 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     return result;
 }
 
+char process_state(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');  // the name in parentheses may hold anything
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '\0';
+}
+
+long long bytes_written(pid_t pid) {
+    const std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+    const std::size_t at = io.find("wchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
 }  // namespace korva::faults

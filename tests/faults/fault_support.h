@@ -3,6 +3,8 @@
 // terminal go through the tests' shared tmux harness.)
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -46,5 +48,10 @@ struct RunResult {
 };
 
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options);
+
+// A process as /proc shows it: its state letter ('R' running, 'S' sleeping; 0 when it is
+// gone), and the bytes it has written so far (-1 when unknown).
+char process_state(pid_t pid);
+long long bytes_written(pid_t pid);
 
 }  // namespace korva::faults

@@ -1,11 +1,19 @@
 // Failures of the outside world met by the real programs, driven by piped keys: no printer
-// command, a printer command that refuses or dies, korva.prn where it cannot be created or
-// written, and standard output closed. Each time the user must be told in one line, and the
-// report must still reach the screen: nothing is lost.
+// command, a printer command that refuses, dies, stops or ends without reading the job;
+// korva.prn where it cannot be created or written, a pipe, or cut by a file-size limit; and
+// standard output closed, cut by a file-size limit, or a pipe nobody reads. Each time the user
+// must be told in one line and the report must still reach the screen, nothing lost; and
+// nothing may hold the program past a signal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -62,6 +70,20 @@ TEST(PrinterFaults, UserIsToldAndTheReportIsShownInstead) {
          "#!/bin/sh\ncat >/dev/null\nexit 3\n",
          {"not printed", "lp", "status 3"}},
         {"lp is killed", "#!/bin/sh\nkill -9 $$\n", {"not printed", "lp", "signal 9"}},
+        {"lp crashes",
+         "#!/bin/sh\nkill -SEGV $$\n",
+         {"not printed", "lp was killed by signal 11 (Segmentation fault)"}},
+        // lp that ends well without reading the whole job: the offset it leaves in the job
+        // file, its standard input, tells.
+        {"lp reads nothing", "#!/bin/sh\nexit 0\n", {"not printed", "lp read only 0 of"}},
+        {"lp closes its input",
+         "#!/bin/sh\nexec 0<&-\nexit 0\n",
+         {"not printed", "lp read only 0 of"}},
+        {"lp reads a part",
+         "#!/bin/sh\nhead -c 100 >/dev/null\nexit 0\n",
+         {"not printed", "lp read only 100 of"}},
+        // A stopped lp would keep the program waiting for ever.
+        {"lp stops itself", "#!/bin/sh\nkill -STOP $$\n", {"not printed", "lp was stopped"}},
     };
     for (const PrinterFault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -84,6 +106,23 @@ TEST(PrinterFaults, UserIsToldAndTheReportIsShownInstead) {
         EXPECT_NE(result.out.find("10.00", told), std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
     }
+}
+
+// A job lp took whole is confirmed in one line, and the report is not shown.
+TEST(PrinterFaults, AcceptedJobIsConfirmed) {
+    TempDir dir;
+    write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
+    RunOptions options;
+    options.input = daily_note_to_printer;
+    options.directory = dir.path();
+    options.env["PATH"] = dir.path() + ":/bin:/usr/bin";
+    const RunResult result = run_program({KORVA_PROGRAM}, options);
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(lines_saying(result.out, {"The report was sent to the printer."}).size(), 1u)
+        << result.out;
+    EXPECT_EQ(result.out.find("9.86"), std::string::npos) << result.out;
+    EXPECT_NE(read_file(dir / "job").find("9.86"), std::string::npos);
 }
 
 // korvascr's fixed-principal note with its schedule to korva.prn (1000.00 at 12 percent,
@@ -138,14 +177,185 @@ TEST(DiskFaults, WriteProtectedDisk) {
     expect_told_and_shown(result, {"korva.prn", "write-protected"});
 }
 
+// A disk really full: a small file system of the test's own, filled up before the program runs
+// (a device such as /dev/full is no disk file, and is refused before anything is written).
 TEST(DiskFaults, FullDisk) {
     TempDir dir;
-    ASSERT_EQ(symlink("/dev/full", (dir / "korva.prn").c_str()), 0);
+    const char* fill =
+        "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && "
+        "{ head -c 1000000 /dev/zero > filler 2>/dev/null; true; }";
+    const RunResult probe = run_program(
+        {"unshare", "-m", "--propagation", "private", "sh", "-c", fill, "sh", dir.path()},
+        RunOptions{});
+    if (!probe.exited || probe.status != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here (unshare/mount refused: "
+                     << probe.err << ")";
+    }
+    RunOptions options;
+    options.input = schedule_to_disk;
+    const RunResult result =
+        run_program({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                     std::string(fill) + " && exec \"$2\"", "sh", dir.path(), KORVASCR_PROGRAM},
+                    options);
+    expect_told_and_shown(result, {"korva.prn", "full"});
+}
+
+// korva.prn that is a pipe with no reader: opening it for writing would wait for a reader for
+// ever. It is refused at once, and the report is shown.
+TEST(DiskFaults, KorvaPrnIsAPipe) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "korva.prn").c_str(), 0644), 0);
     RunOptions options;
     options.input = schedule_to_disk;
     options.directory = dir.path();
+    options.limit = std::chrono::seconds(20);
     const RunResult result = run_program({KORVASCR_PROGRAM}, options);
-    expect_told_and_shown(result, {"korva.prn", "full"});
+    ASSERT_FALSE(result.timed_out) << "the program waited on the pipe";
+    expect_told_and_shown(result, {"korva.prn is a pipe, not a disk file"});
+}
+
+// The screen edition's fixed-principal schedule of 5000 rows (about 340 KB), to the disk file
+// or the printer, under a file-size limit of 64 KB (`ulimit -f 128` of sh, in 512-byte blocks).
+std::string long_schedule_to(char destination) {
+    return std::string("\n4\nSmith\n5000\n.12\n1\n") + destination + "\nY\n\n\nN\n";
+}
+
+const std::string last_row = "5000            0.01          1.00          0.00          1.01";
+
+RunResult run_under_file_size_limit(const TempDir& dir, char destination) {
+    RunOptions options;
+    options.input = long_schedule_to(destination);
+    options.directory = dir.path();
+    options.env["PATH"] = dir.path() + ":/bin:/usr/bin";
+    return run_program({"sh", "-c", "ulimit -f 128 && exec \"$0\"", KORVASCR_PROGRAM}, options);
+}
+
+// Past the limit a write is refused (the program must not be killed by SIGXFSZ): the user is
+// told in one line, and the report is complete between its devices, nothing lost and nothing
+// twice: the file holds its start, the screen the rest from the first byte the file lacks.
+TEST(DiskFaults, FileSizeLimitInTheMiddleOfAReport) {
+    TempDir dir;
+    const RunResult limited = run_under_file_size_limit(dir, 'D');
+    ASSERT_TRUE(limited.exited) << "ended by signal " << limited.signal;
+    EXPECT_EQ(limited.status, 0);
+    const std::string message =
+        "korva.prn holds only 65536 bytes (file too large); the rest is shown here.\n";
+    ASSERT_EQ(count_of(limited.out, message), 1u) << limited.out.substr(0, 2000);
+    const std::string file = read_file(dir / "korva.prn");
+    ASSERT_EQ(file.size(), 65536u);
+    // The whole report as the transcript shows it, from a run to the monitor.
+    const RunResult whole = run_under_file_size_limit(dir, 'M');
+    ASSERT_TRUE(whole.exited);
+    std::string file_text;  // as a transcript shows it: no CR
+    for (const char c : file) {
+        if (c != '\r')
+            file_text += c;
+    }
+    const std::size_t rest = limited.out.find(message) + message.size();
+    const std::string junction =
+        file_text.substr(file_text.size() - 200) + limited.out.substr(rest, 200);
+    EXPECT_NE(whole.out.find(junction), std::string::npos)
+        << "the screen does not take up where the file ends:\n"
+        << junction;
+    EXPECT_NE(limited.out.find(last_row, rest), std::string::npos);
+}
+
+TEST(PrinterFaults, FileSizeLimitWhileTheJobIsCollected) {
+    TempDir dir;
+    write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
+    const RunResult result = run_under_file_size_limit(dir, 'P');
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::size_t> told =
+        lines_saying(result.out, {"Could not collect the print job (file too large)"});
+    ASSERT_EQ(told.size(), 1u) << result.out.substr(0, 2000);
+    // The whole schedule follows, from its summary to its last row; no partial job was sent.
+    EXPECT_NE(result.out.find("Number of Payments:", told[0]), std::string::npos);
+    EXPECT_NE(result.out.find(last_row, told[0]), std::string::npos);
+    EXPECT_NE(access((dir / "job").c_str(), F_OK), 0);
+}
+
+// Standard output redirected to a file that reaches the file-size limit: the program is not
+// killed by SIGXFSZ but ends as on a full disk, with one line on standard error saying why
+// the rest of the screen's text is missing.
+TEST(OutputFaults, FileSizeLimitOnRedirectedOutput) {
+    TempDir dir;
+    RunOptions options;
+    options.input = long_schedule_to('M');
+    options.directory = dir.path();
+    const RunResult result =
+        run_program({"sh", "-c", "ulimit -f 128 && exec \"$0\" > out", KORVASCR_PROGRAM}, options);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "korvascr: cannot write to standard output: File too large\n");
+    EXPECT_EQ(read_file(dir / "out").size(), 65536u);
+}
+
+// Standard output into a pipe nobody reads (`korvascr | sleep 600`): once the pipe is full the
+// program cannot write, yet SIGTERM, SIGINT and SIGHUP must end it within about a second, with
+// the ending each one asks for, however long the reader sleeps.
+TEST(OutputFaults, BlockedStandardOutputEndsOnASignal) {
+    const struct {
+        const char* name;
+        int signal;
+        int status;  // the exit status, or 0 when the program must end by the signal itself
+    } cases[] = {{"SIGTERM", SIGTERM, 0}, {"SIGINT", SIGINT, 0}, {"SIGHUP", SIGHUP, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        // 999,999 rows to the monitor: far more than a pipe holds.
+        const std::string keys = "\n4\nSmith\n999999\n.12\n1\nM\nY\n";
+        ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        close(in[1]);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            execl(KORVASCR_PROGRAM, KORVASCR_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        // Wait, with a bound, until the pipe is full (its pages are never quite filled) and the
+        // program sleeps: it is then held in its output.
+        const int capacity = fcntl(out[0], F_GETPIPE_SZ);
+        const auto held = [&] {
+            int queued = 0;
+            return ioctl(out[0], FIONREAD, &queued) == 0 && queued > capacity / 2 &&
+                   process_state(child) == 'S';
+        };
+        const auto full_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!held() && std::chrono::steady_clock::now() < full_by) {
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 5);
+        }
+        EXPECT_TRUE(held()) << "the program was never held by the full pipe";
+        ASSERT_EQ(kill(child, c.signal), 0);
+        const auto sent = std::chrono::steady_clock::now();
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(3)) {
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 5);
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the program did not end within 3 seconds of the signal";
+        } else if (c.signal == SIGHUP) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        }
+        close(out[0]);
+    }
 }
 
 // With standard output closed nothing can be shown; the program must not hang on its input or

@@ -1,14 +1,23 @@
-// The real programs in a real terminal (tmux, 80 x 25): a signal or a hang-up in the middle of
-// a long schedule must end the program promptly and give the terminal back exactly as it was
-// found (the same `stty -g`, the normal screen, a visible cursor); and a name typed with escape
+// The real programs in a real terminal (tmux, 80 x 25): a signal, Ctrl-C or a hang-up in the
+// middle of a long schedule (on the screen, to the disk file or the printer), while lp hangs, or
+// while the terminal takes no output, must end the program within about a second and give the
+// terminal back exactly as it was found (the same `stty -g`, the normal screen, a visible
+// cursor); a file-size limit must leave the session whole; and a name typed with escape
 // sequences must show as characters, never act on the terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "fault_support.h"
 #include "tests/support/tmux_session.h"
 
 namespace korva::faults {
@@ -49,20 +58,41 @@ void converse(TmuxSession& s, const std::vector<Step>& steps) {
     }
 }
 
-// Drives korvascr into a fixed-principal schedule of 999,999 rows on the monitor.
-void start_long_schedule(TmuxSession& s) {
+// Drives korvascr into a fixed-principal schedule of 999,999 at 12 percent, this principal
+// payment, to this destination (P, D or M).
+void start_schedule(TmuxSession& s, std::string_view principal_payment,
+                    std::string_view destination) {
     ASSERT_NO_FATAL_FAILURE(converse(s, {
                                             {"Press ENTER to start", ""},
                                             {"Please Enter Your Selection", "4"},
                                             {"Who is this Report Prepared for?", "Smith"},
                                             {"Enter Loan Amount:", "999999"},
                                             {"Enter Interest Rate:", ".12"},
-                                            {"Enter the Principal Payment:", "1"},
-                                            {"Printer, Disk File or Monitor", "M"},
+                                            {"Enter the Principal Payment:", principal_payment},
+                                            {"Printer, Disk File or Monitor", destination},
                                             {"Complete Amortization Schedule", "Y"},
                                         }));
+}
+
+// A schedule of 999,999 rows on the monitor; `pid` is the program's.
+void start_long_schedule(TmuxSession& s, pid_t& pid) {
+    ASSERT_NO_FATAL_FAILURE(start_schedule(s, "1", "M"));
     // The first rows are on the screen; the whole schedule takes the best part of a second.
     ASSERT_TRUE(s.wait_for_text("1.00", 20s)) << shown(s);
+    const auto started = s.program_pid();
+    ASSERT_TRUE(started.has_value());
+    pid = *started;
+}
+
+// From a report's pause to the end of the session: no to the main menu, exit status 0 and the
+// terminal's modes as they were.
+void end_session_at_the_pause(TmuxSession& s) {
+    s.press("Enter");
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
 // The program was stopped in its schedule, not at the pause after it.
@@ -79,6 +109,14 @@ struct Ending {
     int expected_status;  // as the pane's shell reports it
 };
 
+void ask_to_end(TmuxSession& s, pid_t pid, const Ending& ending) {
+    if (ending.signal != 0) {
+        ASSERT_EQ(kill(pid, ending.signal), 0);
+    } else {
+        s.press("C-c");
+    }
+}
+
 TEST(TerminalFaults, SignalInALongScheduleRestoresTheTerminal) {
     const std::vector<Ending> endings = {
         {"SIGINT", SIGINT, 128 + SIGINT},
@@ -88,16 +126,9 @@ TEST(TerminalFaults, SignalInALongScheduleRestoresTheTerminal) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         TmuxSession s(program(KORVASCR_PROGRAM));
-        start_long_schedule(s);
-        if (HasFatalFailure())
-            return;
-        const auto pid = s.program_pid();
-        ASSERT_TRUE(pid.has_value());
-        if (ending.signal != 0) {
-            ASSERT_EQ(kill(*pid, ending.signal), 0);
-        } else {
-            s.press("C-c");
-        }
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
+        ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
         const auto status = s.wait_for_exit(10s);
         ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
         expect_stopped_in_schedule(s);
@@ -117,23 +148,210 @@ TEST(TerminalFaults, HangUpInALongScheduleEndsTheProgram) {
          {HangUp{"terminal closed (tmux kill-pane)", true}, HangUp{"kill -HUP", false}}) {
         SCOPED_TRACE(hang_up.name);
         TmuxSession s(program(KORVASCR_PROGRAM));
-        start_long_schedule(s);
-        if (HasFatalFailure())
-            return;
-        const auto pid = s.program_pid();
-        ASSERT_TRUE(pid.has_value());
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
         if (hang_up.close_terminal) {
             s.hang_up();
         } else {
-            ASSERT_EQ(kill(*pid, SIGHUP), 0);
+            ASSERT_EQ(kill(pid, SIGHUP), 0);
         }
-        EXPECT_TRUE(s.wait_until_gone(*pid, 10s)) << "korvascr kept running after the hang-up";
+        EXPECT_TRUE(s.wait_until_gone(pid, 10s)) << "korvascr kept running after the hang-up";
         if (!hang_up.close_terminal) {
             ASSERT_TRUE(s.wait_for_exit(10s).has_value()) << shown(s);
             expect_stopped_in_schedule(s);
             EXPECT_EQ(s.modes_after(), s.modes_before());
         }
     }
+}
+
+// korvascr started by a script of the test's own, which becomes it (the same process): in
+// `dir`, with `setup` (a PATH, a ulimit) done first.
+TmuxSession::Options wrapped(const TempDir& dir, const std::string& setup) {
+    write_file(dir / "start",
+               "#!/bin/sh\ncd '" + dir.path() + "' || exit 126\n" + setup +
+                   "\nexec '" KORVASCR_PROGRAM "'\n",
+               0755);
+    return program(dir / "start");
+}
+
+// Each ending, as the pane's shell reports it, within about a second of being asked for.
+const std::vector<Ending> every_ending = {
+    {"SIGINT", SIGINT, 128 + SIGINT},
+    {"SIGTERM", SIGTERM, 128 + SIGTERM},
+    {"SIGHUP", SIGHUP, 0},
+    {"Ctrl-C typed", 0, 128 + SIGINT},
+};
+constexpr auto about_a_second = 3s;  // with room for a loaded machine
+
+void end_and_expect_terminal_back(TmuxSession& s, pid_t pid, const Ending& ending) {
+    ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
+    const auto status = s.wait_for_exit(about_a_second);
+    ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
+    EXPECT_EQ(*status, ending.expected_status);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+}
+
+// A report to the disk file or the printer shows nothing for a long while; a signal or Ctrl-C
+// must still end it at once, not when the report is done or the disk full.
+TEST(TerminalFaults, SignalInAnEndlessReportToDiskOrPrinter) {
+    for (const char* destination : {"D", "P"}) {
+        for (const Ending& ending : every_ending) {
+            SCOPED_TRACE(std::string(destination) + ", " + ending.name);
+            TempDir dir;
+            write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
+            TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+            // 9,999,990 rows: far longer than any test waits for.
+            ASSERT_NO_FATAL_FAILURE(start_schedule(s, ".1", destination));
+            const auto pid = s.program_pid();
+            ASSERT_TRUE(pid.has_value());
+            // Well into the report: a few megabytes written to the file or the print job.
+            ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+                return bytes_written(*pid) > 4'000'000;
+            })) << shown(s);
+            end_and_expect_terminal_back(s, *pid, ending);
+            EXPECT_NE(access((dir / "job").c_str(), F_OK), 0) << "a part of the job was printed";
+        }
+    }
+}
+
+// A printer command that never ends: the program waits for it, but ends with it on a signal
+// or Ctrl-C, says on the way out that nothing was printed, and leaves no lp behind.
+TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
+    for (const Ending& ending : every_ending) {
+        SCOPED_TRACE(ending.name);
+        TempDir dir;
+        write_file(dir / "lp", "#!/bin/sh\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
+        TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+        ASSERT_NO_FATAL_FAILURE(converse(s, {
+                                                {"Press ENTER to start", ""},
+                                                {"Please Enter Your Selection", "3"},
+                                                {"Who is this Report Prepared for?", "Smith"},
+                                                {"Enter Loan Amount:", "1000"},
+                                                {"Enter Interest Rate:", ".12"},
+                                                {"Enter the Period in Days:", "30"},
+                                                {"Printer, Disk File or Monitor", "P"},
+                                                {"PRESS RETURN TO CONTINUE", ""},
+                                            }));
+        const auto pid = s.program_pid();
+        ASSERT_TRUE(pid.has_value());
+        ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+            return !read_file(dir / "lp.pid").empty();
+        })) << "lp never started";
+        const pid_t lp = std::stoi(read_file(dir / "lp.pid"));
+        end_and_expect_terminal_back(s, *pid, ending);
+        if (ending.signal != SIGHUP) {
+            EXPECT_TRUE(s.wait_for_text("the print job was abandoned and nothing was printed"))
+                << shown(s);
+        }
+        EXPECT_TRUE(s.wait_until_gone(lp, about_a_second)) << "lp was left running";
+    }
+}
+
+// A file-size limit (`ulimit -f`) reached by korva.prn must not kill the program with the
+// terminal taken over: the report goes on on the screen, and the session to its end.
+TEST(TerminalFaults, FileSizeLimitLeavesTheSessionAndTheTerminalWhole) {
+    TempDir dir;
+    TmuxSession s(wrapped(dir, "ulimit -f 128"));
+    ASSERT_NO_FATAL_FAILURE(converse(s, {
+                                            {"Press ENTER to start", ""},
+                                            {"Please Enter Your Selection", "4"},
+                                            {"Who is this Report Prepared for?", "Smith"},
+                                            {"Enter Loan Amount:", "5000"},
+                                            {"Enter Interest Rate:", ".12"},
+                                            {"Enter the Principal Payment:", "1"},
+                                            {"Printer, Disk File or Monitor", "D"},
+                                            {"Complete Amortization Schedule", "Y"},
+                                        }));
+    // The last row came to the screen before the pause.
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE")) << shown(s);
+    EXPECT_NE(shown(s).find("5000            0.01          1.00          0.00          1.01"),
+              std::string::npos)
+        << shown(s);
+    ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    EXPECT_EQ(read_file(dir / "korva.prn").size(), 65536u);  // sh counts blocks of 512 bytes
+}
+
+// A terminal that stops taking output (as after Ctrl-S, or a terminal program that hangs):
+// the program's writes would wait for ever, but a signal must still end it, and give the
+// terminal its modes back.
+TEST(TerminalFaults, TerminalThatStopsTakingOutputStillEndsOnASignal) {
+    for (const Ending& ending : every_ending) {
+        SCOPED_TRACE(ending.name);
+        TmuxSession s(program(KORVASCR_PROGRAM));
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
+        const std::string tty = s.format("#{pane_tty}");
+        const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << tty;
+        ASSERT_EQ(tcflow(fd, TCOOFF), 0);
+        // The program fills what the terminal holds and waits in its output; the schedule
+        // is then still far from done.
+        long long last = -1;
+        ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+            const long long now = bytes_written(pid);
+            return process_state(pid) == 'S' && std::exchange(last, now) == now;
+        })) << "the program was never held by the terminal";
+        // Typed keys still come in while the output waits: Ctrl-C is seen too.
+        ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
+        const bool gone = s.wait_until_gone(pid, about_a_second);
+        tcflow(fd, TCOON);
+        close(fd);
+        ASSERT_TRUE(gone) << "the program did not end";
+        const auto status = s.wait_for_exit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, ending.expected_status);
+        EXPECT_EQ(s.modes_after(), s.modes_before());
+    }
+}
+
+// How many descriptors the process is waiting on in poll (the second argument of poll and
+// ppoll alike), or -1 when it is not in one or /proc does not say.
+int descriptors_polled(pid_t pid) {
+    const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    unsigned long number = 0;
+    unsigned long first = 0;
+    unsigned long second = 0;
+    if (std::sscanf(call.c_str(), "%lu %lx %lx", &number, &first, &second) != 3) {
+        return -1;
+    }
+#if defined(__x86_64__)
+    const bool polling = number == 7 || number == 271;  // poll, ppoll
+#else
+    const bool polling = number == 73;  // ppoll, the only one on the other Linux ports
+#endif
+    return polling ? static_cast<int>(second) : -1;
+}
+
+// Keys typed while the program waits to send a frame are read then (so that Ctrl-C ends it at
+// once): they must still be answered, not waited for again.
+TEST(TerminalFaults, KeysTypedWhileTheOutputWaitsAreNotLost) {
+    TmuxSession s(program(KORVASCR_PROGRAM));
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"Press ENTER to start", ""}}));
+    ASSERT_TRUE(s.wait_for_text("Please Enter Your Selection")) << shown(s);
+    const auto pid = s.program_pid();
+    ASSERT_TRUE(pid.has_value());
+    const std::string tty = s.format("#{pane_tty}");
+    const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << tty;
+    ASSERT_EQ(tcflow(fd, TCOOFF), 0);
+    // The echo of the 4 waits for the terminal: the program polls its output, the signal pipe
+    // and the keyboard (three descriptors; waiting for a key it polls two).
+    s.type("4");
+    const bool held =
+        s.wait_for([&](const TmuxSession::Screen&) { return descriptors_polled(*pid) == 3; });
+    s.press("Enter");
+    // Enter is read (nothing is left for the program to read) while the frame still waits;
+    // then the terminal takes output again.
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+        int unread = -1;
+        return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && descriptors_polled(*pid) == 3;
+    }));
+    tcflow(fd, TCOON);
+    close(fd);
+    EXPECT_TRUE(held) << "the program never waited for the terminal";
+    EXPECT_TRUE(s.wait_for_text("Who is this Report Prepared for?", about_a_second)) << shown(s);
 }
 
 // Typed at the name prompt of the plain edition: a title change, a screen clear and shell
@@ -158,12 +376,7 @@ TEST(TerminalFaults, EscapeSequencesInANameDoNotReachTheTerminal) {
     EXPECT_NE(screen.find("$(id)`id`", prepared), std::string::npos) << screen;
     EXPECT_NE(screen.find("9.86"), std::string::npos) << screen;
     EXPECT_EQ(s.format("#{pane_title}"), title);
-    s.press("Enter");
-    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
-    const auto status = s.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << shown(s);
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(s.modes_after(), s.modes_before());
+    ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class ScriptedHost : public Host {
     bool timed_out_ = false;  // the end of the script has been told to the decoder
     std::tm today_{};
     bool transcript_on_ = false;
-    LpPrinter lp_;
+    LpPrinter lp_{*this};
     DiskFiles files_;
 };
 

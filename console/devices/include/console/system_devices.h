@@ -2,19 +2,32 @@
 // and a real lp): each is in a file of its own, lp_printer.cpp and disk_files.cpp.
 #pragma once
 
+#include <chrono>
+
 #include "console/device.h"
+#include "console/host.h"
 
 namespace korva::console {
 
-// The printer as the system's print spooler: a report is collected in a temporary file and
-// sent at finish as one print job to the lp command found on PATH, run with no shell and no
-// arguments, so that the user's default printer and lp settings apply.
+// The printer as the system's print spooler: a report is collected as device text in a
+// temporary file, which at finish becomes the standard input of the lp command found on PATH,
+// run with no shell and no arguments, so that the user's default printer and lp settings
+// apply: one job, the whole report or nothing.
 class LpPrinter : public ReportDevice {
   public:
+    // lp is waited for through `host`, which may end the program meanwhile. An lp that reads
+    // nothing of its job and does not end for `stall_limit` has hung, and the job is abandoned.
+    explicit LpPrinter(Host& host, std::chrono::milliseconds stall_limit = std::chrono::seconds(15))
+        : host_(host), stall_limit_(stall_limit) {}
     Opened open(std::string_view name) override;
+
+  private:
+    Host& host_;
+    std::chrono::milliseconds stall_limit_;
 };
 
-// Disk files: the named file is created or emptied, and written as the report goes.
+// Disk files: the named file is created or emptied, and written as the report goes. Only a
+// disk file (or a link to one) is opened: a pipe or a device is refused.
 class DiskFiles : public ReportDevice {
   public:
     Opened open(std::string_view name) override;

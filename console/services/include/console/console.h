@@ -98,6 +98,7 @@ class Console {
                    std::string reason);
     void replay_job(const ReportJob& job, std::string_view rest);
     void finish_print_job(OutputChannel::State& state);
+    void show_notice();
 
     Host& host_;
     const Wording& wording_;
@@ -110,6 +111,8 @@ class Console {
     std::string format_buffer_;
     std::vector<TextSpan> argument_spans_;
     bool transcript_at_line_start_ = true;
+    // A line for the bottom row of the next cleared screen (a job the printer took).
+    std::string notice_;
 };
 
 }  // namespace korva::console

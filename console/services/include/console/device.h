@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,21 @@ class ReportJob {
 
     // Takes the next part of the report, as the program wrote it: code page 437 bytes with
     // "\n" line ends (device_text gives what a printer or a file gets). A failed part counts
-    // as not taken, in full; the console sends nothing more after a failure.
+    // as not taken, in full, unless held() says what of it the device kept; the console sends
+    // nothing more after a failure.
     virtual std::string write(std::string_view report) = 0;
-    // Delivers the report: a print job goes to the spooler, a file is closed.
+    // Delivers the report: a print job goes to the spooler, a file is closed. A device that
+    // waits for the outside world waits through its host, which may end the program
+    // meanwhile (by an exception); the job is then abandoned, nothing delivered.
     virtual std::string finish() = 0;
+    // For a device that delivers as it goes, after a failed write: what it holds all the same,
+    // as the bytes of device text it received in all, and how many leading bytes of the
+    // failed part reached it whole. Nothing when the device does not say.
+    struct Held {
+        std::size_t device_bytes = 0;
+        std::size_t of_failed_part = 0;
+    };
+    virtual std::optional<Held> held() const { return std::nullopt; }
     // For a device that delivers only at finish: hands every part it took, in order, to
     // `show`, so that a report that could not be delivered can still be read on the screen.
     // A device that delivers as it goes keeps nothing and shows nothing.
@@ -48,6 +60,8 @@ class ReportDevice {
         // than there and failing.
         std::string reason;
         bool absent = false;
+        // The name is there but is no disk file: the reason says what it is ("a pipe").
+        bool not_a_file = false;
     };
     // A job for one report; `name` is the destination as the program named it (the file's
     // name for disk files).
@@ -58,5 +72,22 @@ class ReportDevice {
 // ASCII, CR, LF or TAB becomes the UTF-8 of its code page 437 glyph, so that no typed byte
 // reaches a printer or a file as a control code.
 std::string device_text(std::string_view report);
+
+// How many leading bytes of `report` have their device text wholly within the first
+// `device_bytes` bytes of device_text(report): where the report stands when a device took
+// only that much of it.
+std::size_t report_bytes_within(std::string_view report, std::size_t device_bytes);
+
+// Device text back to the report's own bytes, piece by piece (a CR or a character split at the
+// end of one piece is finished by the next): a device that keeps device text can show it on
+// the screen as the program wrote it, but for code 0x00, whose glyph is a blank.
+class ReportTextDecoder {
+  public:
+    std::string feed(std::string_view device);
+    std::string finish();  // what is held when no piece follows
+
+  private:
+    std::string held_;
+};
 
 }  // namespace korva::console

@@ -37,6 +37,17 @@ class Host {
     // Interrupted when a signal asks the program to end.
     virtual void output_progress(const Grid& screen) { (void)screen; }
 
+    // Blocks until `fd` (the end of a pipe, say) has something to read, or `timeout_ms` have
+    // passed (false): a device waits so for the outside world (the print command at work). A
+    // host that watches for signals and Ctrl-C throws Interrupted or InputEnded meanwhile, as
+    // read_key does, so that no outside process can hold the program past the user's wish to
+    // end it.
+    virtual bool wait_readable(int fd, int timeout_ms);
+
+    // One line for whoever started the program, said once the screen is given back: what was
+    // left undone when the program was ended in the middle of something.
+    virtual void note_for_exit(std::string_view line) { (void)line; }
+
     // True when the output is no terminal: the console then sends a plain UTF-8 transcript of
     // what it writes to transcript() instead of relying on the screen.
     virtual bool wants_transcript() const { return false; }

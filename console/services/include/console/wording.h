@@ -30,12 +30,26 @@ struct Wording {
     Message printer_not_collected;
     std::string_view printer_not_kept;  // put before the reason when the last part was not kept
     Message not_printed;
+    Message not_printed_short;         // for a reason the usual frame would cut
+    std::string_view printed;          // the job the spooler took, on the next screen's bottom row
+    std::string_view print_abandoned;  // said on the way out, when lp was ended with the program
     std::string_view not_printed_pause;
     Message not_read_back;  // the collected report could not be read back for the screen
 
     // A disk file that could not be created, written (the rest is shown) or finished.
     FileMessage file_not_created;
     FileMessage file_not_written;
+    FileMessage file_not_written_at_all;  // nothing reached the file: the whole report is shown
+    // The same when the file holds a part of the report: name, then the bytes it holds, then
+    // the reason.
+    struct CutMessage {
+        std::string_view before;
+        std::string_view after_name;
+        std::string_view after_bytes;
+        std::string_view after;
+    };
+    CutMessage file_cut_short;
+    FileMessage file_not_a_file;  // the name is a pipe or a device: the reason says which
     FileMessage file_not_finished;
 
     // In place of the screen, when the terminal window is smaller than the screen needs.

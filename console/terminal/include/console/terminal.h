@@ -22,6 +22,8 @@ class Terminal : public Host {
 
     int read_key(const Grid& screen) override;
     void output_progress(const Grid& screen) override;
+    bool wait_readable(int fd, int timeout_ms) override;
+    void note_for_exit(std::string_view line) override;
     bool wants_transcript() const override;
     void transcript(std::string_view utf8) override;
     ReportDevice& printer() override { return printer_; }
@@ -39,7 +41,7 @@ class Terminal : public Host {
 
   private:
     std::unique_ptr<Impl> impl_;
-    LpPrinter printer_;
+    LpPrinter printer_{*this};
     DiskFiles disk_;
 };
 

@@ -29,9 +29,20 @@ EM_ASYNC_JS(void, page_wait_input, (), {
     await Module.korvaPage.waitInput();
 });
 
-// One turn of the browser's event loop: the page paints and takes keys during long output.
-EM_ASYNC_JS(void, page_yield, (), {
-    await new Promise((resolve) => setTimeout(resolve, 0));
+// One turn of the browser's event loop during long output, so that the page takes keys (and
+// Ctrl-C) meanwhile. After a new frame the turn is a timer's, which lets the browser paint it;
+// otherwise (a report to a device, the screen unchanged) a message's, which the browser does
+// not hold back as it holds back timers that follow one another.
+EM_ASYNC_JS(void, page_yield, (int paint), {
+    await new Promise((resolve) => {
+        if (paint) {
+            setTimeout(resolve, 0);
+        } else {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => resolve();
+            channel.port2.postMessage(0);
+        }
+    });
 });
 
 // Today in the browser's local time: year, month (1 to 12) and day.
@@ -62,12 +73,13 @@ void WebHost::send(std::string_view bytes) {
     }
 }
 
-void WebHost::draw(const console::Grid& screen) {
+bool WebHost::draw(const console::Grid& screen) {
     const std::string bytes =
         console::render_frame(front_ ? &*front_ : nullptr, screen, console::Charset::utf8);
     send(bytes);
     front_ = screen;
     last_frame_ms_ = emscripten_get_now();
+    return !bytes.empty();
 }
 
 std::tm WebHost::today() const {
@@ -134,8 +146,7 @@ void WebHost::output_progress(const console::Grid& screen) {
     if (emscripten_get_now() - last_frame_ms_ < frame_interval_ms) {
         return;
     }
-    draw(screen);
-    page_yield();
+    page_yield(draw(screen) ? 1 : 0);
     take_input(false);
 }
 

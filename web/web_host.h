@@ -28,8 +28,8 @@ class WebHost : public console::Host {
     console::ReportDevice& printer() override { return printer_; }
     console::ReportDevice& disk() override { return disk_; }
 
-    // Shows the screen now, if it differs from what the page shows.
-    void draw(const console::Grid& screen);
+    // Shows the screen now, if it differs from what the page shows; true when it did.
+    bool draw(const console::Grid& screen);
     // Sends bytes to the page's terminal as they are, for the few controls of the session's
     // start and end (the alternate screen and the closing line).
     void send(std::string_view bytes);

@@ -119,3 +119,36 @@ test(
             await web.close();
         }
     });
+
+test('Ctrl-C during a long korva.prn ends the session, and no file is offered', async () => {
+    const web = await WebSession.start(shared.chromium.browser, shared.site.url, 'screen');
+    try {
+        // The pieces of the file the page is given, and whether it was ever finished.
+        await web.page.evaluate(() => {
+            const page = window.korvaPage;
+            const {filePart, fileEnd} = page;
+            page.pieces = 0;
+            page.finished = [];
+            page.filePart = (bytes) => {
+                page.pieces += 1;
+                filePart(bytes);
+            };
+            page.fileEnd = (complete) => {
+                page.finished.push(complete);
+                fileEnd(complete);
+            };
+        });
+        // 999,999 rows of a fixed-principal note, to korva.prn.
+        await typeBoth([web], '\r4\rLong Run\r999999\r.12\r1\rD\rY\r');
+        assert.ok(
+            await waitFor(() => web.page.evaluate(() => window.korvaPage.pieces), (n) => n > 0),
+            'the file was never begun');
+        await web.press('C-c');
+        await expectEnded(web);
+        assert.ok(
+            !(await web.page.evaluate(() => window.korvaPage.finished.includes(true))),
+            'the file was offered');
+    } finally {
+        await web.close();
+    }
+});

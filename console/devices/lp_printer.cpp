@@ -290,7 +290,10 @@ class PrintJob : public ReportJob {
             return "lp could not be started: " + plain_reason(error);
         }
         int status = 0;
-        // lp's progress is the offset it has read the job to; a stall is time without any.
+        // lp's progress is the offset it has read the job to; a stall is time without any
+        // before it has read the whole job. Once it has it all, lp may wait on its server as
+        // long as it takes (the user can still end the program): killing it then could lose a
+        // job it has already handed on.
         off_t read_to = 0;
         auto stalled_since = std::chrono::steady_clock::now();
         for (;;) {
@@ -313,7 +316,8 @@ class PrintJob : public ReportJob {
             if (offset != read_to) {
                 read_to = offset;
                 stalled_since = now;
-            } else if (now - stalled_since >= stall_limit_) {
+            } else if (static_cast<std::size_t>(offset) < size_ &&
+                       now - stalled_since >= stall_limit_) {
                 end_lp(child);
                 return "lp stalled; the job is abandoned";
             }

@@ -571,6 +571,23 @@ TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {
     EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
 }
 
+// lp that has read the whole job may wait on its server longer than a stall: it is waited for,
+// and the job counts as printed.
+TEST_F(ChannelTest, PrinterCommandThatHasReadEverythingIsWaitedFor) {
+    write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\nsleep 1\nexit 0\n");
+    ScriptedHost host("\n");
+    LpPrinter impatient(host, std::chrono::milliseconds(200));
+    host.printer_device = &impatient;
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n");
+    console.close_channel(channel);
+    EXPECT_EQ(read_file(dir_ / "job"), "\tLine one\r\n");
+    EXPECT_EQ(row_utf8(console.screen(), 0), "");
+    console.clear_screen();
+    EXPECT_EQ(row_utf8(console.screen(), 24), "The report was sent to the printer.");
+}
+
 // A job the printer took is confirmed in one line on the bottom row of the next screen, out of
 // the way of its dialogue.
 TEST_F(ChannelTest, PrintedJobIsConfirmedBelowTheNextDialogue) {

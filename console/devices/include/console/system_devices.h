@@ -15,8 +15,9 @@ namespace korva::console {
 // apply: one job, the whole report or nothing.
 class LpPrinter : public ReportDevice {
   public:
-    // lp is waited for through `host`, which may end the program meanwhile. An lp that reads
-    // nothing of its job and does not end for `stall_limit` has hung, and the job is abandoned.
+    // lp is waited for through `host`, which may end the program meanwhile. An lp that stops
+    // reading its job before the end of it and does not end for `stall_limit` has hung, and
+    // the job is abandoned; one that has read it all is waited for until it ends.
     explicit LpPrinter(Host& host, std::chrono::milliseconds stall_limit = std::chrono::seconds(15))
         : host_(host), stall_limit_(stall_limit) {}
     Opened open(std::string_view name) override;

@@ -3,7 +3,7 @@
 // to the page in pieces as the report is written, so a long schedule does not sit in the
 // program's memory twice; the page holds the pieces until the file is finished, and drops them
 // if it never is.
-#include "web/web_devices.h"
+#include "console/web_devices.h"
 
 #include <emscripten.h>
 

@@ -2,7 +2,7 @@
 // keeps the keys xterm.js reports in a queue and answers the calls below: write bytes to the
 // terminal, hand over the queued key bytes, wait until there are some, let the browser run a
 // turn, tell today's date, and hear that the session has ended.
-#include "web/web_host.h"
+#include "console/web_host.h"
 
 #include <emscripten.h>
 

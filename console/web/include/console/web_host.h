@@ -13,7 +13,7 @@
 #include "console/grid.h"
 #include "console/host.h"
 #include "console/keys.h"
-#include "web/web_devices.h"
+#include "console/web_devices.h"
 
 namespace korva::web {
 

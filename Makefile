@@ -1,10 +1,14 @@
 # Two commands for a fresh machine:
 #   make run    builds korva and starts it
-#   make test   builds everything and runs every test, plainly and under the sanitizers
+#   make test   builds everything and runs every test, plainly, under the sanitizers and in
+#               a headless browser
+# and for the browser:
+#   make web    builds the static site of both editions into build-web/site/
+#   make serve  serves it on http://127.0.0.1:8000/ for a person to try
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install package
+.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install package web serve test-web
 
 all: build
 
@@ -39,19 +43,41 @@ test-asan: build-asan
 fuzz-short:
 	fuzz/run.sh 60
 
-test: test-plain test-asan fuzz-short
+# The browser build: Debian's emscripten, whose JavaScript optimizer runs on the node on PATH
+# and finds Debian's acorn through NODE_PATH. The page's terminal and the browser tests' driver
+# come from web/package-lock.json.
+EMCMAKE ?= emcmake
+WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+	touch $@
+
+web: web/node_modules/.package-lock.json
+	$(WEB_ENV) $(EMCMAKE) $(CMAKE) -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKORVA_TESTS=OFF
+	$(WEB_ENV) $(CMAKE) --build build-web -j $(JOBS) --target site
+
+serve: web
+	node web/serve.mjs build-web/site 8000
+
+# The site in headless chromium, compared with the native programs in tmux (so both builds).
+test-web: web build
+	node --test --test-concurrency=2 web/tests/*.test.mjs
+
+test: test-plain test-asan fuzz-short test-web
 
 build-bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVA_BENCH=ON -DKORVA_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 
 # Speed and memory figures of the long reports (see bench/run.sh); prints, asserts nothing.
-bench: build-bench
+bench: build-bench web
 	bench/run.sh build-bench
+	node web/bench/download.mjs build-bench/screen/korvascr
 
 # The Debian package of both programs, in build/ (CPack; dpkg-shlibdeps finds its dependencies).
 package: build
 	$(CMAKE) --build build --target package
 
 clean:
-	rm -rf build build-asan build-run build-fuzz build-bench
+	rm -rf build build-asan build-run build-fuzz build-bench build-web

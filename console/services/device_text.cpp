@@ -26,7 +26,9 @@ std::string device_text(std::string_view report) {
     return out;
 }
 
-// Runs of bytes that pass as they are are appended whole; a report is nearly all of them.
+// Runs of bytes that pass as they are are copied whole: a long report is almost all such runs,
+// and a byte at a time costs several times more where the string's growth is no inline code
+// (the browser build's standard library).
 void append_device_text(std::string& out, std::string_view report) {
     const char* p = report.data();
     const char* const end = p + report.size();

@@ -19,6 +19,18 @@
 #include <stdexcept>
 
 namespace korva::console {
+
+// The bits of a double: std::bit_cast where the standard library has it (the browser build's
+// has not).
+inline std::uint64_t bits_of(double value) {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<std::uint64_t>(value);
+#else
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+#endif
+}
 namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
@@ -244,7 +256,7 @@ struct FixedParts {
 
 FixedParts split_fixed(double value, int precision) {
     FixedParts parts;
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = bits_of(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     parts.negative = (bits >> 63) != 0;
@@ -478,7 +490,7 @@ namespace {
 // The room a fixed field of `value` can take: the integer digits of a double below 2^n are at
 // most n * log10(2) + 1, one more for a carry from the rounding, a sign and the point.
 std::size_t fixed_room(double value, int width, int precision) {
-    const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(value) >> 52) & 0x7FF);
+    const auto biased = static_cast<int>((bits_of(value) >> 52) & 0x7FF);
     const int binary_digits = std::max(biased - 1022, 1);
     const int decimal_digits = (binary_digits * 1234 >> 12) + 2;
     return static_cast<std::size_t>(std::max(width, decimal_digits + 2 + precision));

@@ -15,8 +15,10 @@
 #include "console/scan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -86,9 +88,19 @@ float to_float(std::string_view number) {
         number.remove_prefix(1);
     }
     float value = 0.0f;
+#if defined(__cpp_lib_to_chars)
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     (void)end;
-    if (error == std::errc::result_out_of_range) {
+    const bool out_of_range = error == std::errc::result_out_of_range;
+#else
+    // A standard library without floating from_chars (the browser build's): strtof rounds
+    // alike and says ERANGE where from_chars says out of range.
+    const std::string text(number);
+    errno = 0;
+    value = std::strtof(text.c_str(), nullptr);
+    const bool out_of_range = errno == ERANGE;
+#endif
+    if (out_of_range) {
         // Out of range either way: tell overflow from underflow by the decimal magnitude, the
         // place of the first significant digit plus the exponent.
         long magnitude = 0;

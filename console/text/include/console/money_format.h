@@ -65,13 +65,14 @@ class PreparedFormat {
         enum class Kind : std::uint8_t { integer, floating, text };
         Kind kind;
         bool is_unsigned = false;
+        struct Text {
+            const char* data;
+            std::size_t size;
+        };
         union {
             std::int64_t integer;
             double floating;
-            struct {
-                const char* data;
-                std::size_t size;
-            } text;
+            Text text;
         };
     };
 

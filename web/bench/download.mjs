@@ -1,0 +1,114 @@
+// Figures for the page, side by side with the native program in one run (prints, asserts
+// nothing):
+//   1. the 999,999-row fixed-principal schedule to korva.prn: the native korvascr on a piped
+//      script of keys, start to exit, against the page from the same keys (given to the
+//      terminal at once, as a paste) to the finished download; the bytes are compared;
+//   2. page load to the drawn title screen, for each edition.
+// Best of KORVA_BENCH_RUNS (3) each. Targets: the download within 3 times the native time,
+// the title screen within 1 s.
+//
+// usage: node web/bench/download.mjs [NATIVE_KORVASCR]
+import {spawn} from 'node:child_process';
+import {createHash} from 'node:crypto';
+import {mkdtemp, readFile, rm, stat} from 'node:fs/promises';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+
+import {repo, serveSite, startBrowser, WebSession} from '../tests/browser.mjs';
+
+const runs = Number(process.env.KORVA_BENCH_RUNS ?? 3);
+const korvascr = path.resolve(process.argv[2] ?? path.join(repo, 'build', 'screen', 'korvascr'));
+// Title, choice 4, name, amount, rate, principal payment, disk file, schedule, the closing
+// pause, and leave.
+const keys = ['', '4', 'Bench', '999999', '.12', '1', 'D', 'Y', '', 'N'];
+
+async function nativeRun() {
+    const dir = await mkdtemp(path.join(tmpdir(), 'korva-bench-web-'));
+    try {
+        const started = performance.now();
+        const child = spawn(korvascr, [], {cwd: dir, stdio: ['pipe', 'ignore', 'inherit']});
+        child.stdin.end(keys.join('\n') + '\n');
+        const status = await new Promise((resolve) => child.on('exit', resolve));
+        const ms = performance.now() - started;
+        if (status !== 0) {
+            throw new Error(`korvascr ended with status ${status}`);
+        }
+        const bytes = await readFile(path.join(dir, 'korva.prn'));
+        return {ms, size: bytes.length, sha: createHash('sha256').update(bytes).digest('hex')};
+    } finally {
+        await rm(dir, {recursive: true, force: true});
+    }
+}
+
+async function pageRun(browser, url) {
+    const web = await WebSession.start(browser, url, 'screen');
+    try {
+        return await web.page.evaluate(async (typed) => {
+            const page = window.korvaPage;
+            const parts = [];
+            const {filePart, fileEnd} = page;
+            page.filePart = (bytes) => {
+                parts.push(bytes);
+                filePart(bytes);
+            };
+            const finished = new Promise((resolve) => {
+                page.fileEnd = (complete) => {
+                    resolve({at: performance.now(), parts, complete});
+                    fileEnd(complete);
+                };
+            });
+            const started = performance.now();
+            page.term.input(typed);
+            const done = await finished;
+            const blob = new Blob(done.parts);
+            const digest =
+                new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.arrayBuffer()));
+            return {
+                ms: done.at - started,
+                size: blob.size,
+                complete: done.complete,
+                sha: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')
+            };
+        }, keys.join('\r') + '\r');
+    } finally {
+        await web.close();
+    }
+}
+
+const best = (results) => results.reduce((a, b) => (b.ms < a.ms ? b : a));
+
+const site = await serveSite();
+const chromium = await startBrowser();
+try {
+    const native = [];
+    const page = [];
+    for (let i = 0; i < runs; i += 1) {
+        native.push(await nativeRun());
+        page.push(await pageRun(chromium.browser, site.url));
+    }
+    const n = best(native);
+    const p = best(page);
+    console.log('999,999-row fixed-principal schedule to korva.prn (best of %d):', runs);
+    console.log(
+        '  native korvascr, piped keys       %s s  (%d bytes)', (n.ms / 1000).toFixed(3), n.size);
+    console.log(
+        '  page, keys to finished download   %s s  (%d bytes)', (p.ms / 1000).toFixed(3), p.size);
+    console.log(
+        '  ratio page / native               %s   (target: at most 3)', (p.ms / n.ms).toFixed(2));
+    console.log(
+        '  same bytes                        %s', p.sha === n.sha && p.complete ? 'yes' : 'NO');
+    for (const edition of ['plain', 'screen']) {
+        const loads = [];
+        for (let i = 0; i < runs; i += 1) {
+            const web = await WebSession.start(chromium.browser, site.url, edition);
+            loads.push(web.loadMs);
+            await web.close();
+        }
+        console.log(
+            'page load to the drawn title screen, %s edition: %d ms (best of %d; target 1000)',
+            edition, Math.min(...loads), runs);
+    }
+} finally {
+    await chromium.close();
+    await site.close();
+}

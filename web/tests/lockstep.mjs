@@ -1,0 +1,48 @@
+// The same dialogue on the native program in tmux and on the page, side by side: at each step
+// the native pane is waited for until it shows the step's text, then the page must show the
+// same 25 rows with the cursor at the same cell; then the step's keys are typed on both.
+import assert from 'node:assert/strict';
+
+import {describe, sameScreen, shows, typeBoth, waitFor, WebSession} from './browser.mjs';
+import {NativeSession} from './native.mjs';
+
+export async function lockstep(native, web, steps) {
+    for (const [index, step] of steps.entries()) {
+        const what = `step ${index + 1} (${JSON.stringify(step.until)})`;
+        const seen = await waitFor(() => native.screen(), shows(step.until));
+        if (!seen) {
+            assert.fail(
+                `${what}: the native program never showed it\n${describe(await native.screen())}`);
+        }
+        const both = await waitFor(
+            async () => [await native.screen(), await web.screen()], ([a, b]) => sameScreen(a, b));
+        if (!both) {
+            const [a, b] = [await native.screen(), await web.screen()];
+            assert.deepEqual(
+                b, a,
+                `${what}: the page differs from the native program\n` +
+                    `native:\n${describe(a)}\npage:\n${describe(b)}`);
+        }
+        if (step.check) {
+            step.check(both[1]);
+        }
+        await typeBoth([native, web], step.keys ?? '');
+    }
+}
+
+// One dialogue on both sides: the native program and the page started afresh, the steps run in
+// lockstep, then `then(native, web)` for the checks the dialogue leaves to make; both are
+// closed whatever happens. `prepare` is passed on to WebSession.start.
+export async function sideBySide(shared, edition, steps, {prepare, then} = {}) {
+    const native = await NativeSession.start(edition);
+    let web;
+    try {
+        web = await WebSession.start(shared.chromium.browser, shared.site.url, edition, {prepare});
+        await lockstep(native, web, steps);
+        await then?.(native, web);
+        assert.deepEqual(web.errors, [], 'the page reported errors');
+    } finally {
+        await web?.close();
+        await native.close();
+    }
+}

@@ -1,0 +1,36 @@
+// The built site as files: everything an edition needs is there, under 2 MB per edition, and
+// nothing in it reaches outside the site (no server of ours or anyone's does any work).
+import assert from 'node:assert/strict';
+import {readdir, readFile, stat} from 'node:fs/promises';
+import path from 'node:path';
+import {test} from 'node:test';
+
+import {siteDir} from './browser.mjs';
+
+const shared = ['index.html', 'korva-page.js', 'korva-page.css', 'xterm.js', 'xterm.css'];
+const editions = {
+    plain: ['korva.js', 'korva.wasm'],
+    screen: ['korvascr.js', 'korvascr.wasm']
+};
+
+for (const [edition, own] of Object.entries(editions)) {
+    test(`the ${edition} edition's files are under 2 MB`, async () => {
+        let total = 0;
+        for (const name of [...shared, ...own]) {
+            total += (await stat(path.join(siteDir, name))).size;
+        }
+        console.log(`${edition} edition: ${total} bytes`);
+        assert.ok(total < 2_000_000, `${total} bytes`);
+    });
+}
+
+test('the page loads nothing from outside the site', async () => {
+    for (const name of await readdir(siteDir)) {
+        if (!/\.(html|css)$/.test(name) && name !== 'korva-page.js') {
+            continue;
+        }
+        const text = await readFile(path.join(siteDir, name), 'utf8');
+        assert.doesNotMatch(text, /(src|href)\s*=\s*["']?(https?:)?\/\//i, name);
+        assert.doesNotMatch(text, /url\(\s*["']?(https?:)?\/\//i, name);
+    }
+});

@@ -59,11 +59,12 @@ TEST(Package, InstallsAndRunsFromAScratchRootAndPassesLintian) {
     ASSERT_EQ(debs.size(), 1u) << made.out;
     const std::string& deb = debs.front();
 
-    // The dependencies come from the binaries, so the C and C++ runtimes must be among them.
+    // The dependencies come from the binaries, so the shared libraries they take, the C library
+    // and terminfo, must be among them (the C++ runtime is linked in).
     const RunResult depends = run_program({"dpkg-deb", "--field", deb, "Depends"}, RunOptions{});
     ASSERT_TRUE(succeeded(depends)) << describe(depends);
     EXPECT_TRUE(mentions(depends.out, "libc6")) << depends.out;
-    EXPECT_TRUE(mentions(depends.out, "libstdc++6")) << depends.out;
+    EXPECT_TRUE(mentions(depends.out, "libtinfo6")) << depends.out;
     const RunResult version = run_program({"dpkg-deb", "--field", deb, "Version"}, RunOptions{});
     EXPECT_EQ(version.out, KORVA_VERSION "\n");
 

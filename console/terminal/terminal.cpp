@@ -72,6 +72,13 @@ extern "C" void note_signal(int sig) {
     errno = saved_errno;
 }
 
+// The signals that end the program once the terminal is given back, each by its own default
+// action, looked at in this order: a kill's SIGTERM, Ctrl-C's SIGINT, the quit (Ctrl-\ on a
+// terminal in its line mode), and every other one whose default ends a program and that it can
+// be sent (a kill -USR1, timeout -s ALRM, a CPU-time limit's SIGXCPU).
+constexpr int ending_signals[] = {SIGTERM, SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
 bool take_signal(int sig) {
     if (signal_caught[sig] == 0) {
         return false;
@@ -220,14 +227,10 @@ struct Terminal::Impl {
 
     // Ends the program for a noted signal that asks for it (SIGHUP as the end of input).
     void end_if_asked() {
-        if (take_signal(SIGTERM)) {
-            throw Interrupted{SIGTERM};
-        }
-        if (take_signal(SIGINT)) {
-            throw Interrupted{SIGINT};
-        }
-        if (take_signal(SIGQUIT)) {
-            throw Interrupted{SIGQUIT};
+        for (const int sig : ending_signals) {
+            if (take_signal(sig)) {
+                throw Interrupted{sig};
+            }
         }
         if (take_signal(SIGHUP)) {
             throw InputEnded{};
@@ -345,12 +348,11 @@ struct Terminal::Impl {
             push([sig, ignore] { sigaction(sig, &ignore, nullptr); },
                  [sig, old] { sigaction(sig, &old, nullptr); }, false);
         }
-        install_handler(SIGINT, true);
-        install_handler(SIGTERM, true);
+        // The terminal is given back before the signal's own ending.
+        for (const int sig : ending_signals) {
+            install_handler(sig, true);
+        }
         install_handler(SIGHUP, true);
-        // Ctrl-\ on a terminal still in its line mode (keys from a pipe), or a kill: the
-        // terminal is given back before the signal's own ending.
-        install_handler(SIGQUIT, true);
         if (screen_mode) {
             install_handler(SIGWINCH, false);
         }

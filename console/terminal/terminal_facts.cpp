@@ -66,12 +66,11 @@ std::optional<TerminalDescription> read_terminal_description(const char* term) {
     return d;
 }
 
+// A name is language_territory.codeset@modifier; a codeset alone ("UTF-8", which macOS sends
+// over ssh as LC_CTYPE) names it too.
 bool locale_name_is_utf8(std::string_view name) {
     const std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) {
-        return false;
-    }
-    std::string_view codeset = name.substr(dot + 1);
+    std::string_view codeset = dot == std::string_view::npos ? name : name.substr(dot + 1);
     codeset = codeset.substr(0, codeset.find('@'));
     std::string lower;
     for (const char c : codeset) {

@@ -119,6 +119,7 @@ TEST(LocaleCharset, UtfEightFromTheInstalledCodesetOrElseFromTheNames) {
         {nullptr, "", "", "pt_BR.utf8", Charset::utf8},                // empty ones are unset
         {nullptr, nullptr, "sv_SE.UTF-8@euro", "C", Charset::utf8},    // LC_CTYPE before LANG
         {nullptr, "C", "en_GB.UTF-8", "en_GB.UTF-8", Charset::ascii},  // LC_ALL rules
+        {nullptr, nullptr, "UTF-8", "C", Charset::utf8},  // a codeset alone, as macOS sends it
         {nullptr, "en_US.ISO-8859-15", nullptr, nullptr, Charset::ascii},
         {nullptr, "xx_YY", nullptr, nullptr, Charset::ascii},
         {nullptr, nullptr, nullptr, nullptr, Charset::ascii},

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/program.h"
@@ -84,16 +85,25 @@ bool read_until(int master, std::string& seen, std::string_view text) {
     return true;
 }
 
-// Keys from a pipe and the screen on a terminal, the terminal then left in its line mode: a quit
-// signal (Ctrl-\ there) must give the terminal back before the program ends by it.
-TEST(TerminalHost, QuitSignalGivesTheTerminalBack) {
+// Keys from a pipe and the screen on a terminal, the terminal then left in its line mode: `sig`
+// is sent once the prompt is drawn. The child's wait status, and what it wrote after the signal.
+struct SignalledSession {
+    int status = -1;
+    std::string written_after;
+};
+
+SignalledSession end_drawn_session_by(int sig) {
+    SignalledSession session;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
+    EXPECT_GE(master, 0);
+    if (master < 0) {
+        return session;
+    }
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
     const std::string slave_name = ::ptsname(master);
     int keys[2];
-    ASSERT_EQ(::pipe(keys), 0);
+    EXPECT_EQ(::pipe(keys), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         const rlimit no_core{0, 0};
@@ -112,19 +122,44 @@ TEST(TerminalHost, QuitSignalGivesTheTerminalBack) {
     ::close(keys[0]);
     std::string seen;
     EXPECT_TRUE(read_until(master, seen, "Press a key:"));
-    ::kill(child, SIGQUIT);
-    seen.clear();
-    (void)read_until(master, seen, {});
-    int status = -1;
-    while (::waitpid(child, &status, 0) < 0) {
+    ::kill(child, sig);
+    (void)read_until(master, session.written_after, {});
+    while (::waitpid(child, &session.status, 0) < 0) {
     }
     ::close(keys[1]);
     ::close(master);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT)
-        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                : "status " + std::to_string(WEXITSTATUS(status)));
+    return session;
+}
+
+std::string ending_of(int status) {
+    return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                               : "status " + std::to_string(WEXITSTATUS(status));
+}
+
+// A quit signal (Ctrl-\ on a terminal in its line mode) must give the terminal back before the
+// program ends by it.
+TEST(TerminalHost, QuitSignalGivesTheTerminalBack) {
+    const SignalledSession session = end_drawn_session_by(SIGQUIT);
+    const int status = session.status;
+    const std::string& seen = session.written_after;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << ending_of(status);
     EXPECT_NE(seen.find(escape::autowrap_on), std::string::npos);
     EXPECT_NE(seen.find(escape::show_cursor), std::string::npos);
+}
+
+// Every other signal whose default ends a program (a kill -USR1, timeout -s ALRM, a CPU-time
+// limit's SIGXCPU) gives the terminal back too, and the program still ends by that signal.
+TEST(TerminalHost, EveryOtherEndingSignalGivesTheTerminalBack) {
+    for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+        const SignalledSession session = end_drawn_session_by(sig);
+        const int status = session.status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << ::strsignal(sig) << ": " << ending_of(status);
+        EXPECT_NE(session.written_after.find(escape::autowrap_on), std::string::npos)
+            << ::strsignal(sig);
+        EXPECT_NE(session.written_after.find(escape::show_cursor), std::string::npos)
+            << ::strsignal(sig);
+    }
 }
 
 }  // namespace

@@ -211,9 +211,17 @@ Console::Collector Console::collector(OutputChannel& channel) {
 
 void Console::collected(OutputChannel& channel) {
     // A report to a file or the printer shows nothing for a long while: the host still gets
-    // its chance to act on a signal or Ctrl-C.
-    host_.output_progress(grid_);
+    // its chance to act on a signal or Ctrl-C. A file the program is ended in the middle of
+    // keeps what reached it, and the user is told so on the way out.
     OutputChannel::State* state = channel.state_.get();
+    try {
+        host_.output_progress(grid_);
+    } catch (const Interrupted&) {
+        if (state->kind == OutputChannel::Kind::file) {
+            host_.note_for_exit(state->name + std::string(wording_.file_abandoned));
+        }
+        throw;
+    }
     if (state->buffer.size() < job_buffer_size) {
         return;
     }

@@ -553,6 +553,38 @@ TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
     EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
 }
 
+// A host whose user ends the program after so many steps of output.
+class InterruptedAfter : public ScriptedHost {
+  public:
+    explicit InterruptedAfter(int steps) : steps_(steps) {}
+    void output_progress(const Grid&) override {
+        if (--steps_ == 0) {
+            throw Interrupted{SIGTERM};
+        }
+    }
+    void note_for_exit(std::string_view line) override { notes += std::string(line) + "\n"; }
+    std::string notes;
+
+  private:
+    int steps_;
+};
+
+// Ended in the middle of a report to korva.prn, the program says on the way out that the file
+// holds only part of it.
+TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
+    InterruptedAfter host(3);
+    Console console(host);
+    OutputChannel channel = console.open_channel("korva.prn");
+    const auto write_rows = [&] {
+        for (int row = 0; row < 10; ++row) {
+            console.channel_write(channel, "\t  1      12.50\n");
+        }
+    };
+    EXPECT_THROW(write_rows(), Interrupted);
+    EXPECT_EQ(host.notes,
+              "korva.prn holds only part of the report: the program was ended while writing it\n");
+}
+
 // lp that hangs, reading nothing and never ending, would hold the program for ever: after a
 // while without progress its job is abandoned, and the report shown.
 TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {

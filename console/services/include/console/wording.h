@@ -51,6 +51,8 @@ struct Wording {
     CutMessage file_cut_short;
     FileMessage file_not_a_file;  // the name is a pipe or a device: the reason says which
     FileMessage file_not_finished;
+    // Said on the way out, after the name, when the program was ended while writing the file.
+    std::string_view file_abandoned;
 
     // In place of the screen, when the terminal window is smaller than the screen needs.
     std::string (*window_too_small)(int needed_columns, int needed_rows, int columns, int rows);

@@ -291,6 +291,50 @@ inline Scaled scale_exact(double value, std::uint64_t power) {
     return {static_cast<std::uint64_t>(rounded), negative, true};
 }
 
+// The eight digits of `value` (below 10^8) as the bytes of a word, the first digit in its lowest
+// byte (as it is stored), leading zeros as 0: split into two halves of four digits, each half
+// into two pairs and each pair into its digits, all lanes of the word at once.
+inline std::uint64_t eight_digits(std::uint32_t value) {
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value - high * 10000;
+    std::uint64_t x = high | (std::uint64_t{low} << 32);
+    std::uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // / 100 in each half
+    x = t | ((x - t * 100) << 16);
+    t = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // / 10 in each pair
+    return t | ((x - t * 10) << 8);
+}
+
+inline void store_word(char* out, std::uint64_t word) {
+    if constexpr (std::endian::native != std::endian::little) {
+        word = __builtin_bswap64(word);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+// A scaled value below 10^8 (its sign apart) as the eight or nine characters that end its
+// field: the digits with the point before the last `precision` (at most 7), the zeros before
+// its first digit (or before the one digit before the point) as spaces. Writes the word that
+// starts the characters at `out` and the last character after it; returns how many of them
+// are the value's own.
+inline int write_digit_word(char* out, std::uint64_t scaled, int precision) {
+    const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(scaled));
+    const int blanks = std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8,
+                                7 - precision);
+    const std::uint64_t blank_mask = (std::uint64_t{1} << (8 * blanks)) - 1;
+    const std::uint64_t text = ((digits | 0x3030303030303030ULL) & ~blank_mask) |
+                               (0x2020202020202020ULL & blank_mask);
+    if (precision == 0) {
+        store_word(out, text);
+        return 8 - blanks;
+    }
+    const int whole_bits = 8 * (8 - precision);
+    const std::uint64_t whole_mask = (std::uint64_t{1} << whole_bits) - 1;
+    store_word(out, (text & whole_mask) | (std::uint64_t{'.'} << whole_bits) |
+                        ((text & ~whole_mask) << 8));
+    out[8] = static_cast<char>(text >> 56);
+    return 9 - blanks;
+}
+
 // The digits a scaled value shows: all of its own, and at least one before the point.
 inline int scaled_length(std::uint64_t scaled, int precision) {
     return std::max(decimal_length(scaled), precision + 1);
@@ -490,6 +534,8 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             // Below 2^64 a scaled value has at most 20 digits, with a sign and a point.
             field.power = powers_of_ten[field.precision];
             scaled_room_ += static_cast<std::size_t>(std::max(field.width, 22));
+            field.word = !field.left && !field.zero && field.precision <= 7 &&
+                         field.width >= (field.precision > 0 ? 9 : 8);
         }
         if (field.conversion == Conversion::text) {
             text_fields_.push_back(static_cast<std::uint32_t>(i));
@@ -664,6 +710,26 @@ char* PreparedFormat::write_values(char* p, const Value* values, bool wide) cons
                 const int precision = field.precision;
                 if (field.power != 0) {
                     const Scaled scaled = scale_exact(value.floating, field.power);
+                    if (scaled.fits && field.word && scaled.digits < 100000000) {
+                        // The field ends in the word of its digits: the spaces before it, then
+                        // the word, then the sign.
+                        const std::size_t word_length = precision > 0 ? 9 : 8;
+                        const std::size_t width = static_cast<std::size_t>(field.width);
+                        p = fill_short(p, width - word_length, ' ');
+                        const auto shown =
+                            static_cast<std::size_t>(write_digit_word(p, scaled.digits, precision));
+                        if (scaled.negative) {
+                            if (shown == word_length && width == word_length) {
+                                // No blank before the digits: the sign widens the field.
+                                std::memmove(p + 1, p, word_length);
+                                *p++ = '-';
+                            } else {
+                                p[word_length - shown - 1] = '-';
+                            }
+                        }
+                        p += word_length;
+                        break;
+                    }
                     if (scaled.fits) {
                         // The length is known before the digits: they go straight into place.
                         const int digits = scaled_length(scaled.digits, precision);

@@ -88,6 +88,9 @@ class PreparedFormat {
         int width = 0;
         int precision = -1;
         std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
+        // Right-aligned in 8 or 9 places or more, at most 7 places: the field ends in one word
+        // of a value's digits when it scales below 10^8.
+        bool word = false;
     };
 
     // What a field takes, and the kinds of a row's values two bits each (the first 32 of them),

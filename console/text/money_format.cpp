@@ -36,7 +36,7 @@ namespace {
 __extension__ typedef unsigned __int128 Uint128;
 
 // The slack of a row's room and of the literal text for the copies of a few bytes below.
-constexpr std::size_t overshoot = 8;
+constexpr std::size_t overshoot = 16;
 
 constexpr std::uint64_t powers_of_ten[20] = {1ULL,
                                              10ULL,
@@ -281,9 +281,26 @@ inline Scaled scale_exact(double value, std::uint64_t power) {
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t mantissa = biased != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
     const int shift = biased != 0 ? 1075 - biased : 1074;  // value = m * 2^-shift, shift >= 1
-    // Shifted one bit short, so that the lowest bit left is the round bit. A shift of 118 or
-    // more leaves nothing of a product below 2^117: the value rounds to 0.
-    const Uint128 halves = (Uint128{mantissa} * power) >> std::min(shift - 1, 127);
+    // Shifted one bit short, so that the lowest bit left is the round bit.
+    const int round_shift = shift - 1;
+    if (power <= 1000) {
+        // Up to three places the product stays below 2^63: one 64-bit multiply and shift.
+        const std::uint64_t halves = (mantissa * power) >> std::min(round_shift, 63);
+        return {(halves >> 1) + (halves & 1), negative, true};
+    }
+    const Uint128 product = Uint128{mantissa} * power;
+    if (round_shift < 64) {
+        // Every value of 2^-12 and more: the two halves of the product put together.
+        const auto low = static_cast<std::uint64_t>(product);
+        const auto high = static_cast<std::uint64_t>(product >> 64);
+        if ((high >> round_shift) != 0) {
+            return {0, negative, false};
+        }
+        const std::uint64_t halves = (low >> round_shift) | ((high << 1) << (63 - round_shift));
+        return {(halves >> 1) + (halves & 1), negative, true};
+    }
+    // A shift of 118 or more leaves nothing of a product below 2^117: the value rounds to 0.
+    const Uint128 halves = product >> std::min(round_shift, 127);
     const Uint128 rounded = (halves >> 1) + (halves & 1);
     if ((rounded >> 64) != 0) {
         return {0, negative, false};
@@ -316,13 +333,13 @@ inline void store_word(char* out, std::uint64_t word) {
 // its first digit (or before the one digit before the point) as spaces. Writes the word that
 // starts the characters at `out` and the last character after it; returns how many of them
 // are the value's own.
-inline int write_digit_word(char* out, std::uint64_t scaled, int precision) {
+[[gnu::always_inline]] inline int write_digit_word(char* out, std::uint64_t scaled, int precision) {
     const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(scaled));
-    const int blanks = std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8,
-                                7 - precision);
-    const std::uint64_t blank_mask = (std::uint64_t{1} << (8 * blanks)) - 1;
-    const std::uint64_t text = ((digits | 0x3030303030303030ULL) & ~blank_mask) |
-                               (0x2020202020202020ULL & blank_mask);
+    const int blanks =
+        std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8, 7 - precision);
+    // '0' less 0x10 is ' '.
+    const std::uint64_t text = (digits | 0x3030303030303030ULL) -
+                               (0x1010101010101010ULL & ((std::uint64_t{1} << (8 * blanks)) - 1));
     if (precision == 0) {
         store_word(out, text);
         return 8 - blanks;
@@ -513,6 +530,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             field.precision >= 0) {
             refuse(format, "a precision on an integer");
         }
+        field.literal_start = fields_.empty() ? 0 : fields_.back().literal_end;
         field.literal_end = static_cast<std::uint32_t>(literals_.size());
         fields_.push_back(field);
     }
@@ -528,6 +546,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
         if (field.conversion == Conversion::decimal ||
             field.conversion == Conversion::unsigned_decimal) {
             fixed_room_ += static_cast<std::size_t>(std::max(field.width, 21));
+            field.word = !field.left && !field.zero;
         } else if (field.conversion == Conversion::character) {
             fixed_room_ += static_cast<std::size_t>(std::max(field.width, 1) + 1);
         } else if (field.conversion == Conversion::fixed && field.precision <= 19) {
@@ -541,6 +560,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             text_fields_.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    scaled_row_fits_ = fixed_room_ + scaled_room_ + overshoot <= scaled_row_room;
 }
 
 PreparedFormat::Value::Kind PreparedFormat::field_kind(Conversion conversion) {
@@ -565,21 +585,24 @@ std::size_t fixed_room(double value, int width, int precision) {
     return static_cast<std::size_t>(std::max(width, decimal_digits + 2 + precision));
 }
 
-// Copies and fills of a few bytes, eight at a time: they may write up to seven bytes past
+// Copies and fills of a few bytes, sixteen at a time: they may write up to fifteen bytes past
 // the end (the room of a row has that slack, and whatever follows overwrites them), and a copy
-// may read as far past the end of what it copies (the literals carry that slack).
+// may read as far past the end of what it copies (the literals carry that slack). The first
+// sixteen go unconditionally: the literal runs and the padding of a report's fields are short.
 char* copy_short(char* out, const char* from, std::size_t length) {
-    for (std::size_t i = 0; i < length; i += 8) {
-        std::memcpy(out + i, from + i, 8);
+    std::memcpy(out, from, 16);
+    for (std::size_t i = 16; i < length; i += 16) {
+        std::memcpy(out + i, from + i, 16);
     }
     return out + length;
 }
 
 char* fill_short(char* out, std::size_t length, char c) {
-    char eight[8];
-    std::memset(eight, c, sizeof eight);
-    for (std::size_t i = 0; i < length; i += 8) {
-        std::memcpy(out + i, eight, 8);
+    char sixteen[16];
+    std::memset(sixteen, c, sizeof sixteen);
+    std::memcpy(out, sixteen, 16);
+    for (std::size_t i = 16; i < length; i += 16) {
+        std::memcpy(out + i, sixteen, 16);
     }
     return out + length;
 }
@@ -670,19 +693,13 @@ void PreparedFormat::check_values(const Value* values, std::size_t count) const 
     }
 }
 
-void PreparedFormat::append_values(std::string& out, const Value* values, std::size_t count,
-                                   std::uint64_t kinds) const {
-    // The kinds of the first 32 values against the fields' in one comparison; a longer row has
-    // the rest looked at one by one.
-    if (count != fields_.size() || kinds != kinds_ || count > 32) {
-        check_values(values, count);
-    }
+void PreparedFormat::append_values(std::string& out, const Value* values) const {
     // A row is formed on the stack, in the room it takes when every amount scales in machine
     // integers, and appended in one piece. A row with a value beyond that, or too long for the
     // stack, is formed again in the buffer itself with room for its longest.
     const std::size_t texts = text_fields_.empty() ? 0 : text_room(values);
-    if (fixed_room_ + scaled_room_ + texts + overshoot <= 512) {
-        std::array<char, 512> row;
+    if (fixed_room_ + scaled_room_ + texts + overshoot <= scaled_row_room) {
+        std::array<char, scaled_row_room> row;
         if (const char* end = write_values(row.data(), values, false)) {
             out.append(row.data(), static_cast<std::size_t>(end - row.data()));
             return;
@@ -695,133 +712,181 @@ void PreparedFormat::append_values(std::string& out, const Value* values, std::s
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-char* PreparedFormat::write_values(char* p, const Value* values, bool wide) const {
-    const std::size_t count = fields_.size();
-    const char* literal = literals_.data();
-    std::size_t after = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Field& field = fields_[i];
-        const char* literal_end = literals_.data() + field.literal_end;
-        p = copy_short(p, literal, static_cast<std::size_t>(literal_end - literal));
-        literal = literal_end;
-        const Value& value = values[i];
-        switch (field.conversion) {
-            case Conversion::fixed: {
-                const int precision = field.precision;
-                if (field.power != 0) {
-                    const Scaled scaled = scale_exact(value.floating, field.power);
-                    if (scaled.fits && field.word && scaled.digits < 100000000) {
-                        // The field ends in the word of its digits: the spaces before it, then
-                        // the word, then the sign.
-                        const std::size_t word_length = precision > 0 ? 9 : 8;
-                        const std::size_t width = static_cast<std::size_t>(field.width);
-                        p = fill_short(p, width - word_length, ' ');
-                        const auto shown =
-                            static_cast<std::size_t>(write_digit_word(p, scaled.digits, precision));
-                        if (scaled.negative) {
-                            if (shown == word_length && width == word_length) {
-                                // No blank before the digits: the sign widens the field.
-                                std::memmove(p + 1, p, word_length);
-                                *p++ = '-';
-                            } else {
-                                p[word_length - shown - 1] = '-';
-                            }
-                        }
-                        p += word_length;
-                        break;
-                    }
-                    if (scaled.fits) {
-                        // The length is known before the digits: they go straight into place.
-                        const int digits = scaled_length(scaled.digits, precision);
-                        const auto length = static_cast<std::size_t>(
-                            digits + (precision > 0 ? 1 : 0) + (scaled.negative ? 1 : 0));
-                        const Placed placed = place_number(p, length, scaled.negative, field.width,
-                                                           field.left, field.zero);
-                        place_scaled(placed.body_end, scaled.digits, digits, precision);
-                        p = placed.next;
-                        break;
-                    }
-                }
-                if (!wide) {
-                    return nullptr;  // room for the longest first
-                }
-                const auto bits = bits_of(value.floating);
-                const bool negative = (bits >> 63) != 0;
-                const bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
-                std::array<char, max_fixed_length> body;
-                const char* end = write_wide_fixed(body.data(), value.floating, precision);
-                const auto digits = static_cast<std::size_t>(end - body.data());
-                const Placed placed = place_number(p, digits + (negative ? 1 : 0), negative,
-                                                   field.width, field.left, field.zero && finite);
-                std::copy_n(body.data(), digits, placed.body_end - digits);
-                p = placed.next;
-                break;
-            }
-            case Conversion::decimal:
-            case Conversion::unsigned_decimal: {
-                // Narrowed to the type the length modifier names, as printf takes it.
-                const std::int64_t raw = value.integer;
-                const bool is_signed = field.conversion == Conversion::decimal;
-                Magnitude number{};
-                switch (field.length) {
-                    case Length::hh:
-                        number = is_signed ? as_argument<signed char>(raw)
-                                           : as_argument<unsigned char>(raw);
-                        break;
-                    case Length::h:
-                        number =
-                            is_signed ? as_argument<short>(raw) : as_argument<unsigned short>(raw);
-                        break;
-                    case Length::none:
-                        number = is_signed ? as_argument<int>(raw) : as_argument<unsigned>(raw);
-                        break;
-                    default:
-                        number = is_signed ? as_argument<std::int64_t>(raw)
-                                           : as_argument<std::uint64_t>(raw);
-                        break;
-                }
-                const int digits = decimal_length(number.value);
-                const Placed placed =
-                    place_number(p, static_cast<std::size_t>(digits + (number.negative ? 1 : 0)),
-                                 number.negative, field.width, field.left, field.zero);
-                write_digits(placed.body_end - digits, number.value, digits);
-                p = placed.next;
-                break;
-            }
-            case Conversion::character: {
-                // A line end counts as the one character it was given as.
-                const auto c = static_cast<char>(static_cast<unsigned char>(value.integer));
-                p = open_text_field(p, 1, field.width, field.left, after);
-                if (c == '\n' && line_ends_ == LineEnds::crlf) {
-                    *p++ = '\r';
-                }
-                *p++ = c;
-                p = fill_short(p, after, ' ');
-                break;
-            }
-            case Conversion::text: {
-                std::size_t shown = value.text.size;
-                if (field.precision >= 0) {
-                    shown = std::min(shown, static_cast<std::size_t>(field.precision));
-                }
-                p = open_text_field(p, shown, field.width, field.left, after);
-                if (line_ends_ == LineEnds::crlf) {
-                    for (std::size_t k = 0; k < shown; ++k) {
-                        if (value.text.data[k] == '\n') {
-                            *p++ = '\r';
-                        }
-                        *p++ = value.text.data[k];
-                    }
+char* PreparedFormat::write_scaled_field(char* p, const Field& field, double value) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    if (field.word) {
+        const Scaled scaled = scale_exact(value, field.power);
+        if (scaled.fits && scaled.digits < 100000000) {
+            // The field ends in the word of its digits: the spaces before it, then the word,
+            // then the sign. Cents have the word's masks made as the program is compiled.
+            const int precision = field.precision;
+            const std::size_t word_length = precision > 0 ? 9 : 8;
+            const auto width = static_cast<std::size_t>(field.width);
+            p = fill_short(p, width - word_length, ' ');
+            const auto shown = static_cast<std::size_t>(
+                precision == 2 ? write_digit_word(p, scaled.digits, 2)
+                               : write_digit_word(p, scaled.digits, precision));
+            if (scaled.negative) {
+                if (shown == word_length && width == word_length) {
+                    // No blank before the digits: the sign widens the field.
+                    std::memmove(p + 1, p, word_length);
+                    *p++ = '-';
                 } else {
-                    p = std::copy_n(value.text.data, shown, p);
+                    p[word_length - shown - 1] = '-';
                 }
-                p = fill_short(p, after, ' ');
-                break;
             }
+            return p + word_length;
         }
     }
-    return copy_short(p, literal,
-                      static_cast<std::size_t>(literals_.data() + literal_length_ - literal));
+    return write_scaled_digits(p, field, value);
+}
+
+char* PreparedFormat::write_scaled_digits(char* p, const Field& field, double value) const {
+    if (field.power == 0) {
+        return nullptr;
+    }
+    const Scaled scaled = scale_exact(value, field.power);
+    if (!scaled.fits) {
+        return nullptr;
+    }
+    // The length is known before the digits: they go straight into place.
+    const int precision = field.precision;
+    const int digits = scaled_length(scaled.digits, precision);
+    const auto length =
+        static_cast<std::size_t>(digits + (precision > 0 ? 1 : 0) + (scaled.negative ? 1 : 0));
+    const Placed placed =
+        place_number(p, length, scaled.negative, field.width, field.left, field.zero);
+    place_scaled(placed.body_end, scaled.digits, digits, precision);
+    return placed.next;
+}
+
+char* PreparedFormat::write_wide_field(char* p, const Field& field, double value) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    const auto bits = bits_of(value);
+    const bool negative = (bits >> 63) != 0;
+    const bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
+    std::array<char, max_fixed_length> body;
+    const char* end = write_wide_fixed(body.data(), value, field.precision);
+    const auto digits = static_cast<std::size_t>(end - body.data());
+    const Placed placed = place_number(p, digits + (negative ? 1 : 0), negative, field.width,
+                                       field.left, field.zero && finite);
+    std::copy_n(body.data(), digits, placed.body_end - digits);
+    return placed.next;
+}
+
+char* PreparedFormat::write_integer_field(char* p, const Field& field, std::int64_t raw) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    if (field.conversion == Conversion::character) {
+        // A line end counts as the one character it was given as.
+        const auto c = static_cast<char>(static_cast<unsigned char>(raw));
+        std::size_t after = 0;
+        p = open_text_field(p, 1, field.width, field.left, after);
+        if (c == '\n' && line_ends_ == LineEnds::crlf) {
+            *p++ = '\r';
+        }
+        *p++ = c;
+        return fill_short(p, after, ' ');
+    }
+    // Narrowed to the type the length modifier names, as printf takes it.
+    const bool is_signed = field.conversion == Conversion::decimal;
+    Magnitude number{};
+    switch (field.length) {
+        case Length::hh:
+            number = is_signed ? as_argument<signed char>(raw) : as_argument<unsigned char>(raw);
+            break;
+        case Length::h:
+            number = is_signed ? as_argument<short>(raw) : as_argument<unsigned short>(raw);
+            break;
+        case Length::none:
+            number = is_signed ? as_argument<int>(raw) : as_argument<unsigned>(raw);
+            break;
+        default:
+            number = is_signed ? as_argument<std::int64_t>(raw) : as_argument<std::uint64_t>(raw);
+            break;
+    }
+    if (field.word && number.value < 100000000) {
+        // The eight digits as a word with blanks for their leading zeros; a field of eight or
+        // fewer places is the word's last characters stored at once, the rest of the word
+        // overwritten by what follows.
+        const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(number.value));
+        const int blanks = std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8, 7);
+        const std::uint64_t text =
+            (digits | 0x3030303030303030ULL) -
+            (0x1010101010101010ULL & ((std::uint64_t{1} << (8 * blanks)) - 1));
+        const auto length = static_cast<std::size_t>(8 - blanks + (number.negative ? 1 : 0));
+        const std::size_t span = std::max(static_cast<std::size_t>(field.width), length);
+        if (span <= 8) {
+            store_word(p, text >> (8 * (8 - span)));
+        } else {
+            fill_short(p, span - 8, ' ');
+            store_word(p + span - 8, text);
+        }
+        if (number.negative) {
+            p[span - length] = '-';
+        }
+        return p + span;
+    }
+    const int digits = decimal_length(number.value);
+    const Placed placed =
+        place_number(p, static_cast<std::size_t>(digits + (number.negative ? 1 : 0)),
+                     number.negative, field.width, field.left, field.zero);
+    write_digits(placed.body_end - digits, number.value, digits);
+    return placed.next;
+}
+
+char* PreparedFormat::write_text_field(char* p, const Field& field, const Value::Text& text) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    std::size_t shown = text.size;
+    if (field.precision >= 0) {
+        shown = std::min(shown, static_cast<std::size_t>(field.precision));
+    }
+    std::size_t after = 0;
+    p = open_text_field(p, shown, field.width, field.left, after);
+    if (line_ends_ == LineEnds::crlf) {
+        for (std::size_t k = 0; k < shown; ++k) {
+            if (text.data[k] == '\n') {
+                *p++ = '\r';
+            }
+            *p++ = text.data[k];
+        }
+    } else {
+        p = std::copy_n(text.data, shown, p);
+    }
+    return fill_short(p, after, ' ');
+}
+
+char* PreparedFormat::finish_row(char* p) const {
+    const std::uint32_t start = fields_.empty() ? 0 : fields_.back().literal_end;
+    return copy_short(p, literals_.data() + start, literal_length_ - start);
+}
+
+char* PreparedFormat::write_values(char* p, const Value* values, bool wide) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const Field& field = fields_[i];
+        const Value& value = values[i];
+        switch (field.conversion) {
+            case Conversion::fixed:
+                if (char* next = write_scaled_field(p, field, value.floating)) {
+                    p = next;
+                } else if (wide) {
+                    p = write_wide_field(p, field, value.floating);
+                } else {
+                    return nullptr;  // room for the longest first
+                }
+                break;
+            case Conversion::text:
+                p = write_text_field(p, field, value.text);
+                break;
+            default:
+                p = write_integer_field(p, field, value.integer);
+                break;
+        }
+    }
+    return finish_row(p);
 }
 
 }  // namespace korva::console

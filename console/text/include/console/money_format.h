@@ -54,8 +54,28 @@ class PreparedFormat {
     // Appends the format with `values` in its fields to `out`.
     template <typename... Values>
     void append(std::string& out, const Values&... values) const {
-        const std::array<Value, sizeof...(Values)> packed{pack(values)...};
-        append_values(out, packed.data(), packed.size(), kinds_of<Values...>());
+        constexpr std::size_t count = sizeof...(Values);
+        if (count != fields_.size() || kinds_of<Values...>() != kinds_ || count > 32) {
+            const std::array<Value, count> packed{pack(values)...};
+            check_values(packed.data(), count);
+        }
+        // A row of numbers goes field by field, each value as its own type, into a row on the
+        // stack sized for every value scaled in machine integers; a value beyond that has the
+        // row formed the general way.
+        if constexpr (((kind_of<Values>() != Value::Kind::text) && ...)) {
+            if (scaled_row_fits_) {
+                std::array<char, scaled_row_room> row;
+                char* p = row.data();
+                const Field* field = fields_.data();
+                if ((((p = write_field(p, *field++, values)) != nullptr) && ...)) {
+                    p = finish_row(p);
+                    out.append(row.data(), static_cast<std::size_t>(p - row.data()));
+                    return;
+                }
+            }
+        }
+        const std::array<Value, count> packed{pack(values)...};
+        append_values(out, packed.data());
     }
 
     std::size_t field_count() const { return fields_.size(); }
@@ -80,7 +100,9 @@ class PreparedFormat {
     enum class Conversion : std::uint8_t { decimal, unsigned_decimal, fixed, text, character };
     enum class Length : std::uint8_t { none, hh, h, l, ll, j, z, t };
     struct Field {
-        std::uint32_t literal_end;  // the literal text before this field ends here in literals_
+        // The literal text before this field, in literals_.
+        std::uint32_t literal_start;
+        std::uint32_t literal_end;
         Conversion conversion;
         Length length;
         bool left = false;
@@ -88,8 +110,9 @@ class PreparedFormat {
         int width = 0;
         int precision = -1;
         std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
-        // Right-aligned in 8 or 9 places or more, at most 7 places: the field ends in one word
-        // of a value's digits when it scales below 10^8.
+        // A %f field right-aligned in 8 or 9 places or more, at most 7 places, or a
+        // right-aligned integer field: a value below 10^8 (once scaled) is formed as one word
+        // of its digits.
         bool word = false;
     };
 
@@ -144,9 +167,27 @@ class PreparedFormat {
         return packed;
     }
 
+    static constexpr std::size_t scaled_row_room = 512;
+    template <typename T>
+    char* write_field(char* p, const Field& field, const T& value) const {
+        if constexpr (kind_of<T>() == Value::Kind::integer) {
+            return write_integer_field(p, field, static_cast<std::int64_t>(value));
+        } else {
+            return write_scaled_field(p, field, static_cast<double>(value));
+        }
+    }
+    // Each writes the literal text before the field and then the field; the scaled one returns
+    // nullptr for a value that does not scale in machine integers (or a field that never does).
+    char* write_scaled_field(char* p, const Field& field, double value) const;
+    // The field alone, in any layout, its literal text already written.
+    [[gnu::noinline]] char* write_scaled_digits(char* p, const Field& field, double value) const;
+    char* write_wide_field(char* p, const Field& field, double value) const;
+    char* write_integer_field(char* p, const Field& field, std::int64_t raw) const;
+    char* write_text_field(char* p, const Field& field, const Value::Text& text) const;
+    char* finish_row(char* p) const;  // the literal text after the last field
+
     void check_values(const Value* values, std::size_t count) const;
-    void append_values(std::string& out, const Value* values, std::size_t count,
-                       std::uint64_t kinds) const;
+    void append_values(std::string& out, const Value* values) const;
     // Returns nullptr, having written part of the row, when `wide` is false and a value does
     // not scale in machine integers.
     char* write_values(char* out, const Value* values, bool wide) const;
@@ -158,8 +199,9 @@ class PreparedFormat {
     std::vector<Field> fields_;
     std::vector<std::uint32_t> text_fields_;
     std::uint64_t kinds_ = 0;
-    std::size_t fixed_room_ = 0;   // room the literals and the integer fields can take
-    std::size_t scaled_room_ = 0;  // and the fixed fields, when every value scales
+    std::size_t fixed_room_ = 0;    // room the literals and the integer fields can take
+    std::size_t scaled_room_ = 0;   // and the fixed fields, when every value scales
+    bool scaled_row_fits_ = false;  // a row of them, with slack, has room on the stack
     LineEnds line_ends_;
 };
 

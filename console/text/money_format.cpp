@@ -328,28 +328,40 @@ inline void store_word(char* out, std::uint64_t word) {
     std::memcpy(out, &word, sizeof word);
 }
 
+// The eight digits of `value` (below 10^8) as characters, the zeros before its first digit as
+// spaces, but never more than `most_blanks` of them; and how many are the value's own.
+struct DigitText {
+    std::uint64_t text;
+    int shown;
+};
+
+inline DigitText digit_text(std::uint32_t value, int most_blanks) {
+    const std::uint64_t digits = eight_digits(value);
+    const int blanks =
+        std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8, most_blanks);
+    // '0' less 0x10 is ' '.
+    const std::uint64_t text = (digits | 0x3030303030303030ULL) -
+                               (0x1010101010101010ULL & ((std::uint64_t{1} << (8 * blanks)) - 1));
+    return {text, 8 - blanks};
+}
+
 // A scaled value below 10^8 (its sign apart) as the eight or nine characters that end its
 // field: the digits with the point before the last `precision` (at most 7), the zeros before
 // its first digit (or before the one digit before the point) as spaces. Writes the word that
 // starts the characters at `out` and the last character after it; returns how many of them
 // are the value's own.
 [[gnu::always_inline]] inline int write_digit_word(char* out, std::uint64_t scaled, int precision) {
-    const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(scaled));
-    const int blanks =
-        std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8, 7 - precision);
-    // '0' less 0x10 is ' '.
-    const std::uint64_t text = (digits | 0x3030303030303030ULL) -
-                               (0x1010101010101010ULL & ((std::uint64_t{1} << (8 * blanks)) - 1));
+    const DigitText digits = digit_text(static_cast<std::uint32_t>(scaled), 7 - precision);
     if (precision == 0) {
-        store_word(out, text);
-        return 8 - blanks;
+        store_word(out, digits.text);
+        return digits.shown;
     }
     const int whole_bits = 8 * (8 - precision);
     const std::uint64_t whole_mask = (std::uint64_t{1} << whole_bits) - 1;
-    store_word(out, (text & whole_mask) | (std::uint64_t{'.'} << whole_bits) |
-                        ((text & ~whole_mask) << 8));
-    out[8] = static_cast<char>(text >> 56);
-    return 9 - blanks;
+    store_word(out, (digits.text & whole_mask) | (std::uint64_t{'.'} << whole_bits) |
+                        ((digits.text & ~whole_mask) << 8));
+    out[8] = static_cast<char>(digits.text >> 56);
+    return digits.shown + 1;
 }
 
 // The digits a scaled value shows: all of its own, and at least one before the point.
@@ -811,12 +823,9 @@ char* PreparedFormat::write_integer_field(char* p, const Field& field, std::int6
         // The eight digits as a word with blanks for their leading zeros; a field of eight or
         // fewer places is the word's last characters stored at once, the rest of the word
         // overwritten by what follows.
-        const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(number.value));
-        const int blanks = std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8, 7);
-        const std::uint64_t text =
-            (digits | 0x3030303030303030ULL) -
-            (0x1010101010101010ULL & ((std::uint64_t{1} << (8 * blanks)) - 1));
-        const auto length = static_cast<std::size_t>(8 - blanks + (number.negative ? 1 : 0));
+        const DigitText digits = digit_text(static_cast<std::uint32_t>(number.value), 7);
+        const std::uint64_t text = digits.text;
+        const auto length = static_cast<std::size_t>(digits.shown + (number.negative ? 1 : 0));
         const std::size_t span = std::max(static_cast<std::size_t>(field.width), length);
         if (span <= 8) {
             store_word(p, text >> (8 * (8 - span)));

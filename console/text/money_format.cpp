@@ -735,7 +735,9 @@ char* PreparedFormat::write_scaled_field(char* p, const Field& field, double val
             const int precision = field.precision;
             const std::size_t word_length = precision > 0 ? 9 : 8;
             const auto width = static_cast<std::size_t>(field.width);
-            p = fill_short(p, width - word_length, ' ');
+            if (width > word_length) {
+                p = fill_short(p, width - word_length, ' ');
+            }
             const auto shown = static_cast<std::size_t>(
                 precision == 2 ? write_digit_word(p, scaled.digits, 2)
                                : write_digit_word(p, scaled.digits, precision));

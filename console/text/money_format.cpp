@@ -7,10 +7,14 @@
 // and then the result is rounded up, away from zero, which takes an exact tie with it. The
 // sign is written apart, so a negative value that rounds to zero still shows its '-'.
 //
-// Money and rates are small: the whole part m >> k fits 64 bits and the fraction
-// (m mod 2^k) * 10^p fits 128, so a report's values never leave machine integers. Values
-// beyond that (a whole part of 2^64 and more, or more than 19 fraction digits) take the same
-// steps on a number of 32-bit limbs.
+// Money and rates are small: below 2^52 at up to 19 places, m * 10^p fits 128 bits (64 at up
+// to three places), and one product and one shift give N, so a report's values never leave
+// machine integers. Values beyond that (2^52 and more, N of 2^64 and more, or more than 19
+// fraction digits) take the same steps on a number of 32-bit limbs.
+//
+// A report's fields are mostly right-aligned "%9.2f" of amounts below a million: N below 10^8
+// has its eight digits worked out in the lanes of one 64-bit word, the leading zeros turned to
+// blanks by a mask and the point put in by a shift, and the field stored in one or two pieces.
 #include "console/money_format.h"
 
 #include <algorithm>

@@ -154,15 +154,19 @@ std::string report_head(const Terms& terms, const char* name) {
 
 constexpr std::string_view report_tail = "\r\n\r\n\r\n\r\r";
 
-// A 64 KiB buffer written out with write(); a writer forms each row straight into it.
+// A buffer written out with write() in whole pieces of 64 KiB, as korva's report channel
+// writes them (a write that ends inside a page, and the next that starts there, cost the disk
+// far more); a writer forms each row straight into it.
 class Output {
   public:
+    static constexpr std::size_t piece = 65536;
+
     explicit Output(int fd) : fd_(fd) {}
 
-    // Room for at least `length` more bytes, flushing first if need be.
+    // Room for at least `length` more bytes, the whole pieces written first if need be.
     char* room(std::size_t length) {
-        if (used_ + length > buffer_.size()) {
-            flush();
+        if (used_ >= piece || used_ + length > buffer_.size()) {
+            send_pieces();
         }
         return buffer_.data() + used_;
     }
@@ -194,8 +198,16 @@ class Output {
     bool failed() const { return failed_; }
 
   private:
+    // The whole pieces held (or, short of one, all that is held), the rest moved to the front.
+    void send_pieces() {
+        const std::size_t whole = used_ >= piece ? used_ - used_ % piece : used_;
+        send(std::string_view(buffer_.data(), whole));
+        std::memmove(buffer_.data(), buffer_.data() + whole, used_ - whole);
+        used_ -= whole;
+    }
+
     int fd_;
-    std::array<char, 65536> buffer_;
+    std::array<char, piece + 4096> buffer_;  // a piece and room for a row beyond it
     std::size_t used_ = 0;
     bool failed_ = false;
 };
@@ -260,9 +272,9 @@ void write_prepared(Output& out, const Terms& terms) {
     text.reserve(65536 + 4096);
     for_each_row(terms, [&](const Row& row) {
         format.append(text, row.number, row.interest, row.principal, row.balance, row.total);
-        if (text.size() >= 65536) {
-            out.send(text);
-            text.clear();
+        if (text.size() >= Output::piece) {
+            out.send(std::string_view(text).substr(0, Output::piece));
+            text.erase(0, Output::piece);
         }
     });
     out.send(text);

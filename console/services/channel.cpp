@@ -225,11 +225,15 @@ void Console::collected(OutputChannel& channel) {
     if (state->buffer.size() < job_buffer_size) {
         return;
     }
+    // Whole pieces only, the rest kept for the next: a write of a whole number of pages goes
+    // to the disk far faster than one that ends inside a page and the next that starts there.
+    const std::size_t whole = state->buffer.size() - state->buffer.size() % job_buffer_size;
     if (state->kind == OutputChannel::Kind::file) {
-        channel_flush(channel);
+        flush_file(state, whole);
         return;
     }
-    if (const std::string failure = state->job->write(state->buffer); !failure.empty()) {
+    const std::string_view pieces = std::string_view(state->buffer).substr(0, whole);
+    if (const std::string failure = state->job->write(pieces); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
         tell_user(wording_.printer_not_collected, failure);
         replay_job(*state, state->buffer);
@@ -238,7 +242,7 @@ void Console::collected(OutputChannel& channel) {
         state->kind = OutputChannel::Kind::console;
         return;
     }
-    state->buffer.clear();
+    state->buffer.erase(0, whole);
 }
 
 void Console::channel_flush(OutputChannel& channel) {
@@ -250,9 +254,14 @@ void Console::channel_flush(OutputChannel& channel) {
     if (state->kind != OutputChannel::Kind::file || state->buffer.empty()) {
         return;
     }
-    const std::string failure = state->job->write(state->buffer);
+    flush_file(state, state->buffer.size());
+}
+
+void Console::flush_file(OutputChannel::State* state, std::size_t length) {
+    const std::string failure =
+        state->job->write(std::string_view(state->buffer).substr(0, length));
     if (failure.empty()) {
-        state->buffer.clear();
+        state->buffer.erase(0, length);
         return;
     }
     // The file keeps what reached it; the console shows the report from the first byte that

@@ -7,10 +7,14 @@
 // and then the result is rounded up, away from zero, which takes an exact tie with it. The
 // sign is written apart, so a negative value that rounds to zero still shows its '-'.
 //
-// Money and rates are small: the whole part m >> k fits 64 bits and the fraction
-// (m mod 2^k) * 10^p fits 128, so a report's values never leave machine integers. Values
-// beyond that (a whole part of 2^64 and more, or more than 19 fraction digits) take the same
-// steps on a number of 32-bit limbs.
+// Money and rates are small: below 2^52 at up to 19 places, m * 10^p fits 128 bits (64 at up
+// to three places), and one product and one shift give N, so a report's values never leave
+// machine integers. Values beyond that (2^52 and more, N of 2^64 and more, or more than 19
+// fraction digits) take the same steps on a number of 32-bit limbs.
+//
+// A report's fields are mostly right-aligned "%9.2f" of amounts below a million: N below 10^8
+// has its eight digits worked out in the lanes of one 64-bit word, the leading zeros turned to
+// blanks by a mask and the point put in by a shift, and the field stored in one or two pieces.
 #include "console/money_format.h"
 
 #include <algorithm>
@@ -36,7 +40,7 @@ namespace {
 __extension__ typedef unsigned __int128 Uint128;
 
 // The slack of a row's room and of the literal text for the copies of a few bytes below.
-constexpr std::size_t overshoot = 8;
+constexpr std::size_t overshoot = 16;
 
 constexpr std::uint64_t powers_of_ten[20] = {1ULL,
                                              10ULL,
@@ -76,20 +80,40 @@ int decimal_length(std::uint64_t value) {
     return guess + 1 - ((value | 1) < powers_of_ten[guess] ? 1 : 0);
 }
 
-// Writes exactly `length` digits of `value` (below 10^length), leading zeros included, two at
-// a time from the right.
-char* write_digits(char* out, std::uint64_t value, int length) {
-    char* const end = out + length;
+// Writes `length` digits of `value` (leading zeros included) two at a time from the right so
+// that they end at `end`, with a point `precision` digits from the right; returns where they
+// start.
+template <typename T>
+char* write_scaled_back(char* end, T value, int length, int precision) {
     char* p = end;
-    for (; length >= 2; length -= 2) {
+    int left = precision;
+    for (; left >= 2; left -= 2) {
         p -= 2;
         std::memcpy(p, &digit_pairs[static_cast<std::size_t>(value % 100) * 2], 2);
         value /= 100;
     }
-    if (length != 0) {
+    if (left != 0) {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    if (precision != 0) {
+        *--p = '.';
+    }
+    for (left = length - precision; left >= 2; left -= 2) {
+        p -= 2;
+        std::memcpy(p, &digit_pairs[static_cast<std::size_t>(value % 100) * 2], 2);
+        value /= 100;
+    }
+    if (left != 0) {
         *--p = static_cast<char>('0' + value);
     }
-    return end;
+    return p;
+}
+
+// Writes exactly `length` digits of `value` (below 10^length), leading zeros included.
+char* write_digits(char* out, std::uint64_t value, int length) {
+    write_scaled_back(out + length, value, length, 0);
+    return out + length;
 }
 
 char* write_decimal(char* out, std::uint64_t value) {
@@ -241,104 +265,157 @@ char* format_fixed_wide(char* out, std::uint64_t mantissa, int exponent, int pre
     return out;
 }
 
-// A double taken apart for "%.pf": its sign, and either the whole part and the p fraction
-// digits rounded (when both fit 64 bits, as every amount a report holds does), or m and e for
-// the wide path, or inf or nan.
-struct FixedParts {
-    enum class Kind : std::uint8_t { narrow, wide, infinite, not_a_number };
-    Kind kind = Kind::narrow;
-    bool negative = false;
-    std::uint64_t whole = 0;
-    std::uint64_t fraction = 0;
-    std::uint64_t mantissa = 0;
-    int exponent = 0;
+// |value| * 10^p rounded half away from zero on the exact value, when that is done in machine
+// integers: value finite and below 2^52 (every amount and rate a report holds), p at most 19
+// and the result below 2^64. `power` is 10^p. The mantissa m (below 2^53) times 10^p stays
+// below 2^117, so one 128-bit product and one shift give the result and its round bit.
+struct Scaled {
+    std::uint64_t digits;
+    bool negative;
+    bool fits;
 };
 
-FixedParts split_fixed(double value, int precision) {
-    FixedParts parts;
+inline Scaled scale_exact(double value, std::uint64_t power) {
+    const auto bits = bits_of(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const bool negative = (bits >> 63) != 0;
+    if (biased >= 1075) {
+        return {0, negative, false};  // 2^52 and beyond, inf and nan: the wide way
+    }
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t mantissa = biased != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
+    const int shift = biased != 0 ? 1075 - biased : 1074;  // value = m * 2^-shift, shift >= 1
+    // Shifted one bit short, so that the lowest bit left is the round bit.
+    const int round_shift = shift - 1;
+    if (power <= 1000) {
+        // Up to three places the product stays below 2^63: one 64-bit multiply and shift.
+        const std::uint64_t halves = (mantissa * power) >> std::min(round_shift, 63);
+        return {(halves >> 1) + (halves & 1), negative, true};
+    }
+    const Uint128 product = Uint128{mantissa} * power;
+    if (round_shift < 64) {
+        // Every value of 2^-12 and more: the two halves of the product put together.
+        const auto low = static_cast<std::uint64_t>(product);
+        const auto high = static_cast<std::uint64_t>(product >> 64);
+        if ((high >> round_shift) != 0) {
+            return {0, negative, false};
+        }
+        const std::uint64_t halves = (low >> round_shift) | ((high << 1) << (63 - round_shift));
+        return {(halves >> 1) + (halves & 1), negative, true};
+    }
+    // A shift of 118 or more leaves nothing of a product below 2^117: the value rounds to 0.
+    const Uint128 halves = product >> std::min(round_shift, 127);
+    const Uint128 rounded = (halves >> 1) + (halves & 1);
+    if ((rounded >> 64) != 0) {
+        return {0, negative, false};
+    }
+    return {static_cast<std::uint64_t>(rounded), negative, true};
+}
+
+// The eight digits of `value` (below 10^8) as the bytes of a word, the first digit in its lowest
+// byte (as it is stored), leading zeros as 0: split into two halves of four digits, each half
+// into two pairs and each pair into its digits, all lanes of the word at once.
+inline std::uint64_t eight_digits(std::uint32_t value) {
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value - high * 10000;
+    std::uint64_t x = high | (std::uint64_t{low} << 32);
+    std::uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // / 100 in each half
+    x = t | ((x - t * 100) << 16);
+    t = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // / 10 in each pair
+    return t | ((x - t * 10) << 8);
+}
+
+inline void store_word(char* out, std::uint64_t word) {
+    if constexpr (std::endian::native != std::endian::little) {
+        word = __builtin_bswap64(word);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+// The eight digits of `value` (below 10^8) as characters, the zeros before its first digit as
+// spaces, but never more than `most_blanks` of them; and how many are the value's own.
+struct DigitText {
+    std::uint64_t text;
+    int shown;
+};
+
+inline DigitText digit_text(std::uint32_t value, int most_blanks) {
+    const std::uint64_t digits = eight_digits(value);
+    const int blanks =
+        std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8, most_blanks);
+    // '0' less 0x10 is ' '.
+    const std::uint64_t text = (digits | 0x3030303030303030ULL) -
+                               (0x1010101010101010ULL & ((std::uint64_t{1} << (8 * blanks)) - 1));
+    return {text, 8 - blanks};
+}
+
+// A scaled value below 10^8 (its sign apart) as the eight or nine characters that end its
+// field: the digits with the point before the last `precision` (at most 7), the zeros before
+// its first digit (or before the one digit before the point) as spaces. Writes the word that
+// starts the characters at `out` and the last character after it; returns how many of them
+// are the value's own.
+[[gnu::always_inline]] inline int write_digit_word(char* out, std::uint64_t scaled, int precision) {
+    const DigitText digits = digit_text(static_cast<std::uint32_t>(scaled), 7 - precision);
+    if (precision == 0) {
+        store_word(out, digits.text);
+        return digits.shown;
+    }
+    const int whole_bits = 8 * (8 - precision);
+    const std::uint64_t whole_mask = (std::uint64_t{1} << whole_bits) - 1;
+    store_word(out, (digits.text & whole_mask) | (std::uint64_t{'.'} << whole_bits) |
+                        ((digits.text & ~whole_mask) << 8));
+    out[8] = static_cast<char>(digits.text >> 56);
+    return digits.shown + 1;
+}
+
+// The digits a scaled value shows: all of its own, and at least one before the point.
+inline int scaled_length(std::uint64_t scaled, int precision) {
+    return std::max(decimal_length(scaled), precision + 1);
+}
+
+// Writes `scaled` (of `length` digits) ending at `end`, in 32-bit steps where it fits them.
+inline char* place_scaled(char* end, std::uint64_t scaled, int length, int precision) {
+    if (scaled <= UINT32_MAX) {
+        return write_scaled_back(end, static_cast<std::uint32_t>(scaled), length, precision);
+    }
+    return write_scaled_back(end, scaled, length, precision);
+}
+
+// The digits of a value scale_exact does not take (or of inf and nan), its sign not written.
+char* write_wide_fixed(char* out, double value, int precision) {
     const auto bits = bits_of(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    parts.negative = (bits >> 63) != 0;
     if (biased == 0x7FF) {
-        parts.kind = mantissa == 0 ? FixedParts::Kind::infinite : FixedParts::Kind::not_a_number;
-        return parts;
+        return std::copy_n(mantissa == 0 ? "inf" : "nan", 3, out);
     }
     int exponent = -1074;
     if (biased != 0) {
         mantissa |= std::uint64_t{1} << 52;
         exponent = biased - 1075;
     }
-    if (mantissa == 0) {
-        return parts;  // zero: every digit 0
-    }
-    const int zeros = std::countr_zero(mantissa);
-    mantissa >>= zeros;
-    exponent += zeros;
-    if (exponent >= 0) {
-        if (exponent > 63 - static_cast<int>(std::bit_width(mantissa))) {
-            parts.kind = FixedParts::Kind::wide;
-        } else {
-            parts.whole = mantissa << exponent;
-        }
-    } else if (precision > 19) {
-        parts.kind = FixedParts::Kind::wide;
-    } else if (const int shift = -exponent; shift < 128) {
-        // The fraction bits times 10^p stay below 2^53 * 2^64; the round bit is the highest
-        // bit under the point. (A shift of 128 or more leaves a value below 2^-75: every digit
-        // shown is 0.)
-        Uint128 fraction_bits = mantissa;
-        if (shift < 64) {
-            parts.whole = mantissa >> shift;
-            fraction_bits = mantissa & ((std::uint64_t{1} << shift) - 1);
-        }
-        const Uint128 scaled = fraction_bits * powers_of_ten[precision];
-        parts.fraction = static_cast<std::uint64_t>(scaled >> shift) +
-                         static_cast<std::uint64_t>((scaled >> (shift - 1)) & 1);
-        if (parts.fraction == powers_of_ten[precision]) {
-            parts.fraction = 0;
-            ++parts.whole;
-        }
-    }
-    parts.mantissa = mantissa;
-    parts.exponent = exponent;
-    return parts;
-}
-
-// The length of a narrow value's digits and point, its sign not counted.
-std::size_t narrow_length(const FixedParts& parts, int precision) {
-    return static_cast<std::size_t>(decimal_length(parts.whole) +
-                                    (precision > 0 ? precision + 1 : 0));
-}
-
-// Writes the digits of `parts` (not its sign).
-char* write_unsigned_fixed(char* out, const FixedParts& parts, int precision) {
-    switch (parts.kind) {
-        case FixedParts::Kind::infinite:
-            return std::copy_n("inf", 3, out);
-        case FixedParts::Kind::not_a_number:
-            return std::copy_n("nan", 3, out);
-        case FixedParts::Kind::wide:
-            return format_fixed_wide(out, parts.mantissa, parts.exponent, precision);
-        case FixedParts::Kind::narrow:
-            break;
-    }
-    out = write_decimal(out, parts.whole);
-    if (precision > 0) {
-        *out++ = '.';
-        out = write_digits(out, parts.fraction, precision);
-    }
-    return out;
+    return format_fixed_wide(out, mantissa, exponent, precision);
 }
 
 }  // namespace
 
 char* format_fixed(char* out, double value, int precision) {
-    const FixedParts parts = split_fixed(value, precision);
-    if (parts.negative) {
+    if (precision <= 19) {
+        const Scaled scaled = scale_exact(value, powers_of_ten[precision]);
+        if (scaled.fits) {
+            const int digits = scaled_length(scaled.digits, precision);
+            char* const end = out + (scaled.negative ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
+            place_scaled(end, scaled.digits, digits, precision);
+            if (scaled.negative) {
+                *out = '-';
+            }
+            return end;
+        }
+    }
+    if ((bits_of(value) >> 63) != 0) {
         *out++ = '-';
     }
-    return write_unsigned_fixed(out, parts, precision);
+    return write_wide_fixed(out, value, precision);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,19 +546,47 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             field.precision >= 0) {
             refuse(format, "a precision on an integer");
         }
+        field.literal_start = fields_.empty() ? 0 : fields_.back().literal_end;
         field.literal_end = static_cast<std::uint32_t>(literals_.size());
         fields_.push_back(field);
     }
     literal_length_ = literals_.size();
     literals_.append(overshoot, '\0');
     fixed_room_ = literal_length_;
-    for (const Field& field : fields_) {
+    scaled_room_ = 0;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        Field& field = fields_[i];
+        if (i < 32) {
+            kinds_ |= std::uint64_t{kind_code(field_kind(field.conversion))} << (2 * i);
+        }
         if (field.conversion == Conversion::decimal ||
             field.conversion == Conversion::unsigned_decimal) {
             fixed_room_ += static_cast<std::size_t>(std::max(field.width, 21));
+            field.word = !field.left && !field.zero;
         } else if (field.conversion == Conversion::character) {
             fixed_room_ += static_cast<std::size_t>(std::max(field.width, 1) + 1);
+        } else if (field.conversion == Conversion::fixed && field.precision <= 19) {
+            // Below 2^64 a scaled value has at most 20 digits, with a sign and a point.
+            field.power = powers_of_ten[field.precision];
+            scaled_room_ += static_cast<std::size_t>(std::max(field.width, 22));
+            field.word = !field.left && !field.zero && field.precision <= 7 &&
+                         field.width >= (field.precision > 0 ? 9 : 8);
         }
+        if (field.conversion == Conversion::text) {
+            text_fields_.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    scaled_row_fits_ = fixed_room_ + scaled_room_ + overshoot <= scaled_row_room;
+}
+
+PreparedFormat::Value::Kind PreparedFormat::field_kind(Conversion conversion) {
+    switch (conversion) {
+        case Conversion::fixed:
+            return Value::Kind::floating;
+        case Conversion::text:
+            return Value::Kind::text;
+        default:
+            return Value::Kind::integer;
     }
 }
 
@@ -496,42 +601,54 @@ std::size_t fixed_room(double value, int width, int precision) {
     return static_cast<std::size_t>(std::max(width, decimal_digits + 2 + precision));
 }
 
-// Copies and fills of a few bytes, eight at a time: they may write up to seven bytes past
+// Copies and fills of a few bytes, sixteen at a time: they may write up to fifteen bytes past
 // the end (the room of a row has that slack, and whatever follows overwrites them), and a copy
-// may read as far past the end of what it copies (the literals carry that slack).
+// may read as far past the end of what it copies (the literals carry that slack). The first
+// sixteen go unconditionally: the literal runs and the padding of a report's fields are short.
 char* copy_short(char* out, const char* from, std::size_t length) {
-    for (std::size_t i = 0; i < length; i += 8) {
-        std::memcpy(out + i, from + i, 8);
+    std::memcpy(out, from, 16);
+    for (std::size_t i = 16; i < length; i += 16) {
+        std::memcpy(out + i, from + i, 16);
     }
     return out + length;
 }
 
 char* fill_short(char* out, std::size_t length, char c) {
-    char eight[8];
-    std::memset(eight, c, sizeof eight);
-    for (std::size_t i = 0; i < length; i += 8) {
-        std::memcpy(out + i, eight, 8);
+    char sixteen[16];
+    std::memset(sixteen, c, sizeof sixteen);
+    std::memcpy(out, sixteen, 16);
+    for (std::size_t i = 16; i < length; i += 16) {
+        std::memcpy(out + i, sixteen, 16);
     }
     return out + length;
 }
 
-// The part of a field before its body of `length` characters: the spaces, the sign, the
-// zeros. Sets `after` to the spaces that follow the body.
-char* open_field(char* out, char sign, std::size_t length, int width, bool left, bool zero,
-                 std::size_t& after) {
-    const std::size_t used = length + (sign != 0 ? 1 : 0);
-    const std::size_t pad = static_cast<std::size_t>(width) > used ? width - used : 0;
+// A number's field of `width`: filled first with what pads it, its body of `length`
+// characters (the sign counted) then written back from `body_end`. The sign goes before the
+// padding zeros or right before the digits.
+struct Placed {
+    char* body_end;
+    char* next;
+};
+
+inline Placed place_number(char* out, std::size_t length, bool negative, int width, bool left,
+                           bool zero) {
+    const std::size_t span = std::max(static_cast<std::size_t>(width), length);
+    const bool zeros = zero && !left;
+    fill_short(out, span, zeros ? '0' : ' ');
+    char* const body_end = left ? out + length : out + span;
+    if (negative) {
+        *(zeros ? out : body_end - length) = '-';
+    }
+    return {body_end, out + span};
+}
+
+// The part of a text's field before its body of `length` characters. Sets `after` to the
+// spaces that follow the body.
+char* open_text_field(char* out, std::size_t length, int width, bool left, std::size_t& after) {
+    const std::size_t pad = static_cast<std::size_t>(width) > length ? width - length : 0;
     after = left ? pad : 0;
-    if (!left && !zero) {
-        out = fill_short(out, pad, ' ');
-    }
-    if (sign != 0) {
-        *out++ = sign;
-    }
-    if (zero && !left) {
-        out = fill_short(out, pad, '0');
-    }
-    return out;
+    return left ? out : fill_short(out, pad, ' ');
 }
 
 // An integer value as printf takes the argument of a conversion: narrowed to the type its
@@ -554,151 +671,237 @@ Magnitude as_argument(std::int64_t raw) {
 
 }  // namespace
 
+std::size_t PreparedFormat::text_room(const Value* values) const {
+    std::size_t room = 0;
+    for (const std::uint32_t i : text_fields_) {
+        const Field& field = fields_[i];
+        const std::size_t shown =
+            field.precision >= 0
+                ? std::min(values[i].text.size, static_cast<std::size_t>(field.precision))
+                : values[i].text.size;
+        room += std::max(static_cast<std::size_t>(field.width),
+                         line_ends_ == LineEnds::crlf ? 2 * shown : shown);
+    }
+    return room;
+}
+
 std::size_t PreparedFormat::longest(const Value* values) const {
-    std::size_t room = fixed_room_;
+    std::size_t room = fixed_room_ + text_room(values);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const Field& field = fields_[i];
         if (field.conversion == Conversion::fixed) {
             room += fixed_room(values[i].floating, field.width, field.precision);
-        } else if (field.conversion == Conversion::text) {
-            const std::size_t shown =
-                field.precision >= 0
-                    ? std::min(values[i].text.size, static_cast<std::size_t>(field.precision))
-                    : values[i].text.size;
-            room += std::max(static_cast<std::size_t>(field.width),
-                             line_ends_ == LineEnds::crlf ? 2 * shown : shown);
         }
     }
     return room;
 }
 
-void PreparedFormat::append_values(std::string& out, const Value* values, std::size_t count) const {
+void PreparedFormat::check_values(const Value* values, std::size_t count) const {
     if (count != fields_.size()) {
         throw std::invalid_argument("PreparedFormat: " + std::to_string(count) + " values for " +
                                     std::to_string(fields_.size()) + " fields");
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const Conversion conversion = fields_[i].conversion;
-        const bool wants_floating = conversion == Conversion::fixed;
-        const bool wants_text = conversion == Conversion::text;
-        if ((values[i].kind == Value::Kind::floating) != wants_floating ||
-            (values[i].kind == Value::Kind::text) != wants_text) {
+        if (values[i].kind != field_kind(fields_[i].conversion)) {
             throw std::invalid_argument("PreparedFormat: value " + std::to_string(i + 1) +
                                         " does not match its field");
         }
     }
+}
 
-    // A row is formed on the stack and appended in one piece; only a row too long for that
-    // (a huge value or a long text) is formed in the buffer itself.
-    const std::size_t room = longest(values) + overshoot;
-    if (room <= 512) {
-        std::array<char, 512> row;
-        const char* end = write_values(row.data(), values);
-        out.append(row.data(), static_cast<std::size_t>(end - row.data()));
-        return;
+void PreparedFormat::append_values(std::string& out, const Value* values) const {
+    // A row is formed on the stack, in the room it takes when every amount scales in machine
+    // integers, and appended in one piece. A row with a value beyond that, or too long for the
+    // stack, is formed again in the buffer itself with room for its longest.
+    const std::size_t texts = text_fields_.empty() ? 0 : text_room(values);
+    if (fixed_room_ + scaled_room_ + texts + overshoot <= scaled_row_room) {
+        std::array<char, scaled_row_room> row;
+        if (const char* end = write_values(row.data(), values, false)) {
+            out.append(row.data(), static_cast<std::size_t>(end - row.data()));
+            return;
+        }
     }
+    const std::size_t room = longest(values) + overshoot;
     const std::size_t start = out.size();
     out.resize(start + room);
-    const char* end = write_values(out.data() + start, values);
+    const char* end = write_values(out.data() + start, values, true);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-char* PreparedFormat::write_values(char* p, const Value* values) const {
-    const std::size_t count = fields_.size();
-    const char* literal = literals_.data();
-    std::size_t after = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Field& field = fields_[i];
-        const char* literal_end = literals_.data() + field.literal_end;
-        p = copy_short(p, literal, static_cast<std::size_t>(literal_end - literal));
-        literal = literal_end;
-        const Value& value = values[i];
-        switch (field.conversion) {
-            case Conversion::fixed: {
-                const FixedParts parts = split_fixed(value.floating, field.precision);
-                const char sign = parts.negative ? '-' : 0;
-                if (parts.kind == FixedParts::Kind::narrow) {
-                    // The length is known before the digits: they go straight into place.
-                    p = open_field(p, sign, narrow_length(parts, field.precision), field.width,
-                                   field.left, field.zero, after);
-                    p = write_unsigned_fixed(p, parts, field.precision);
+char* PreparedFormat::write_scaled_field(char* p, const Field& field, double value) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    if (field.word) {
+        const Scaled scaled = scale_exact(value, field.power);
+        if (scaled.fits && scaled.digits < 100000000) {
+            // The field ends in the word of its digits: the spaces before it, then the word,
+            // then the sign. Cents have the word's masks made as the program is compiled.
+            const int precision = field.precision;
+            const std::size_t word_length = precision > 0 ? 9 : 8;
+            const auto width = static_cast<std::size_t>(field.width);
+            if (width > word_length) {
+                p = fill_short(p, width - word_length, ' ');
+            }
+            const auto shown = static_cast<std::size_t>(
+                precision == 2 ? write_digit_word(p, scaled.digits, 2)
+                               : write_digit_word(p, scaled.digits, precision));
+            if (scaled.negative) {
+                if (shown == word_length && width == word_length) {
+                    // No blank before the digits: the sign widens the field.
+                    std::memmove(p + 1, p, word_length);
+                    *p++ = '-';
                 } else {
-                    std::array<char, max_fixed_length> body;
-                    char* end = write_unsigned_fixed(body.data(), parts, field.precision);
-                    const bool finite = parts.kind == FixedParts::Kind::wide;
-                    const auto length = static_cast<std::size_t>(end - body.data());
-                    p = open_field(p, sign, length, field.width, field.left, field.zero && finite,
-                                   after);
-                    p = std::copy_n(body.data(), length, p);
+                    p[word_length - shown - 1] = '-';
                 }
-                p = fill_short(p, after, ' ');
-                break;
             }
-            case Conversion::decimal:
-            case Conversion::unsigned_decimal: {
-                // Narrowed to the type the length modifier names, as printf takes it.
-                const std::int64_t raw = value.integer;
-                const bool is_signed = field.conversion == Conversion::decimal;
-                Magnitude number{};
-                switch (field.length) {
-                    case Length::hh:
-                        number = is_signed ? as_argument<signed char>(raw)
-                                           : as_argument<unsigned char>(raw);
-                        break;
-                    case Length::h:
-                        number =
-                            is_signed ? as_argument<short>(raw) : as_argument<unsigned short>(raw);
-                        break;
-                    case Length::none:
-                        number = is_signed ? as_argument<int>(raw) : as_argument<unsigned>(raw);
-                        break;
-                    default:
-                        number = is_signed ? as_argument<std::int64_t>(raw)
-                                           : as_argument<std::uint64_t>(raw);
-                        break;
-                }
-                const char sign = number.negative ? '-' : 0;
-                const int length = decimal_length(number.value);
-                p = open_field(p, sign, static_cast<std::size_t>(length), field.width, field.left,
-                               field.zero, after);
-                p = write_digits(p, number.value, length);
-                p = fill_short(p, after, ' ');
-                break;
-            }
-            case Conversion::character: {
-                // A line end counts as the one character it was given as.
-                const auto c = static_cast<char>(static_cast<unsigned char>(value.integer));
-                p = open_field(p, 0, 1, field.width, field.left, false, after);
-                if (c == '\n' && line_ends_ == LineEnds::crlf) {
-                    *p++ = '\r';
-                }
-                *p++ = c;
-                p = fill_short(p, after, ' ');
-                break;
-            }
-            case Conversion::text: {
-                std::size_t shown = value.text.size;
-                if (field.precision >= 0) {
-                    shown = std::min(shown, static_cast<std::size_t>(field.precision));
-                }
-                p = open_field(p, 0, shown, field.width, field.left, false, after);
-                if (line_ends_ == LineEnds::crlf) {
-                    for (std::size_t k = 0; k < shown; ++k) {
-                        if (value.text.data[k] == '\n') {
-                            *p++ = '\r';
-                        }
-                        *p++ = value.text.data[k];
-                    }
-                } else {
-                    p = std::copy_n(value.text.data, shown, p);
-                }
-                p = fill_short(p, after, ' ');
-                break;
-            }
+            return p + word_length;
         }
     }
-    return copy_short(p, literal,
-                      static_cast<std::size_t>(literals_.data() + literal_length_ - literal));
+    return write_scaled_digits(p, field, value);
+}
+
+char* PreparedFormat::write_scaled_digits(char* p, const Field& field, double value) const {
+    if (field.power == 0) {
+        return nullptr;
+    }
+    const Scaled scaled = scale_exact(value, field.power);
+    if (!scaled.fits) {
+        return nullptr;
+    }
+    // The length is known before the digits: they go straight into place.
+    const int precision = field.precision;
+    const int digits = scaled_length(scaled.digits, precision);
+    const auto length =
+        static_cast<std::size_t>(digits + (precision > 0 ? 1 : 0) + (scaled.negative ? 1 : 0));
+    const Placed placed =
+        place_number(p, length, scaled.negative, field.width, field.left, field.zero);
+    place_scaled(placed.body_end, scaled.digits, digits, precision);
+    return placed.next;
+}
+
+char* PreparedFormat::write_wide_field(char* p, const Field& field, double value) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    const auto bits = bits_of(value);
+    const bool negative = (bits >> 63) != 0;
+    const bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
+    std::array<char, max_fixed_length> body;
+    const char* end = write_wide_fixed(body.data(), value, field.precision);
+    const auto digits = static_cast<std::size_t>(end - body.data());
+    const Placed placed = place_number(p, digits + (negative ? 1 : 0), negative, field.width,
+                                       field.left, field.zero && finite);
+    std::copy_n(body.data(), digits, placed.body_end - digits);
+    return placed.next;
+}
+
+char* PreparedFormat::write_integer_field(char* p, const Field& field, std::int64_t raw) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    if (field.conversion == Conversion::character) {
+        // A line end counts as the one character it was given as.
+        const auto c = static_cast<char>(static_cast<unsigned char>(raw));
+        std::size_t after = 0;
+        p = open_text_field(p, 1, field.width, field.left, after);
+        if (c == '\n' && line_ends_ == LineEnds::crlf) {
+            *p++ = '\r';
+        }
+        *p++ = c;
+        return fill_short(p, after, ' ');
+    }
+    // Narrowed to the type the length modifier names, as printf takes it.
+    const bool is_signed = field.conversion == Conversion::decimal;
+    Magnitude number{};
+    switch (field.length) {
+        case Length::hh:
+            number = is_signed ? as_argument<signed char>(raw) : as_argument<unsigned char>(raw);
+            break;
+        case Length::h:
+            number = is_signed ? as_argument<short>(raw) : as_argument<unsigned short>(raw);
+            break;
+        case Length::none:
+            number = is_signed ? as_argument<int>(raw) : as_argument<unsigned>(raw);
+            break;
+        default:
+            number = is_signed ? as_argument<std::int64_t>(raw) : as_argument<std::uint64_t>(raw);
+            break;
+    }
+    if (field.word && number.value < 100000000) {
+        // The eight digits as a word with blanks for their leading zeros; a field of eight or
+        // fewer places is the word's last characters stored at once, the rest of the word
+        // overwritten by what follows.
+        const DigitText digits = digit_text(static_cast<std::uint32_t>(number.value), 7);
+        const std::uint64_t text = digits.text;
+        const auto length = static_cast<std::size_t>(digits.shown + (number.negative ? 1 : 0));
+        const std::size_t span = std::max(static_cast<std::size_t>(field.width), length);
+        if (span <= 8) {
+            store_word(p, text >> (8 * (8 - span)));
+        } else {
+            fill_short(p, span - 8, ' ');
+            store_word(p + span - 8, text);
+        }
+        if (number.negative) {
+            p[span - length] = '-';
+        }
+        return p + span;
+    }
+    const int digits = decimal_length(number.value);
+    const Placed placed =
+        place_number(p, static_cast<std::size_t>(digits + (number.negative ? 1 : 0)),
+                     number.negative, field.width, field.left, field.zero);
+    write_digits(placed.body_end - digits, number.value, digits);
+    return placed.next;
+}
+
+char* PreparedFormat::write_text_field(char* p, const Field& field, const Value::Text& text) const {
+    p = copy_short(p, literals_.data() + field.literal_start,
+                   field.literal_end - field.literal_start);
+    std::size_t shown = text.size;
+    if (field.precision >= 0) {
+        shown = std::min(shown, static_cast<std::size_t>(field.precision));
+    }
+    std::size_t after = 0;
+    p = open_text_field(p, shown, field.width, field.left, after);
+    if (line_ends_ == LineEnds::crlf) {
+        for (std::size_t k = 0; k < shown; ++k) {
+            if (text.data[k] == '\n') {
+                *p++ = '\r';
+            }
+            *p++ = text.data[k];
+        }
+    } else {
+        p = std::copy_n(text.data, shown, p);
+    }
+    return fill_short(p, after, ' ');
+}
+
+char* PreparedFormat::finish_row(char* p) const {
+    const std::uint32_t start = fields_.empty() ? 0 : fields_.back().literal_end;
+    return copy_short(p, literals_.data() + start, literal_length_ - start);
+}
+
+char* PreparedFormat::write_values(char* p, const Value* values, bool wide) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const Field& field = fields_[i];
+        const Value& value = values[i];
+        switch (field.conversion) {
+            case Conversion::fixed:
+                if (char* next = write_scaled_field(p, field, value.floating)) {
+                    p = next;
+                } else if (wide) {
+                    p = write_wide_field(p, field, value.floating);
+                } else {
+                    return nullptr;  // room for the longest first
+                }
+                break;
+            case Conversion::text:
+                p = write_text_field(p, field, value.text);
+                break;
+            default:
+                p = write_integer_field(p, field, value.integer);
+                break;
+        }
+    }
+    return finish_row(p);
 }
 
 }  // namespace korva::console

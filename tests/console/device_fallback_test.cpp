@@ -23,7 +23,8 @@ struct FakeDevice : ReportDevice {
     std::string replay_failure;
     bool device_text = false;  // takes device text, and replays it in small pieces
 
-    std::string taken;  // every part taken, in order
+    std::string taken;               // every part taken, in order
+    std::vector<std::size_t> sizes;  // of each part taken
     int writes = 0;
     int finishes = 0;
     std::vector<std::string> opened;
@@ -35,6 +36,7 @@ struct FakeDevice : ReportDevice {
                 return device_.write_failure;
             }
             device_.taken += report;
+            device_.sizes.push_back(report.size());
             return {};
         }
         bool takes_device_text() const override { return device_.device_text; }
@@ -129,6 +131,26 @@ TEST_F(DeviceFallback, WorkingDevicesGetTheProgramsTextAndTheScreenNothing) {
     EXPECT_EQ(disk.opened, std::vector<std::string>{"korva.prn"});
     EXPECT_EQ(host.transcript_text, "");
     EXPECT_EQ(host.keys_read, 0);
+}
+
+// A long report reaches each device in whole pieces of 64 KiB, all but its last part: a disk
+// takes whole pages far faster than writes that end and begin inside one.
+TEST_F(DeviceFallback, LongReportsReachTheDevicesInWholePieces) {
+    const Report report(many_buffers);
+    send("prn:", report);
+    send("korva.prn", report);
+    for (const FakeDevice* device : {&printer, &disk}) {
+        ASSERT_GT(device->sizes.size(), 2u);
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < device->sizes.size(); ++i) {
+            if (i + 1 < device->sizes.size()) {
+                EXPECT_EQ(device->sizes[i], 64u * 1024u) << "part " << i;
+            }
+            total += device->sizes[i];
+        }
+        EXPECT_EQ(total, device->taken.size());
+    }
+    EXPECT_EQ(printer.taken, disk.taken);
 }
 
 // A channel dropped without its close (the program was interrupted) delivers nothing.

@@ -16,6 +16,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/format.h"
 #include "console/money_format.h"
@@ -349,6 +350,70 @@ TEST(PreparedFormat, RowsAreAsPrintf) {
         append_printf(expected, format, number, static_cast<double>(interest), principal, balance,
                       static_cast<double>(total));
         ASSERT_EQ(prepared, expected);
+    }
+}
+
+// Values on either side of where a field stops being one word of eight digits (a scaled value
+// of 10^8), of where a sign no longer fits its blanks, and of a tie, in the layouts that take
+// the word and those next to them, against printf.
+TEST(PreparedFormat, FieldsOnTheEdgesOfTheEightDigitWordAreAsPrintf) {
+    std::vector<double> values = {0.0, -0.0, 0.005, 0.125, -0.125, 0.375, 1.0, 9.995, 99999.995};
+    for (int places = 0; places <= 7; ++places) {
+        const double edge = std::pow(10.0, 8 - places);
+        for (const double around : {edge, edge / 10, edge / 100, 1.0 / std::pow(10.0, places)}) {
+            double value = around;
+            for (int step = 0; step < 4; ++step) {
+                value = std::nextafter(value, 0.0);
+            }
+            for (int step = 0; step < 8; ++step) {
+                values.push_back(value);
+                values.push_back(value - 0.5 / std::pow(10.0, places));
+                value = std::nextafter(value, HUGE_VAL);
+            }
+        }
+    }
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(
+            std::ldexp(static_cast<double>(random() >> 11), -(static_cast<int>(random() % 60))));
+    }
+    for (const char* format : {"%9.2f|", "%8.0f|", "%9.1f|", "%10.4f|", "%15.7f|", "%8.2f|",
+                               "%12.3f|", "%9.8f|", "%7.0f|", "%16.2f|", "%9.2f%9.2f|"}) {
+        const PreparedFormat prepared(format);
+        const bool twice = std::strstr(format, "f%") != nullptr;
+        for (const double magnitude : values) {
+            for (const double value : {magnitude, -magnitude}) {
+                std::string expected;
+                std::string formed;
+                if (twice) {
+                    append_printf(expected, format, value, -value);
+                    prepared.append(formed, value, -value);
+                } else {
+                    append_printf(expected, format, value);
+                    prepared.append(formed, value);
+                }
+                ASSERT_EQ(formed, expected) << format << " of " << value;
+            }
+        }
+    }
+    const long long integers[] = {0,        1,         9,          10,         9999,
+                                  10000,    99999999,  100000000,  1234567,    -1,
+                                  -9999999, -99999999, -100000000, 2147483647, -2147483647 - 1};
+    for (const char* format : {"%4lld|", "%8lld|", "%9lld|", "%12lld|", "%1lld|", "%4lld%4lld|"}) {
+        const PreparedFormat prepared(format);
+        const bool twice = std::strstr(format, "d%") != nullptr;
+        for (const long long value : integers) {
+            std::string expected;
+            std::string formed;
+            if (twice) {
+                append_printf(expected, format, value, value / 7);
+                prepared.append(formed, value, value / 7);
+            } else {
+                append_printf(expected, format, value);
+                prepared.append(formed, value);
+            }
+            ASSERT_EQ(formed, expected) << format << " of " << value;
+        }
     }
 }
 

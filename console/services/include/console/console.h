@@ -164,6 +164,9 @@ class Console {
         }
     }
     void finish_print_job(OutputChannel::State& state);
+    // Gives the first `length` bytes collected to a file's job; on a failure tells the user
+    // and shows the report from the first byte the file did not keep.
+    void flush_file(OutputChannel::State* state, std::size_t length);
     void show_notice();
 
     Host& host_;

@@ -54,8 +54,28 @@ class PreparedFormat {
     // Appends the format with `values` in its fields to `out`.
     template <typename... Values>
     void append(std::string& out, const Values&... values) const {
-        const std::array<Value, sizeof...(Values)> packed{pack(values)...};
-        append_values(out, packed.data(), packed.size());
+        constexpr std::size_t count = sizeof...(Values);
+        if (count != fields_.size() || kinds_of<Values...>() != kinds_ || count > 32) {
+            const std::array<Value, count> packed{pack(values)...};
+            check_values(packed.data(), count);
+        }
+        // A row of numbers goes field by field, each value as its own type, into a row on the
+        // stack sized for every value scaled in machine integers; a value beyond that has the
+        // row formed the general way.
+        if constexpr (((kind_of<Values>() != Value::Kind::text) && ...)) {
+            if (scaled_row_fits_) {
+                std::array<char, scaled_row_room> row;
+                char* p = row.data();
+                const Field* field = fields_.data();
+                if ((((p = write_field(p, *field++, values)) != nullptr) && ...)) {
+                    p = finish_row(p);
+                    out.append(row.data(), static_cast<std::size_t>(p - row.data()));
+                    return;
+                }
+            }
+        }
+        const std::array<Value, count> packed{pack(values)...};
+        append_values(out, packed.data());
     }
 
     std::size_t field_count() const { return fields_.size(); }
@@ -80,52 +100,108 @@ class PreparedFormat {
     enum class Conversion : std::uint8_t { decimal, unsigned_decimal, fixed, text, character };
     enum class Length : std::uint8_t { none, hh, h, l, ll, j, z, t };
     struct Field {
-        std::uint32_t literal_end;  // the literal text before this field ends here in literals_
+        // The literal text before this field, in literals_.
+        std::uint32_t literal_start;
+        std::uint32_t literal_end;
         Conversion conversion;
         Length length;
         bool left = false;
         bool zero = false;
         int width = 0;
         int precision = -1;
+        std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
+        // A %f field right-aligned in 8 or 9 places or more, at most 7 places, or a
+        // right-aligned integer field: a value below 10^8 (once scaled) is formed as one word
+        // of its digits.
+        bool word = false;
     };
+
+    // What a field takes, and the kinds of a row's values two bits each (the first 32 of them),
+    // worked out as the program is compiled, so that a row is checked with one comparison.
+    template <typename T>
+    static constexpr Value::Kind kind_of() {
+        if constexpr (std::is_same_v<T, bool>) {
+            static_assert(!std::is_same_v<T, bool>, "a bool has no printf conversion");
+            return Value::Kind::integer;
+        } else if constexpr (std::is_integral_v<T>) {
+            static_assert(sizeof(T) <= sizeof(std::int64_t));
+            return Value::Kind::integer;
+        } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+            return Value::Kind::floating;
+        } else {
+            static_assert(std::is_convertible_v<const T&, std::string_view>,
+                          "no printf conversion takes this type");
+            return Value::Kind::text;
+        }
+    }
+    static constexpr unsigned kind_code(Value::Kind kind) {
+        return static_cast<unsigned>(kind) + 1;
+    }
+    template <typename... Values>
+    static constexpr std::uint64_t kinds_of() {
+        std::uint64_t kinds = 0;
+        unsigned at = 0;
+        ((kinds |= at < 32 ? std::uint64_t{kind_code(kind_of<Values>())} << (2 * at) : 0, ++at),
+         ...);
+        return kinds;
+    }
+    static Value::Kind field_kind(Conversion conversion);
 
     template <typename T>
     static Value pack(const T& value) {
         Value packed{};
-        if constexpr (std::is_same_v<T, bool>) {
-            static_assert(!std::is_same_v<T, bool>, "a bool has no printf conversion");
-        } else if constexpr (std::is_integral_v<T>) {
-            static_assert(sizeof(T) <= sizeof(std::int64_t));
-            packed.kind = Value::Kind::integer;
+        packed.kind = kind_of<T>();
+        if constexpr (kind_of<T>() == Value::Kind::integer) {
             packed.is_unsigned = std::is_unsigned_v<T>;
             packed.integer = static_cast<std::int64_t>(value);
-        } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-            packed.kind = Value::Kind::floating;
+        } else if constexpr (kind_of<T>() == Value::Kind::floating) {
             packed.floating = static_cast<double>(value);
-        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-            packed.kind = Value::Kind::text;
-            if constexpr (std::is_convertible_v<const T&, const char*>) {
-                const char* text = value;
-                const std::string_view shown = text != nullptr ? text : "(null)";
-                packed.text = {shown.data(), shown.size()};
-            } else {
-                const std::string_view shown = value;
-                packed.text = {shown.data(), shown.size()};
-            }
+        } else if constexpr (std::is_convertible_v<const T&, const char*>) {
+            const char* text = value;
+            const std::string_view shown = text != nullptr ? text : "(null)";
+            packed.text = {shown.data(), shown.size()};
         } else {
-            static_assert(std::is_integral_v<T>, "no printf conversion takes this type");
+            const std::string_view shown = value;
+            packed.text = {shown.data(), shown.size()};
         }
         return packed;
     }
 
-    void append_values(std::string& out, const Value* values, std::size_t count) const;
-    char* write_values(char* out, const Value* values) const;
+    static constexpr std::size_t scaled_row_room = 512;
+    template <typename T>
+    char* write_field(char* p, const Field& field, const T& value) const {
+        if constexpr (kind_of<T>() == Value::Kind::integer) {
+            return write_integer_field(p, field, static_cast<std::int64_t>(value));
+        } else {
+            return write_scaled_field(p, field, static_cast<double>(value));
+        }
+    }
+    // Each writes the literal text before the field and then the field; the scaled one returns
+    // nullptr for a value that does not scale in machine integers (or a field that never does).
+    char* write_scaled_field(char* p, const Field& field, double value) const;
+    // The field alone, in any layout, its literal text already written.
+    [[gnu::noinline]] char* write_scaled_digits(char* p, const Field& field, double value) const;
+    char* write_wide_field(char* p, const Field& field, double value) const;
+    char* write_integer_field(char* p, const Field& field, std::int64_t raw) const;
+    char* write_text_field(char* p, const Field& field, const Value::Text& text) const;
+    char* finish_row(char* p) const;  // the literal text after the last field
+
+    void check_values(const Value* values, std::size_t count) const;
+    void append_values(std::string& out, const Value* values) const;
+    // Returns nullptr, having written part of the row, when `wide` is false and a value does
+    // not scale in machine integers.
+    char* write_values(char* out, const Value* values, bool wide) const;
+    std::size_t text_room(const Value* values) const;
     std::size_t longest(const Value* values) const;
 
     std::string literals_;  // all literal text, line ends already as they go out, and slack
     std::size_t literal_length_ = 0;
     std::vector<Field> fields_;
-    std::size_t fixed_room_ = 0;  // room the literals and the integer fields can take
+    std::vector<std::uint32_t> text_fields_;
+    std::uint64_t kinds_ = 0;
+    std::size_t fixed_room_ = 0;    // room the literals and the integer fields can take
+    std::size_t scaled_room_ = 0;   // and the fixed fields, when every value scales
+    bool scaled_row_fits_ = false;  // a row of them, with slack, has room on the stack
     LineEnds line_ends_;
 };
 

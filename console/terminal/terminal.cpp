@@ -79,6 +79,29 @@ extern "C" void note_signal(int sig) {
 constexpr int ending_signals[] = {SIGTERM, SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
+// A crash (a fault in the program, or an abort) cannot run the undo stack: the program's state
+// is not to be trusted then. What the handler needs to give the terminal back is kept ready
+// here instead, as plain data: the modes to put back and the bytes that leave the screen as it
+// was found. The handler sets them, then the crash takes its own course.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+termios crash_modes;
+volatile std::sig_atomic_t crash_modes_fd = -1;
+char crash_bytes[128];
+volatile std::sig_atomic_t crash_bytes_length = 0;
+volatile std::sig_atomic_t crash_bytes_fd = -1;
+
+extern "C" void give_back_on_crash(int sig) {
+    if (crash_bytes_fd >= 0 && crash_bytes_length > 0) {
+        [[maybe_unused]] const ssize_t n =
+            ::write(crash_bytes_fd, crash_bytes, static_cast<std::size_t>(crash_bytes_length));
+    }
+    if (crash_modes_fd >= 0) {
+        ::tcsetattr(crash_modes_fd, TCSANOW, &crash_modes);
+    }
+    // The handler was reset on entry: the signal now ends the program by its default action.
+    ::raise(sig);
+}
+
 bool take_signal(int sig) {
     if (signal_caught[sig] == 0) {
         return false;
@@ -301,6 +324,7 @@ struct Terminal::Impl {
         if (screen_mode) {
             enter_screen();
         }
+        guard_against_crashes();
     }
 
     // The pipe through which the signal handlers wake the poll in read_key.
@@ -396,6 +420,47 @@ struct Terminal::Impl {
     void push_modes(int fd, const termios& saved, const termios& changed) {
         push([fd, changed] { ::tcsetattr(fd, TCSANOW, &changed); },
              [fd, saved] { ::tcsetattr(fd, TCSANOW, &saved); }, true);
+        crash_modes = saved;
+        crash_modes_fd = fd;
+    }
+
+    // Ready for a crash: the modes are kept by push_modes; the bytes that undo the screen are
+    // the renderer's way out, then autowrap back on and the alternate screen left, as the undo
+    // stack would send them. Not under AddressSanitizer, whose own handler reports the fault.
+    void guard_against_crashes() {
+#if !defined(__SANITIZE_ADDRESS__)
+        std::string undo;
+        if (screen_mode) {
+            undo = render_end(facts, keep_last_screen);
+            if (facts.switches_autowrap) {
+                undo += escape::autowrap_on;
+            }
+            if (facts.alternate_screen && !keep_last_screen) {
+                undo += escape::leave_alternate_screen;
+            }
+        }
+        if (undo.size() <= sizeof crash_bytes) {
+            std::copy(undo.begin(), undo.end(), crash_bytes);
+            crash_bytes_length = static_cast<std::sig_atomic_t>(undo.size());
+            crash_bytes_fd = out;
+        }
+        for (const int sig : crash_signals) {
+            struct sigaction old {};
+            struct sigaction mine {};
+            mine.sa_handler = give_back_on_crash;
+            mine.sa_flags = SA_RESETHAND | SA_NODEFER;
+            sigemptyset(&mine.sa_mask);
+            sigaction(sig, &mine, &old);
+            push([sig, mine] { sigaction(sig, &mine, nullptr); },
+                 [sig, old] {
+                     sigaction(sig, &old, nullptr);
+                     crash_modes_fd = -1;
+                     crash_bytes_fd = -1;
+                     crash_bytes_length = 0;
+                 },
+                 false);
+        }
+#endif
     }
 
     // The alternate screen (unless the last screen is to stay readable) and autowrap off,
@@ -448,7 +513,9 @@ struct Terminal::Impl {
         message_shown = false;
     }
 
-    bool too_small() const { return rows < screen_rows || columns < screen_columns; }
+    bool too_small() const {
+        return rows < screen_rows || columns < screen_columns;
+    }
 
     void draw(const Grid& grid) {
         if (!screen_mode) {
@@ -589,7 +656,9 @@ struct Terminal::Impl {
     // Keys typed while the window is too small wait there, unseen and not acted on, until the
     // window is large enough to show what they do. Once the terminal is gone (its input ended)
     // no window will grow, and the keys go on.
-    bool holding_keys() const { return screen_mode && raw_input && too_small() && !input_ended; }
+    bool holding_keys() const {
+        return screen_mode && raw_input && too_small() && !input_ended;
+    }
 
     // Reads what has been typed without waiting, during long output.
     void read_ahead() {

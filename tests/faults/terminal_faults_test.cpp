@@ -139,6 +139,28 @@ TEST(TerminalFaults, SignalInALongScheduleRestoresTheTerminal) {
     }
 }
 
+// A crash cannot unwind what the program did to the terminal, so the terminal is given back by
+// the crash's own handler before the crash goes on: the same modes, the normal screen, the
+// cursor shown, and the program ended by that signal.
+TEST(TerminalFaults, CrashInALongScheduleStillGivesTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps a fault's handling to itself";
+#endif
+    for (const int crash : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(crash));
+        TmuxSession s(program(KORVASCR_PROGRAM));
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
+        ASSERT_EQ(kill(pid, crash), 0);
+        const auto status = s.wait_for_exit(10s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
+        EXPECT_EQ(*status, 128 + crash);
+        EXPECT_EQ(s.modes_after(), s.modes_before());
+        EXPECT_EQ(s.format("#{alternate_on}"), "0");
+        EXPECT_EQ(s.format("#{cursor_flag}"), "1");
+    }
+}
+
 TEST(TerminalFaults, HangUpInALongScheduleEndsTheProgram) {
     struct HangUp {
         const char* name;

@@ -341,30 +341,30 @@ struct DigitText {
 
 inline DigitText digit_text(std::uint32_t value, int most_blanks) {
     const std::uint64_t digits = eight_digits(value);
-    const int blanks =
-        std::min(std::countr_zero(digits | (std::uint64_t{1} << 63)) / 8, most_blanks);
+    // The first digit shown is the first that is not 0, or the one after the last blank
+    // allowed: every bit below its lowest set bit is set, and a digit's own low bits never
+    // reach 0x10, so that bit is set in each byte before it and in no other.
+    const std::uint64_t first = digits | (std::uint64_t{1} << (8 * most_blanks));
+    const std::uint64_t blanks = ((first & (0 - first)) - 1) & 0x1010101010101010ULL;
     // '0' less 0x10 is ' '.
-    const std::uint64_t text = (digits | 0x3030303030303030ULL) -
-                               (0x1010101010101010ULL & ((std::uint64_t{1} << (8 * blanks)) - 1));
-    return {text, 8 - blanks};
+    const std::uint64_t text = (digits | 0x3030303030303030ULL) - blanks;
+    return {text, 8 - std::countr_zero(first) / 8};
 }
 
 // A scaled value below 10^8 (its sign apart) as the eight or nine characters that end its
 // field: the digits with the point before the last `precision` (at most 7), the zeros before
 // its first digit (or before the one digit before the point) as spaces. Writes the word that
-// starts the characters at `out` and the last character after it; returns how many of them
-// are the value's own.
+// starts the characters at `out`, then the point and the fraction digits as a second word over
+// its end (up to six bytes past the characters, inside the slack of a row's room); returns
+// how many of them are the value's own.
 [[gnu::always_inline]] inline int write_digit_word(char* out, std::uint64_t scaled, int precision) {
     const DigitText digits = digit_text(static_cast<std::uint32_t>(scaled), 7 - precision);
+    store_word(out, digits.text);
     if (precision == 0) {
-        store_word(out, digits.text);
         return digits.shown;
     }
-    const int whole_bits = 8 * (8 - precision);
-    const std::uint64_t whole_mask = (std::uint64_t{1} << whole_bits) - 1;
-    store_word(out, (digits.text & whole_mask) | (std::uint64_t{'.'} << whole_bits) |
-                        ((digits.text & ~whole_mask) << 8));
-    out[8] = static_cast<char>(digits.text >> 56);
+    const int whole = 8 - precision;
+    store_word(out + whole, std::uint64_t{'.'} | ((digits.text >> (8 * whole)) << 8));
     return digits.shown + 1;
 }
 

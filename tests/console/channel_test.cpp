@@ -587,15 +587,23 @@ TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
 
 // lp that hangs, reading nothing and never ending, would hold the program for ever: after a
 // while without progress its job is abandoned, and the report shown.
+// One line printed through an lp that is given up after `stall_limit` without progress.
+struct ImpatientPrinting {
+    explicit ImpatientPrinting(std::chrono::milliseconds stall_limit) : printer(host, stall_limit) {
+        host.printer_device = &printer;
+        OutputChannel channel = console.open_channel("prn:");
+        console.channel_write(channel, "\tLine one\n");
+        console.close_channel(channel);
+    }
+    ScriptedHost host{"\n"};
+    LpPrinter printer;
+    Console console{host};
+};
+
 TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {
     write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
-    ScriptedHost host("\n");
-    LpPrinter impatient(host, std::chrono::milliseconds(300));
-    host.printer_device = &impatient;
-    Console console(host);
-    OutputChannel channel = console.open_channel("prn:");
-    console.channel_write(channel, "\tLine one\n");
-    console.close_channel(channel);
+    ImpatientPrinting printing(std::chrono::milliseconds(300));
+    Console& console = printing.console;
     EXPECT_EQ(row_utf8(console.screen(), 0),
               "The report was not printed (lp stalled; the job is abandoned); here it is:");
     EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
@@ -607,13 +615,8 @@ TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {
 // and the job counts as printed.
 TEST_F(ChannelTest, PrinterCommandThatHasReadEverythingIsWaitedFor) {
     write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\nsleep 1\nexit 0\n");
-    ScriptedHost host("\n");
-    LpPrinter impatient(host, std::chrono::milliseconds(200));
-    host.printer_device = &impatient;
-    Console console(host);
-    OutputChannel channel = console.open_channel("prn:");
-    console.channel_write(channel, "\tLine one\n");
-    console.close_channel(channel);
+    ImpatientPrinting printing(std::chrono::milliseconds(200));
+    Console& console = printing.console;
     EXPECT_EQ(read_file(dir_ / "job"), "\tLine one\r\n");
     EXPECT_EQ(row_utf8(console.screen(), 0), "");
     console.clear_screen();

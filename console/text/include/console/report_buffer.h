@@ -61,7 +61,7 @@ class ReportBuffer {
         while (capacity - size_ < length) {
             capacity *= 2;
         }
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        std::unique_ptr<char[]> data(new char[capacity]);  // not zeroed: it is written first
         if (size_ != 0) {
             std::memcpy(data.get(), data_.get(), size_);
         }

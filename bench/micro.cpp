@@ -70,7 +70,8 @@ void BM_append_vprintf_row(benchmark::State& state) {
                    balance * 0.01, 1.0, balance, balance * 0.01 + 1.0);
         benchmark::DoNotOptimize(out.data());
         ++number;
-        balance -= 1.0;
+        // A schedule's balances: from 999,999.00 down to 1.00, and again.
+        balance = balance > 1.0 ? balance - 1.0 : 999999.0;
     }
 }
 BENCHMARK(BM_append_vprintf_row);
@@ -87,7 +88,8 @@ void BM_prepared_row(benchmark::State& state) {
         row.append(out, number, balance * 0.01, 1.0, balance, balance * 0.01 + 1.0);
         benchmark::DoNotOptimize(out.data());
         ++number;
-        balance -= 1.0;
+        // A schedule's balances: from 999,999.00 down to 1.00, and again.
+        balance = balance > 1.0 ? balance - 1.0 : 999999.0;
     }
 }
 BENCHMARK(BM_prepared_row);
@@ -103,7 +105,8 @@ void BM_snprintf_row(benchmark::State& state) {
                       balance * 0.01, 1.0, balance, balance * 0.01 + 1.0);
         benchmark::DoNotOptimize(out);
         ++number;
-        balance -= 1.0;
+        // A schedule's balances: from 999,999.00 down to 1.00, and again.
+        balance = balance > 1.0 ? balance - 1.0 : 999999.0;
     }
 }
 BENCHMARK(BM_snprintf_row);

@@ -100,8 +100,12 @@ ReportDevice::Opened DiskFiles::open(std::string_view name) {
         refuse(info.st_mode);
         return opened;
     }
+    // An empty file is left as it is: emptying one has the file system write the new report
+    // out to the disk as soon as it is closed (a guard for programs that replace a file's
+    // contents), which a report written to a new file is spared.
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if ((info.st_size != 0 && ::ftruncate(fd, 0) != 0) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         opened.reason = posix_io::plain_reason(errno);
         (void)::close(fd);
         return opened;

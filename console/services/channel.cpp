@@ -28,7 +28,7 @@ struct OutputChannel::State {
     std::unique_ptr<ReportJob> job;
     bool device_form = false;  // the job takes device text, and `buffer` holds it
     // Report text not yet given to the job.
-    std::string buffer;
+    ReportBuffer buffer;
 };
 
 OutputChannel::OutputChannel() = default;
@@ -232,17 +232,17 @@ void Console::collected(OutputChannel& channel) {
         flush_file(state, whole);
         return;
     }
-    const std::string_view pieces = std::string_view(state->buffer).substr(0, whole);
+    const std::string_view pieces = state->buffer.view().substr(0, whole);
     if (const std::string failure = state->job->write(pieces); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
         tell_user(wording_.printer_not_collected, failure);
-        replay_job(*state, state->buffer);
+        replay_job(*state, state->buffer.view());
         state->buffer.clear();
         state->job.reset();
         state->kind = OutputChannel::Kind::console;
         return;
     }
-    state->buffer.erase(0, whole);
+    state->buffer.erase_front(whole);
 }
 
 void Console::channel_flush(OutputChannel& channel) {
@@ -258,10 +258,9 @@ void Console::channel_flush(OutputChannel& channel) {
 }
 
 void Console::flush_file(OutputChannel::State* state, std::size_t length) {
-    const std::string failure =
-        state->job->write(std::string_view(state->buffer).substr(0, length));
+    const std::string failure = state->job->write(state->buffer.view().substr(0, length));
     if (failure.empty()) {
-        state->buffer.erase(0, length);
+        state->buffer.erase_front(length);
         return;
     }
     // The file keeps what reached it; the console shows the report from the first byte that
@@ -280,7 +279,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     }
     state->job.reset();  // the failure is already told; one in closing the file adds nothing
     state->kind = OutputChannel::Kind::console;
-    const std::string rest = state->buffer.substr(held ? held->of_failed_part : 0);
+    const std::string rest(state->buffer.view().substr(held ? held->of_failed_part : 0));
     state->buffer.clear();
     show_collected(*state, rest);
 }
@@ -288,7 +287,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
 // The printer's job is delivered at its close; one that does not print is shown in full, and
 // the pause lets the user read it before the program goes on and clears the screen.
 void Console::finish_print_job(OutputChannel::State& state) {
-    std::string failure = state.job->write(state.buffer);
+    std::string failure = state.job->write(state.buffer.view());
     if (!failure.empty()) {
         failure.insert(0, wording_.printer_not_kept);
     } else {
@@ -315,7 +314,7 @@ void Console::finish_print_job(OutputChannel::State& state) {
     };
     tell_user(length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
               failure);
-    replay_job(state, state.buffer);
+    replay_job(state, state.buffer.view());
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // the pause says again that this is the report that did not print.
     drop_pending_input();

@@ -29,7 +29,10 @@ std::string device_text(std::string_view report) {
 // Runs of bytes that pass as they are are copied whole: a long report is almost all such runs,
 // and a byte at a time costs several times more where the string's growth is no inline code
 // (the browser build's standard library).
-void append_device_text(std::string& out, std::string_view report) {
+namespace {
+
+template <typename Out>
+void append_device_text_to(Out& out, std::string_view report) {
     const char* p = report.data();
     const char* const end = p + report.size();
     while (p != end) {
@@ -43,11 +46,23 @@ void append_device_text(std::string& out, std::string_view report) {
         }
         const auto byte = static_cast<std::uint8_t>(*p++);
         if (byte == '\n') {
-            out += "\r\n";
+            out.append("\r\n", 2);
         } else {
-            append_utf8(out, cp437_to_unicode(byte));
+            std::string glyph;  // at most four bytes: no allocation
+            append_utf8(glyph, cp437_to_unicode(byte));
+            out.append(glyph.data(), glyph.size());
         }
     }
+}
+
+}  // namespace
+
+void append_device_text(std::string& out, std::string_view report) {
+    append_device_text_to(out, report);
+}
+
+void append_device_text(ReportBuffer& out, std::string_view report) {
+    append_device_text_to(out, report);
 }
 
 // A cut inside a character falls on one of its continuation bytes; one inside a CR LF falls

@@ -312,17 +312,24 @@ inline Scaled scale_exact(double value, std::uint64_t power) {
     return {static_cast<std::uint64_t>(rounded), negative, true};
 }
 
+// The four digits of each number below 10^4 as the bytes of a 32-bit word, the first digit in
+// its lowest byte (as it is stored), each as its value 0 to 9: a table of 40 KB, built as the
+// program is compiled. Two lookups give the eight digits of a row's amount, where working them
+// out lane by lane in one word was a chain of a dozen dependent steps, half of a row's time.
+constexpr std::array<std::uint32_t, 10000> four_digits = [] {
+    std::array<std::uint32_t, 10000> table{};
+    for (std::uint32_t i = 0; i < 10000; ++i) {
+        table[i] = (i / 1000) | (i / 100 % 10) << 8 | (i / 10 % 10) << 16 | (i % 10) << 24;
+    }
+    return table;
+}();
+
 // The eight digits of `value` (below 10^8) as the bytes of a word, the first digit in its lowest
-// byte (as it is stored), leading zeros as 0: split into two halves of four digits, each half
-// into two pairs and each pair into its digits, all lanes of the word at once.
+// byte, leading zeros as 0.
 inline std::uint64_t eight_digits(std::uint32_t value) {
     const std::uint32_t high = value / 10000;
     const std::uint32_t low = value - high * 10000;
-    std::uint64_t x = high | (std::uint64_t{low} << 32);
-    std::uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // / 100 in each half
-    x = t | ((x - t * 100) << 16);
-    t = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // / 10 in each pair
-    return t | ((x - t * 10) << 8);
+    return four_digits[high] | std::uint64_t{four_digits[low]} << 32;
 }
 
 inline void store_word(char* out, std::uint64_t word) {
@@ -330,6 +337,38 @@ inline void store_word(char* out, std::uint64_t word) {
         word = __builtin_bswap64(word);
     }
     std::memcpy(out, &word, sizeof word);
+}
+
+// Numbers below 10^4 as four characters, the zeros before the first digit as spaces (0 as four
+// spaces), the first in the lowest byte: the whole part of an amount before its last two
+// digits has its blanks ready made.
+constexpr std::array<std::uint32_t, 10000> blanked_four = [] {
+    std::array<std::uint32_t, 10000> table{};
+    for (std::uint32_t i = 0; i < 10000; ++i) {
+        std::uint32_t characters = 0;
+        bool started = false;
+        for (std::uint32_t k = 0, divisor = 1000; k < 4; ++k, divisor /= 10) {
+            const std::uint32_t digit = i / divisor % 10;
+            started = started || digit != 0;
+            characters |= (started ? '0' + digit : ' ') << (8 * k);
+        }
+        table[i] = characters;
+    }
+    return table;
+}();
+
+// The nine characters that end a "%9.2f" field of a value below 10^8 cents (its sign apart):
+// the whole part in six places, blanks before its first digit (one digit always shown), the
+// point and the cents. Writes up to six bytes past them, inside the slack of a row's room.
+[[gnu::always_inline]] inline void write_cents_word(char* out, std::uint32_t cents) {
+    const std::uint32_t high = cents / 10000;
+    const std::uint32_t low = cents - high * 10000;
+    // Below 10.00 the first of the low four digits is a blank too.
+    const std::uint32_t last =
+        (four_digits[low] | 0x30303030U) - (high == 0 && low < 1000 ? 0x10U : 0U);
+    const std::uint64_t text = blanked_four[high] | std::uint64_t{last} << 32;
+    store_word(out, text);
+    store_word(out + 6, std::uint64_t{'.'} | ((text >> 48) << 8));
 }
 
 // The eight digits of `value` (below 10^8) as characters, the zeros before its first digit as
@@ -728,7 +767,12 @@ void PreparedFormat::append_values(std::string& out, const Value* values) const 
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-char* PreparedFormat::write_scaled_field(char* p, const Field& field, double value) const {
+void PreparedFormat::append_values(ReportBuffer& out, const Value* values) const {
+    char* const start = out.room(longest(values) + overshoot);
+    out.commit(write_values(start, values, true));
+}
+
+inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, double value) const {
     p = copy_short(p, literals_.data() + field.literal_start,
                    field.literal_end - field.literal_start);
     if (field.word) {
@@ -742,10 +786,18 @@ char* PreparedFormat::write_scaled_field(char* p, const Field& field, double val
             if (width > word_length) {
                 p = fill_short(p, width - word_length, ' ');
             }
-            const auto shown = static_cast<std::size_t>(
-                precision == 2 ? write_digit_word(p, scaled.digits, 2)
-                               : write_digit_word(p, scaled.digits, precision));
+            std::size_t shown = 0;  // the characters of its own, worked out for a sign only
+            if (precision == 2) {
+                write_cents_word(p, static_cast<std::uint32_t>(scaled.digits));
+            } else {
+                shown = static_cast<std::size_t>(write_digit_word(p, scaled.digits, precision));
+            }
             if (scaled.negative) {
+                if (precision == 2) {
+                    // The digits, at least three, and the point.
+                    shown =
+                        static_cast<std::size_t>(std::max(decimal_length(scaled.digits), 3) + 1);
+                }
                 if (shown == word_length && width == word_length) {
                     // No blank before the digits: the sign widens the field.
                     std::memmove(p + 1, p, word_length);
@@ -794,7 +846,8 @@ char* PreparedFormat::write_wide_field(char* p, const Field& field, double value
     return placed.next;
 }
 
-char* PreparedFormat::write_integer_field(char* p, const Field& field, std::int64_t raw) const {
+inline char* PreparedFormat::write_integer_field(char* p, const Field& field,
+                                                 std::int64_t raw) const {
     p = copy_short(p, literals_.data() + field.literal_start,
                    field.literal_end - field.literal_start);
     if (field.conversion == Conversion::character) {
@@ -877,6 +930,23 @@ char* PreparedFormat::write_text_field(char* p, const Field& field, const Value:
 char* PreparedFormat::finish_row(char* p) const {
     const std::uint32_t start = fields_.empty() ? 0 : fields_.back().literal_end;
     return copy_short(p, literals_.data() + start, literal_length_ - start);
+}
+
+char* PreparedFormat::write_number_row(char* p, const Number* values) const {
+    // Every field's writer inlined in one loop: a row's four amounts and its number cost no
+    // call each, and the fields' work overlaps.
+    for (const Field& field : fields_) {
+        const Number value = *values++;
+        if (field.conversion == Conversion::fixed) {
+            p = write_scaled_field(p, field, value.floating);
+            if (p == nullptr) {
+                return nullptr;
+            }
+        } else {
+            p = write_integer_field(p, field, value.integer);
+        }
+    }
+    return finish_row(p);
 }
 
 char* PreparedFormat::write_values(char* p, const Value* values, bool wide) const {

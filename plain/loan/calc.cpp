@@ -83,34 +83,6 @@ std::int64_t fixed_principal_count(float amount, float principal_payment) {
     return whole_amount % whole_payment == 0 ? quotient : quotient + 1;
 }
 
-FixedPrincipalSchedule::FixedPrincipalSchedule(double amount, double annual_rate,
-                                               std::int64_t payment_count, double principal_payment,
-                                               float periods_per_year)
-    : balance_(amount),
-      annual_rate_(annual_rate),
-      payment_count_(payment_count),
-      principal_payment_(principal_payment),
-      periods_per_year_(periods_per_year) {}
-
-FixedPrincipalSchedule::Row FixedPrincipalSchedule::next() {
-    Row row{};
-    row.payment_number = next_number_;
-    row.interest = static_cast<float>((annual_rate_ / periods_per_year_) * balance_);
-    if (balance_ < principal_payment_) {
-        principal_payment_ = balance_;
-    }
-    row.total_payment = static_cast<float>(principal_payment_ + row.interest);
-    if (next_number_ == payment_count_) {
-        balance_ = 0;
-    } else {
-        balance_ = balance_ - principal_payment_;
-    }
-    row.principal_payment = static_cast<float>(principal_payment_);
-    row.balance = balance_;
-    ++next_number_;
-    return row;
-}
-
 ModeSettings mode_settings(PeriodMode mode) {
     return mode == PeriodMode::monthly ? ModeSettings{12.0F, 12.0F} : ModeSettings{1.0F, 52.0F};
 }

@@ -121,7 +121,11 @@ std::int64_t fixed_principal_count(float amount, float principal_payment);
 class FixedPrincipalSchedule {
   public:
     FixedPrincipalSchedule(double amount, double annual_rate, std::int64_t payment_count,
-                           double principal_payment, float periods_per_year);
+                           double principal_payment, float periods_per_year)
+        : balance_(amount),
+          period_rate_(annual_rate / periods_per_year),
+          payment_count_(payment_count),
+          principal_payment_(principal_payment) {}
 
     struct Row {
         std::int64_t payment_number;
@@ -132,14 +136,32 @@ class FixedPrincipalSchedule {
     };
 
     bool done() const { return next_number_ > payment_count_; }
-    Row next();
+    // Inline, with the rate of one period worked out once (the same quotient every row): a
+    // schedule can be a million rows long.
+    Row next() {
+        Row row{};
+        row.payment_number = next_number_;
+        row.interest = static_cast<float>(period_rate_ * balance_);
+        if (balance_ < principal_payment_) {
+            principal_payment_ = balance_;
+        }
+        row.total_payment = static_cast<float>(principal_payment_ + row.interest);
+        if (next_number_ == payment_count_) {
+            balance_ = 0;
+        } else {
+            balance_ = balance_ - principal_payment_;
+        }
+        row.principal_payment = static_cast<float>(principal_payment_);
+        row.balance = balance_;
+        ++next_number_;
+        return row;
+    }
 
   private:
     double balance_;
-    double annual_rate_;
+    double period_rate_;  // the annual rate over the periods a year
     std::int64_t payment_count_;
     double principal_payment_;
-    float periods_per_year_;
     std::int64_t next_number_ = 1;
 };
 

@@ -338,6 +338,8 @@ TEST(PreparedFormat, RowsAreAsPrintf) {
     std::uniform_real_distribution<double> money(-2e6, 2e6);
     std::string prepared;
     std::string expected;
+    ReportBuffer collected;  // rows formed in its room, one after the other
+    std::string all_expected;
     for (std::uint64_t i = 0; i < 200000 / sweep_step; ++i) {
         const auto number = static_cast<long long>(random() % 20000000) - 10000;
         const auto interest = static_cast<float>(std::round(money(random) * 8) / 8);
@@ -350,7 +352,10 @@ TEST(PreparedFormat, RowsAreAsPrintf) {
         append_printf(expected, format, number, static_cast<double>(interest), principal, balance,
                       static_cast<double>(total));
         ASSERT_EQ(prepared, expected);
+        row.append(collected, number, interest, principal, balance, total);
+        all_expected += expected;
     }
+    EXPECT_EQ(collected.view(), all_expected);
 }
 
 // Values on either side of where a field stops being one word of eight digits (a scaled value
@@ -360,7 +365,9 @@ TEST(PreparedFormat, FieldsOnTheEdgesOfTheEightDigitWordAreAsPrintf) {
     std::vector<double> values = {0.0, -0.0, 0.005, 0.125, -0.125, 0.375, 1.0, 9.995, 99999.995};
     for (int places = 0; places <= 7; ++places) {
         const double edge = std::pow(10.0, 8 - places);
-        for (const double around : {edge, edge / 10, edge / 100, 1.0 / std::pow(10.0, places)}) {
+        // The edges of the word, of its two halves of four digits, and of its first digit.
+        for (const double around :
+             {edge, edge / 10, edge / 100, edge / 1e4, edge / 1e5, 1.0 / std::pow(10.0, places)}) {
             double value = around;
             for (int step = 0; step < 4; ++step) {
                 value = std::nextafter(value, 0.0);
@@ -519,6 +526,36 @@ TEST(PreparedFormat, RefusesWhatItDoesNotForm) {
     EXPECT_TRUE(out.empty());
     row.append(out, 1, 2.0, "x");
     EXPECT_EQ(out, "   1      2.00 x");
+}
+
+// What a report buffer holds survives its growth, a row written in its room counts only up to
+// where it is committed, and the front goes as whole pieces are handed on.
+TEST(ReportBuffer, KeepsItsTextThroughGrowthCommitsAndErasures) {
+    ReportBuffer buffer;
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string piece = std::to_string(i) + (i % 7 == 0 ? "\r\n" : " ");
+        if (i % 2 == 0) {
+            buffer += piece;
+        } else {
+            char* room = buffer.room(512);
+            std::memcpy(room, piece.data(), piece.size());
+            std::memset(room + piece.size(), '#', 16);  // slack a row may write past its end
+            buffer.commit(room + piece.size());
+        }
+        expected += piece;
+        if (i % 1000 == 999) {
+            buffer.erase_front(777);
+            expected.erase(0, 777);
+        }
+    }
+    EXPECT_EQ(buffer.view(), expected);
+    buffer.reserve(buffer.size() + 100000);
+    const char* const before = buffer.view().data();
+    buffer.append(std::string(100000, 'x'));
+    EXPECT_EQ(buffer.view().data(), before);  // reserved room: nothing moved
+    buffer.erase_front(buffer.size() + 1);
+    EXPECT_TRUE(buffer.empty());
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ class Console {
     // Where report text for a printer or a file is collected, and whether as device text; no
     // buffer for the screen.
     struct Collector {
-        std::string* buffer;
+        ReportBuffer* buffer;
         bool device_form;
     };
     Collector collector(OutputChannel& channel);

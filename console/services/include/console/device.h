@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "console/report_buffer.h"
 
 namespace korva::console {
 
@@ -78,6 +79,7 @@ class ReportDevice {
 // the end of `out`, with no string of its own.
 std::string device_text(std::string_view report);
 void append_device_text(std::string& out, std::string_view report);
+void append_device_text(ReportBuffer& out, std::string_view report);
 
 // How many leading bytes of `report` have their device text wholly within the first
 // `device_bytes` bytes of device_text(report): where the report stands when a device took

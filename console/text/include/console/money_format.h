@@ -21,6 +21,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "console/report_buffer.h"
+
 namespace korva::console {
 
 // The most fraction digits a prepared "%f" field may ask for.
@@ -51,31 +53,15 @@ class PreparedFormat {
   public:
     explicit PreparedFormat(std::string_view format, LineEnds line_ends = LineEnds::as_written);
 
-    // Appends the format with `values` in its fields to `out`.
+    // Appends the format with `values` in its fields to `out`; into a report buffer the row is
+    // formed straight in its room.
     template <typename... Values>
     void append(std::string& out, const Values&... values) const {
-        constexpr std::size_t count = sizeof...(Values);
-        if (count != fields_.size() || kinds_of<Values...>() != kinds_ || count > 32) {
-            const std::array<Value, count> packed{pack(values)...};
-            check_values(packed.data(), count);
-        }
-        // A row of numbers goes field by field, each value as its own type, into a row on the
-        // stack sized for every value scaled in machine integers; a value beyond that has the
-        // row formed the general way.
-        if constexpr (((kind_of<Values>() != Value::Kind::text) && ...)) {
-            if (scaled_row_fits_) {
-                std::array<char, scaled_row_room> row;
-                char* p = row.data();
-                const Field* field = fields_.data();
-                if ((((p = write_field(p, *field++, values)) != nullptr) && ...)) {
-                    p = finish_row(p);
-                    out.append(row.data(), static_cast<std::size_t>(p - row.data()));
-                    return;
-                }
-            }
-        }
-        const std::array<Value, count> packed{pack(values)...};
-        append_values(out, packed.data());
+        append_row(out, values...);
+    }
+    template <typename... Values>
+    void append(ReportBuffer& out, const Values&... values) const {
+        append_row(out, values...);
     }
 
     std::size_t field_count() const { return fields_.size(); }
@@ -97,6 +83,38 @@ class PreparedFormat {
     };
 
   private:
+    template <typename Out, typename... Values>
+    void append_row(Out& out, const Values&... values) const {
+        constexpr std::size_t count = sizeof...(Values);
+        if (count != fields_.size() || kinds_of<Values...>() != kinds_ || count > 32) {
+            const std::array<Value, count> packed{pack(values)...};
+            check_values(packed.data(), count);
+        }
+        // A row of numbers is formed in room sized for every value scaled in machine integers
+        // (the buffer's own, or a row on the stack), all its fields in one call; a value beyond
+        // that has the row formed the general way.
+        if constexpr (((kind_of<Values>() != Value::Kind::text) && ...)) {
+            if (scaled_row_fits_) {
+                const std::array<Number, count> numbers{number(values)...};
+                if constexpr (std::is_same_v<Out, ReportBuffer>) {
+                    if (const char* end =
+                            write_number_row(out.room(scaled_row_room), numbers.data())) {
+                        out.commit(end);
+                        return;
+                    }
+                } else {
+                    std::array<char, scaled_row_room> row;
+                    if (const char* end = write_number_row(row.data(), numbers.data())) {
+                        out.append(row.data(), static_cast<std::size_t>(end - row.data()));
+                        return;
+                    }
+                }
+            }
+        }
+        const std::array<Value, count> packed{pack(values)...};
+        append_values(out, packed.data());
+    }
+
     enum class Conversion : std::uint8_t { decimal, unsigned_decimal, fixed, text, character };
     enum class Length : std::uint8_t { none, hh, h, l, ll, j, z, t };
     struct Field {
@@ -168,14 +186,24 @@ class PreparedFormat {
     }
 
     static constexpr std::size_t scaled_row_room = 512;
+    // A value of a row of numbers: an integer for %d %u %c, a double for %f.
+    union Number {
+        std::int64_t integer;
+        double floating;
+    };
     template <typename T>
-    char* write_field(char* p, const Field& field, const T& value) const {
+    static Number number(const T& value) {
+        Number n;
         if constexpr (kind_of<T>() == Value::Kind::integer) {
-            return write_integer_field(p, field, static_cast<std::int64_t>(value));
+            n.integer = static_cast<std::int64_t>(value);
         } else {
-            return write_scaled_field(p, field, static_cast<double>(value));
+            n.floating = static_cast<double>(value);
         }
+        return n;
     }
+    // A whole row of numbers, its values in the kinds of its fields, into room of
+    // scaled_row_room; nullptr when a value does not scale in machine integers.
+    char* write_number_row(char* p, const Number* values) const;
     // Each writes the literal text before the field and then the field; the scaled one returns
     // nullptr for a value that does not scale in machine integers (or a field that never does).
     char* write_scaled_field(char* p, const Field& field, double value) const;
@@ -188,6 +216,7 @@ class PreparedFormat {
 
     void check_values(const Value* values, std::size_t count) const;
     void append_values(std::string& out, const Value* values) const;
+    void append_values(ReportBuffer& out, const Value* values) const;
     // Returns nullptr, having written part of the row, when `wide` is false and a value does
     // not scale in machine integers.
     char* write_values(char* out, const Value* values, bool wide) const;

@@ -108,6 +108,14 @@ constexpr PlacedText main_menu_texts[] = {
     {18, 13, "                EXIT  PROGRAM                ====>  6"},
 };
 
+// A frame line after a line break, as one write. (Appended rather than "\n" + line, which
+// GCC 12 at -O3 takes for an overlapping copy and warns of.)
+std::string on_next_line(const std::string& line) {
+    std::string text(1, '\n');
+    text += line;
+    return text;
+}
+
 template <std::size_t N>
 void write_placed(Console& c, const PlacedText (&texts)[N]) {
     for (const PlacedText& t : texts) {
@@ -123,15 +131,15 @@ void draw_frame_top(Console& c) {
 }
 
 void draw_frame_side(Console& c) {
-    c.console_write("\n" + frame_line(vertical, ' ', vertical));
+    c.console_write(on_next_line(frame_line(vertical, ' ', vertical)));
 }
 
 void draw_frame_divider(Console& c) {
-    c.console_write("\n" + frame_line(divider_left, horizontal, divider_right));
+    c.console_write(on_next_line(frame_line(divider_left, horizontal, divider_right)));
 }
 
 void draw_frame_bottom(Console& c) {
-    c.console_write("\n" + frame_line(bottom_left, horizontal, bottom_right));
+    c.console_write(on_next_line(frame_line(bottom_left, horizontal, bottom_right)));
 }
 
 void draw_title_box(Console& c) {

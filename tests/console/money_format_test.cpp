@@ -110,6 +110,9 @@ class Comparison {
         const char* end = format_fixed(text, value, precision);
         const std::string_view formed(text, static_cast<std::size_t>(end - text));
         ++compared_;
+        if (precision == 2 || precision == 4) {
+            check_field(value, precision, formed);
+        }
         if (formed == expected_) {
             return;
         }
@@ -125,6 +128,19 @@ class Comparison {
             std::snprintf(exact, sizeof exact, "%a", value);
             ADD_FAILURE() << format << " of " << exact << ": \"" << formed << "\", earlier \""
                           << expected_ << "\", exact \"" << exact_fixed(value, precision) << "\"";
+        }
+    }
+
+    // A report's field of cents or of four places forms its digits its own way (a word of
+    // eight at once): it must hold what format_fixed gives, right-aligned in its nine places.
+    void check_field(double value, int precision, std::string_view formed) {
+        field_text_.clear();
+        (precision == 2 ? cents_field_ : rate_field_).append(field_text_, value);
+        std::string expected(formed.size() < 9 ? 9 - formed.size() : 0, ' ');
+        expected += formed;
+        if (field_text_ != expected && ++differing_ <= 5) {
+            ADD_FAILURE() << "%9." << precision << "f field of " << value << ": '" << field_text_
+                          << "', expected '" << expected << "'";
         }
     }
 
@@ -162,6 +178,9 @@ class Comparison {
     }
 
     std::uint64_t earlier_overshoots_ = 0;
+    const PreparedFormat cents_field_{"%9.2f"};
+    const PreparedFormat rate_field_{"%9.4f"};
+    std::string field_text_;
     std::string expected_;
     std::uint64_t compared_ = 0;
     std::uint64_t differing_ = 0;

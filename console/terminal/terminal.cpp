@@ -376,16 +376,18 @@ struct Terminal::Impl {
         guard_against_crashes();
     }
 
-    // The pipe through which the signal handlers wake the poll in read_key.
+    // The pipe through which the signal handlers wake the poll in read_key; it never blocks,
+    // and no program the print command starts inherits it.
     void make_wake_pipe() {
         int fds[2];
-        if (::pipe(fds) != 0) {
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
             throw std::runtime_error(std::string("cannot set up the terminal: ") +
                                      std::strerror(errno));
         }
         // Started with standard input or output closed, the pipe would get descriptor 0 or 1
         // and the program would read its own wake-ups, or its own output, as keys. Those stay
-        // closed, to be seen as the end of input and a vanished output.
+        // closed, to be seen as the end of input and a vanished output. (The copy keeps the
+        // pipe's O_NONBLOCK, which belongs to the pipe, not to the descriptor.)
         for (int i = 0; i < 2; ++i) {
             if (fds[i] <= STDERR_FILENO) {
                 const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -401,10 +403,6 @@ struct Terminal::Impl {
         }
         pipe_read = fds[0];
         pipe_write = fds[1];
-        for (const int fd : fds) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
         wake_fd = pipe_write;
     }
 

@@ -12,7 +12,7 @@
 #      against korvascr's korva.prn case of 1.;
 #   4. the time per schedule row for schedules of 1,000 to 10,000,000 rows;
 #   5. the time from start to the drawn title screen, against starting `true`, for both
-#      programs as built and for their statically linked twins;
+#      programs as built and for their twins linked the other way, all taking turns in one run;
 #   6. the peak memory of every run of the programs above.
 # Targets: within 4 times the write floor for the file and faster than the std::to_chars and
 # {fmt} writers, 1.5 times the file case for the monitor, 1.2 times it for the printer, 1.3
@@ -21,15 +21,13 @@
 #
 # usage: bench/run.sh [BUILD_DIR]     (a build with -DKORVA_BENCH=ON; `make bench` makes one)
 #   KORVA_BENCH_RUNS (3), KORVA_BENCH_RATE (.1), KORVA_BENCH_BASELINE (a korva.prn of an
-#   earlier build to compare 1.'s file with)
+#   earlier build to compare 1.'s file with), KORVA_BENCH_START_ROUNDS (301, for 5.)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build-bench}" && pwd)
 korvascr=$build/screen/korvascr
 korva=$build/plain/korva
-korvascr_static=$build/screen/korvascr_static
-korva_static=$build/plain/korva_static
 reference=$build/bench/korva_bench_reference
 start_timer=$build/bench/korva_bench_start
 micro=$build/bench/korva_micro_bench
@@ -285,25 +283,25 @@ for case in "1000 1000 1 1000" "10000 10000 1 100" "100000 100000 1 10" "999999 
         "$(calc "($with - $seconds) * 1e9 / ($1 * $4)")"
 done
 
-echo "== 5. start to the drawn title screen on an 80x25 pseudo-terminal (median and best of 41, ms)"
-start_of() {  # label marker program
-    local median best_ms
-    [ -x "$3" ] || return 0
-    read -r median best_ms < <("$start_timer" 41 "$2" "$3")
-    if [ "$1" = true ]; then
-        true_median=$median
-        printf '   %-18s %7.3f  %7.3f\n' "$1" "$median" "$best_ms"
-    else
-        printf '   %-18s %7.3f  %7.3f   %s x true (target <= 1.3)\n' "$1" "$median" "$best_ms" \
-            "$(calc "$median / $true_median")"
-    fi
-}
+start_rounds=${KORVA_BENCH_START_ROUNDS:-301}
+echo "== 5. start to the drawn title screen on an 80x25 pseudo-terminal, ms ($start_rounds rounds, interleaved)"
+# Each program as built, and its twin linked the other way (dynamically, unless the build is
+# dynamic), for reference; the hang-up column is the time from closing the terminal to the end.
+# Each is timed from a copy, as installed programs are copies: a file just written by the linker
+# starts measurably slower than a copy of it, which would tilt the comparison.
 title_marker=${KORVA_TITLE_MARKER:-Press ENTER to start}
-start_of true "" "$(type -P true)"
-start_of korva "$title_marker" "$korva"
-start_of "korva, static" "$title_marker" "$korva_static"
-start_of korvascr "$title_marker" "$korvascr"
-start_of "korvascr, static" "$title_marker" "$korvascr_static"
+mkdir -p "$work/start"
+start_programs=(true "" "$(type -P true)")
+for program in korva korvascr; do
+    case $program in korva) binary=$korva ;; *) binary=$korvascr ;; esac
+    for twin in "" _dynamic _static; do
+        [ -x "$binary$twin" ] || continue
+        cp "$binary$twin" "$work/start/$program$twin"
+        label=$program${twin:+, ${twin#_}}
+        start_programs+=("$label" "$title_marker" "$work/start/$program$twin")
+    done
+done
+"$start_timer" "$start_rounds" 1.3 "${start_programs[@]}"
 
 echo "== 6. peak memory"
 printf '   largest peak RSS of all runs above: %d KiB (%.2f MiB; target < 8 MiB), %s\n' \

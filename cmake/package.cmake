@@ -26,12 +26,18 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs need, as dpkg-shlibdeps finds them in the binaries.
+# The libraries the programs need, as dpkg-shlibdeps finds them in the binaries: none when they
+# are linked statically, as they are by default (KORVA_STATIC); the terminal descriptions they
+# read are those of ncurses-base, which every Debian system has.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # lp is used when it is there; without it a report is shown on the screen instead.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups-client)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_stage.cmake)
-# For that script, which runs inside CPack and sees only CPACK_ variables.
+# For that script, which runs inside CPack and sees only CPACK_ variables. lintian's overrides
+# say why the programs are static; they go in only when they are.
 set(CPACK_KORVA_CHANGELOG ${PROJECT_SOURCE_DIR}/cmake/changelog)
+if(KORVA_LINKED_STATICALLY)
+  set(CPACK_KORVA_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides)
+endif()
 include(CPack)

@@ -82,15 +82,23 @@ constexpr int ending_signals[] = {SIGTERM, SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
 // A crash (a fault in the program, or an abort) cannot run the undo stack: the program's state
 // is not to be trusted then. What the handler needs to give the terminal back is kept ready
 // here instead, as plain data: the modes to put back and the bytes that leave the screen as it
-// was found. The handler sets them, then the crash takes its own course.
+// was found. The handler sets them, then the crash takes its own course. The bytes that enter
+// the screen wait to go out with the first frame (see hold); until they have, the handler sends
+// them first, so that the terminal sees what it would have seen had they gone out at once.
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 termios crash_modes;
 volatile std::sig_atomic_t crash_modes_fd = -1;
+char crash_held[32];
+volatile std::sig_atomic_t crash_held_length = 0;
 char crash_bytes[128];
 volatile std::sig_atomic_t crash_bytes_length = 0;
 volatile std::sig_atomic_t crash_bytes_fd = -1;
 
 extern "C" void give_back_on_crash(int sig) {
+    if (crash_bytes_fd >= 0 && crash_held_length > 0) {
+        [[maybe_unused]] const ssize_t n =
+            ::write(crash_bytes_fd, crash_held, static_cast<std::size_t>(crash_held_length));
+    }
     if (crash_bytes_fd >= 0 && crash_bytes_length > 0) {
         [[maybe_unused]] const ssize_t n =
             ::write(crash_bytes_fd, crash_bytes, static_cast<std::size_t>(crash_bytes_length));
@@ -260,14 +268,42 @@ struct Terminal::Impl {
         }
     }
 
+    // What the take-over would write before the first frame (the alternate screen, autowrap
+    // off) waits here and goes out in the same write as whatever is written next, in the same
+    // order: the terminal gets the same bytes, and a start is spared a wait and a write each.
+    std::string held;
+    void hold(std::string_view data) {
+        crash_held_length = 0;
+        if (held.size() + data.size() <= sizeof crash_held) {
+            std::copy(data.begin(), data.end(), crash_held + held.size());
+        }
+        held += data;
+        if (held.size() <= sizeof crash_held) {
+            crash_held_length = static_cast<std::sig_atomic_t>(held.size());
+        }
+    }
+    // `data` with the held bytes in front of it (in `joined`); the held bytes count as sent.
+    std::string_view with_held(std::string_view data, std::string& joined) {
+        if (held.empty()) {
+            return data;
+        }
+        joined.swap(held);
+        joined += data;
+        return joined;
+    }
+    void sent_held() { crash_held_length = 0; }
+
     void emit(std::string_view data) {
         if (output_dead) {
             throw InputEnded{};
         }
+        std::string joined;
+        data = with_held(data, joined);
         int error = 0;
         while ((error = write_out(data, true, 0)) == wake_up) {
             check_ending_signals();
         }
+        sent_held();
         if (error != 0) {
             output_dead = true;
             if (output_is_gone(error)) {
@@ -282,9 +318,12 @@ struct Terminal::Impl {
     // retried, and an output nobody reads is given up after a moment, not waited for.
     static constexpr long long quiet_wait_ns = 300'000'000;
     void emit_quietly(std::string_view data) {
+        std::string joined;
+        data = with_held(data, joined);
         if (!output_dead && write_out(data, false, monotonic_ns() + quiet_wait_ns) != 0) {
             output_dead = true;
         }
+        sent_held();
     }
 
     void push(std::function<void()> apply, std::function<void()> undo, bool reapply) {
@@ -292,19 +331,29 @@ struct Terminal::Impl {
         changes.push_back({std::move(apply), std::move(undo), reapply});
     }
 
+    // For a change already made (a signal's disposition set by the same call that read the old
+    // one): only its undo, and its apply for a resume, are kept.
+    void push_made(std::function<void()> apply, std::function<void()> undo, bool reapply) {
+        changes.push_back({std::move(apply), std::move(undo), reapply});
+    }
+
+    // One call sets the handler and reads what it replaces. A signal the program was started
+    // with ignored (nohup, a background job) stays so: it is put back at once, and if it came
+    // in that moment, it is forgotten, as being ignored it would have been.
     void install_handler(int sig, bool unless_ignored) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        // A signal the program was started with ignored (nohup, a background job) stays so.
-        if (unless_ignored && old.sa_handler == SIG_IGN) {
-            return;
-        }
         struct sigaction mine {};
         mine.sa_handler = note_signal;
         sigemptyset(&mine.sa_mask);
         mine.sa_flags = SA_RESTART;  // other code's plain reads and writes go on undisturbed
-        push([sig, mine] { sigaction(sig, &mine, nullptr); },
-             [sig, old] { sigaction(sig, &old, nullptr); }, false);
+        struct sigaction old {};
+        sigaction(sig, &mine, &old);
+        if (unless_ignored && old.sa_handler == SIG_IGN) {
+            sigaction(sig, &old, nullptr);
+            signal_caught[sig] = 0;
+            return;
+        }
+        push_made([sig, mine] { sigaction(sig, &mine, nullptr); },
+                  [sig, old] { sigaction(sig, &old, nullptr); }, false);
     }
 
     void take_over() {
@@ -327,16 +376,18 @@ struct Terminal::Impl {
         guard_against_crashes();
     }
 
-    // The pipe through which the signal handlers wake the poll in read_key.
+    // The pipe through which the signal handlers wake the poll in read_key; it never blocks,
+    // and no program the print command starts inherits it.
     void make_wake_pipe() {
         int fds[2];
-        if (::pipe(fds) != 0) {
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
             throw std::runtime_error(std::string("cannot set up the terminal: ") +
                                      std::strerror(errno));
         }
         // Started with standard input or output closed, the pipe would get descriptor 0 or 1
         // and the program would read its own wake-ups, or its own output, as keys. Those stay
-        // closed, to be seen as the end of input and a vanished output.
+        // closed, to be seen as the end of input and a vanished output. (The copy keeps the
+        // pipe's O_NONBLOCK, which belongs to the pipe, not to the descriptor.)
         for (int i = 0; i < 2; ++i) {
             if (fds[i] <= STDERR_FILENO) {
                 const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -352,10 +403,6 @@ struct Terminal::Impl {
         }
         pipe_read = fds[0];
         pipe_write = fds[1];
-        for (const int fd : fds) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
         wake_fd = pipe_write;
     }
 
@@ -364,13 +411,13 @@ struct Terminal::Impl {
         // program with the terminal taken over: ignored, they come back from write as EPIPE and
         // EFBIG, a failure like any other, told to the user.
         for (const int sig : {SIGPIPE, SIGXFSZ}) {
-            struct sigaction old {};
-            sigaction(sig, nullptr, &old);
             struct sigaction ignore {};
             ignore.sa_handler = SIG_IGN;
             sigemptyset(&ignore.sa_mask);
-            push([sig, ignore] { sigaction(sig, &ignore, nullptr); },
-                 [sig, old] { sigaction(sig, &old, nullptr); }, false);
+            struct sigaction old {};
+            sigaction(sig, &ignore, &old);
+            push_made([sig, ignore] { sigaction(sig, &ignore, nullptr); },
+                      [sig, old] { sigaction(sig, &old, nullptr); }, false);
         }
         // The terminal is given back before the signal's own ending.
         for (const int sig : ending_signals) {
@@ -451,27 +498,28 @@ struct Terminal::Impl {
             mine.sa_flags = SA_RESETHAND | SA_NODEFER;
             sigemptyset(&mine.sa_mask);
             sigaction(sig, &mine, &old);
-            push([sig, mine] { sigaction(sig, &mine, nullptr); },
-                 [sig, old] {
-                     sigaction(sig, &old, nullptr);
-                     crash_modes_fd = -1;
-                     crash_bytes_fd = -1;
-                     crash_bytes_length = 0;
-                 },
-                 false);
+            push_made([sig, mine] { sigaction(sig, &mine, nullptr); },
+                      [sig, old] {
+                          sigaction(sig, &old, nullptr);
+                          crash_modes_fd = -1;
+                          crash_bytes_fd = -1;
+                          crash_bytes_length = 0;
+                          crash_held_length = 0;
+                      },
+                      false);
         }
 #endif
     }
 
     // The alternate screen (unless the last screen is to stay readable) and autowrap off,
-    // where the terminal has them, and the size to draw on.
+    // where the terminal has them, held for the first frame, and the size to draw on.
     void enter_screen() {
         if (facts.alternate_screen && !keep_last_screen) {
-            push([this] { emit_quietly(escape::enter_alternate_screen); },
+            push([this] { hold(escape::enter_alternate_screen); },
                  [this] { emit_quietly(escape::leave_alternate_screen); }, true);
         }
         if (facts.switches_autowrap) {
-            push([this] { emit_quietly(escape::autowrap_off); },
+            push([this] { hold(escape::autowrap_off); },
                  [this] { emit_quietly(escape::autowrap_on); }, true);
         }
         // Frames hide the cursor and set colours; the way out shows it, resets them and clears

@@ -17,6 +17,7 @@
 
 #include "console/program.h"
 #include "console/renderer.h"
+#include "console/terminal.h"
 
 namespace korva::console {
 namespace {
@@ -85,6 +86,30 @@ bool read_until(int master, std::string& seen, std::string_view text) {
     return true;
 }
 
+// A new pseudo-terminal: its master side, and the name of its slave side in `slave_name`; -1 if
+// there is none.
+int open_terminal(std::string& slave_name) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    if (master < 0) {
+        return -1;
+    }
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
+    slave_name = ::ptsname(master);
+    return master;
+}
+
+// In a child: keys and screen both on the terminal of that name, one that moves its cursor
+// whatever ran the test.
+void on_terminal(const std::string& slave_name) {
+    const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::close(slave);
+    ::setenv("TERM", "xterm", 1);
+}
+
 // Keys from a pipe and the screen on a terminal, the terminal then left in its line mode: `sig`
 // is sent once the prompt is drawn. The child's wait status, and what it wrote after the signal.
 struct SignalledSession {
@@ -94,14 +119,11 @@ struct SignalledSession {
 
 SignalledSession end_drawn_session_by(int sig) {
     SignalledSession session;
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
+    std::string slave_name;
+    const int master = open_terminal(slave_name);
     if (master < 0) {
         return session;
     }
-    EXPECT_EQ(::grantpt(master), 0);
-    EXPECT_EQ(::unlockpt(master), 0);
-    const std::string slave_name = ::ptsname(master);
     int keys[2];
     EXPECT_EQ(::pipe(keys), 0);
     const pid_t child = ::fork();
@@ -160,6 +182,98 @@ TEST(TerminalHost, EveryOtherEndingSignalGivesTheTerminalBack) {
         EXPECT_NE(session.written_after.find(escape::show_cursor), std::string::npos)
             << ::strsignal(sig);
     }
+}
+
+// The take-over's own bytes (the alternate screen, autowrap off) wait to go out with the first
+// frame. A program that ends, or crashes, before drawing anything must still send them first, so
+// the terminal sees the screen entered and left again, the same bytes either way. Keys and screen
+// are a terminal here; the child's wait status and everything it wrote.
+SignalledSession take_over_and_leave(bool crash) {
+    SignalledSession session;
+    std::string slave_name;
+    const int master = open_terminal(slave_name);
+    if (master < 0) {
+        return session;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::close(master);
+        on_terminal(slave_name);
+        ::alarm(10);
+        {
+            Terminal terminal;
+            if (crash) {
+                std::abort();
+            }
+        }
+        ::_exit(0);
+    }
+    (void)read_until(master, session.written_after, {});
+    while (::waitpid(child, &session.status, 0) < 0) {
+    }
+    ::close(master);
+    return session;
+}
+
+TEST(TerminalHost, EndOrCrashBeforeTheFirstFrameLeavesTheScreenAsEntered) {
+    const SignalledSession ended = take_over_and_leave(false);
+    EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0)
+        << ending_of(ended.status);
+    const std::string entered =
+        std::string(escape::enter_alternate_screen) + std::string(escape::autowrap_off);
+    const std::string left =
+        std::string(escape::autowrap_on) + std::string(escape::leave_alternate_screen);
+    const std::string& seen = ended.written_after;
+    EXPECT_EQ(seen.rfind(entered, 0), 0u) << seen;
+    ASSERT_GE(seen.size(), entered.size() + left.size()) << seen;
+    EXPECT_EQ(seen.substr(seen.size() - left.size()), left) << seen;
+    EXPECT_NE(seen.find(escape::show_cursor), std::string::npos) << seen;
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer keeps an abort's handling to itself
+    const SignalledSession crashed = take_over_and_leave(true);
+    EXPECT_TRUE(WIFSIGNALED(crashed.status) && WTERMSIG(crashed.status) == SIGABRT)
+        << ending_of(crashed.status);
+    EXPECT_EQ(crashed.written_after, seen);
+#endif
+}
+
+// A signal the program was started with ignored (nohup's hang-up) stays ignored through the
+// take-over; the others are the terminal's while it is taken over, and every one is as it was
+// once it is given back. The child on a terminal exits with a bit set for each fault it saw.
+TEST(TerminalHost, SignalsIgnoredAtTheStartStayIgnored) {
+    std::string slave_name;
+    const int master = open_terminal(slave_name);
+    ASSERT_GE(master, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        on_terminal(slave_name);
+        ::alarm(10);
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGTERM, SIG_DFL);
+        const auto handler = [](int sig) {
+            struct sigaction now {};
+            ::sigaction(sig, nullptr, &now);
+            return now.sa_handler;
+        };
+        int faults = 0;
+        {
+            Terminal terminal;
+            faults |= handler(SIGHUP) != SIG_IGN ? 1 : 0;
+            faults |= handler(SIGTERM) == SIG_DFL || handler(SIGTERM) == SIG_IGN ? 2 : 0;
+        }
+        faults |= handler(SIGHUP) != SIG_IGN ? 4 : 0;
+        faults |= handler(SIGTERM) != SIG_DFL ? 8 : 0;
+        ::_exit(faults);
+    }
+    std::string seen;
+    (void)read_until(master, seen, {});
+    int status = -1;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending_of(status);
 }
 
 }  // namespace

@@ -59,12 +59,20 @@ TEST(Package, InstallsAndRunsFromAScratchRootAndPassesLintian) {
     ASSERT_EQ(debs.size(), 1u) << made.out;
     const std::string& deb = debs.front();
 
-    // The dependencies come from the binaries, so the shared libraries they take, the C library
-    // and terminfo, must be among them (the C++ runtime is linked in).
+    // The dependencies come from the binaries. Linked statically they take no shared library
+    // and the package depends on nothing; linked dynamically the C library and terminfo must be
+    // among them (the C++ runtime is linked in either way).
     const RunResult depends = run_program({"dpkg-deb", "--field", deb, "Depends"}, RunOptions{});
     ASSERT_TRUE(succeeded(depends)) << describe(depends);
-    EXPECT_TRUE(mentions(depends.out, "libc6")) << depends.out;
-    EXPECT_TRUE(mentions(depends.out, "libtinfo6")) << depends.out;
+    if (KORVA_LINKED_STATICALLY) {
+        const RunResult fields = run_program({"dpkg-deb", "--field", deb}, RunOptions{});
+        ASSERT_TRUE(succeeded(fields)) << describe(fields);
+        EXPECT_TRUE(mentions(fields.out, "\nPackage: korva\n")) << fields.out;
+        EXPECT_FALSE(mentions(fields.out, "Depends:")) << fields.out;
+    } else {
+        EXPECT_TRUE(mentions(depends.out, "libc6")) << depends.out;
+        EXPECT_TRUE(mentions(depends.out, "libtinfo6")) << depends.out;
+    }
     const RunResult version = run_program({"dpkg-deb", "--field", deb, "Version"}, RunOptions{});
     EXPECT_EQ(version.out, KORVA_VERSION "\n");
 
@@ -77,6 +85,14 @@ TEST(Package, InstallsAndRunsFromAScratchRootAndPassesLintian) {
     EXPECT_EQ(read_file(doc + "README.md"),
               read_file(std::string(KORVA_SOURCE_DIR) + "/README.md"));
     EXPECT_TRUE(std::filesystem::is_regular_file(doc + "changelog.gz"));
+    // lintian is told why the programs are static, only where they are.
+    const std::string overrides = root / "usr/share/lintian/overrides/korva";
+    if (KORVA_LINKED_STATICALLY) {
+        EXPECT_EQ(read_file(overrides),
+                  read_file(std::string(KORVA_SOURCE_DIR) + "/cmake/lintian-overrides"));
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(overrides));
+    }
 
     for (const char* program : {"korva", "korvascr"}) {
         SCOPED_TRACE(program);
@@ -114,6 +130,7 @@ TEST(Package, InstallsAndRunsFromAScratchRootAndPassesLintian) {
     std::istringstream lines(lint.out);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
     }
 }
 

@@ -42,11 +42,8 @@ std::string find_lp() {
         if (end == std::string_view::npos) {
             end = dirs.size();
         }
-        std::string dir(dirs.substr(start, end - start));
-        if (dir.empty()) {
-            dir = ".";
-        }
-        const std::string candidate = dir + "/lp";
+        const std::string_view dir = end > start ? dirs.substr(start, end - start) : ".";
+        const std::string candidate = std::string(dir) + "/lp";
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0) {

@@ -128,9 +128,8 @@ class PreparedFormat {
         int width = 0;
         int precision = -1;
         std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
-        // A %f field right-aligned in 8 or 9 places or more, at most 7 places, or a
-        // right-aligned integer field: a value below 10^8 (once scaled) is formed as one word
-        // of its digits.
+        // A right-aligned %f field of cents in 9 places or more, or a right-aligned integer
+        // field: a value below 10^8 (once scaled) has its eight digits formed at once.
         bool word = false;
     };
 

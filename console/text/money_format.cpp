@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 namespace korva::console {
+namespace {
 
 // The bits of a double: std::bit_cast where the standard library has it (the browser build's
 // has not).
@@ -36,7 +37,6 @@ inline std::uint64_t bits_of(double value) {
     return bits;
 #endif
 }
-namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 

@@ -64,13 +64,10 @@ class PreparedFormat {
         append_row(out, values...);
     }
 
-    std::size_t field_count() const { return fields_.size(); }
-
     // One value as a field receives it.
     struct Value {
         enum class Kind : std::uint8_t { integer, floating, text };
         Kind kind;
-        bool is_unsigned = false;
         struct Text {
             const char* data;
             std::size_t size;
@@ -169,7 +166,6 @@ class PreparedFormat {
         Value packed{};
         packed.kind = kind_of<T>();
         if constexpr (kind_of<T>() == Value::Kind::integer) {
-            packed.is_unsigned = std::is_unsigned_v<T>;
             packed.integer = static_cast<std::int64_t>(value);
         } else if constexpr (kind_of<T>() == Value::Kind::floating) {
             packed.floating = static_cast<double>(value);

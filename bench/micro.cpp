@@ -8,6 +8,7 @@
 
 #include "console/format.h"
 #include "console/money_format.h"
+#include "console/report_buffer.h"
 #include "plain/loan/calc.h"
 
 namespace {
@@ -76,17 +77,18 @@ void BM_append_vprintf_row(benchmark::State& state) {
 }
 BENCHMARK(BM_append_vprintf_row);
 
-// The same row by a format prepared once, with its line end written as CR LF for a device.
+// The same row by a format prepared once, with its line end written as CR LF for a device,
+// formed in the room of a report buffer as the report channel collects it.
 void BM_prepared_row(benchmark::State& state) {
     const console::PreparedFormat row(
         "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f", console::LineEnds::crlf);
-    std::string out;
+    console::ReportBuffer out;
     long long number = 1;
     double balance = 999999.0;
     for (auto _ : state) {
         out.clear();
         row.append(out, number, balance * 0.01, 1.0, balance, balance * 0.01 + 1.0);
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out.view().data());
         ++number;
         // A schedule's balances: from 999,999.00 down to 1.00, and again.
         balance = balance > 1.0 ? balance - 1.0 : 999999.0;

@@ -4,7 +4,8 @@
 //   stdio      the C library's buffered formatted output (the default);
 //   to_chars   std::to_chars into a 64 KiB buffer handed to write();
 //   fmt        {fmt}'s compiled formats (FMT_COMPILE) into the same buffer;
-//   prepared   korva's PreparedFormat (console/money_format.h) into the same buffer;
+//   prepared   korva's PreparedFormat (console/money_format.h) into a console::ReportBuffer,
+//              its whole 64 KiB pieces handed to write(), as korvascr's report channel does;
 //   floor      no formatting at all: the bytes of a file already written (FILE), read into
 //              memory and then written to OUT with 64 KiB write() calls; it prints the
 //              seconds the writing took, the floor every writer stands on.
@@ -43,6 +44,7 @@
 #include <fmt/format.h>
 
 #include "console/money_format.h"
+#include "console/report_buffer.h"
 
 namespace {
 
@@ -268,16 +270,20 @@ void write_prepared(Output& out, const Terms& terms) {
     const korva::console::PreparedFormat format(
         "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f",
         korva::console::LineEnds::crlf);
-    std::string text;
-    text.reserve(65536 + 4096);
+    // Collected as the channel collects a report: each row formed in the buffer's own room,
+    // room reserved once for a piece and the rows beyond it, the whole pieces sent as soon as
+    // there are any and the rest moved to the front.
+    korva::console::ReportBuffer text;
+    text.reserve(Output::piece + Output::piece / 4);
     for_each_row(terms, [&](const Row& row) {
         format.append(text, row.number, row.interest, row.principal, row.balance, row.total);
         if (text.size() >= Output::piece) {
-            out.send(std::string_view(text).substr(0, Output::piece));
-            text.erase(0, Output::piece);
+            const std::size_t whole = text.size() - text.size() % Output::piece;
+            out.send(text.view().substr(0, whole));
+            text.erase_front(whole);
         }
     });
-    out.send(text);
+    out.send(text.view());
 }
 
 int write_stdio(const char* file, const Terms& terms, const std::string& head) {

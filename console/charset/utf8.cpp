@@ -1,7 +1,10 @@
 #include "console/utf8.h"
 
 namespace korva::console {
+namespace {
 
+// How many bytes the sequence a lead byte starts has: 1 for ASCII, 2 to 4, 0 for a byte that
+// starts none.
 std::size_t utf8_sequence_length(unsigned char lead) {
     if (lead < 0x80) {
         return 1;
@@ -17,6 +20,8 @@ std::size_t utf8_sequence_length(unsigned char lead) {
     }
     return 0;
 }
+
+}  // namespace
 
 Utf8Step decode_utf8(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);

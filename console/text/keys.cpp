@@ -20,6 +20,7 @@
 
 #include "console/cp437.h"
 #include "console/line_editor.h"
+#include "console/utf8.h"
 
 namespace korva::console {
 namespace {
@@ -87,12 +88,14 @@ KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
     if (second < 0x80) {
         return {2, std::nullopt};
     }
-    // Alt with a non-ASCII character: drop the ESC and the whole character.
-    const std::size_t length = utf8_sequence_length(second);
-    if (length != 0 && rest.size() < 1 + length) {
+    // Alt with a non-ASCII character: drop the ESC and the character, or with bytes that make
+    // none only those the decoder takes as one step, so that a broken sequence does not swallow
+    // the key after it.
+    const Utf8Step step = decode_utf8(rest.substr(1));
+    if (step.kind == Utf8Step::Kind::incomplete) {
         return {0, std::nullopt};
     }
-    return {1 + (length == 0 ? 1 : length), std::nullopt};
+    return {1 + step.length, std::nullopt};
 }
 
 // Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final 0x40-0x7E. A malformed

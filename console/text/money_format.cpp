@@ -13,8 +13,9 @@
 // fraction digits) take the same steps on a number of 32-bit limbs.
 //
 // A report's fields are mostly right-aligned "%9.2f" of amounts below a million: N below 10^8
-// has its eight digits worked out in the lanes of one 64-bit word, the leading zeros turned to
-// blanks by a mask and the point put in by a shift, and the field stored in one or two pieces.
+// has its eight digits looked up four at a time in tables made as the program is compiled (the
+// whole part's with its leading zeros already blanks), the point put in by a shift, and the
+// field stored in two pieces.
 #include "console/money_format.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <stdexcept>
 
 namespace korva::console {
+namespace {
 
 // The bits of a double: std::bit_cast where the standard library has it (the browser build's
 // has not).
@@ -35,7 +37,6 @@ inline std::uint64_t bits_of(double value) {
     return bits;
 #endif
 }
-namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
@@ -314,8 +315,7 @@ inline Scaled scale_exact(double value, std::uint64_t power) {
 
 // The four digits of each number below 10^4 as the bytes of a 32-bit word, the first digit in
 // its lowest byte (as it is stored), each as its value 0 to 9: a table of 40 KB, built as the
-// program is compiled. Two lookups give the eight digits of a row's amount, where working them
-// out lane by lane in one word was a chain of a dozen dependent steps, half of a row's time.
+// program is compiled. Two lookups give the eight digits of a number below 10^8.
 constexpr std::array<std::uint32_t, 10000> four_digits = [] {
     std::array<std::uint32_t, 10000> table{};
     for (std::uint32_t i = 0; i < 10000; ++i) {
@@ -323,14 +323,6 @@ constexpr std::array<std::uint32_t, 10000> four_digits = [] {
     }
     return table;
 }();
-
-// The eight digits of `value` (below 10^8) as the bytes of a word, the first digit in its lowest
-// byte, leading zeros as 0.
-inline std::uint64_t eight_digits(std::uint32_t value) {
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value - high * 10000;
-    return four_digits[high] | std::uint64_t{four_digits[low]} << 32;
-}
 
 inline void store_word(char* out, std::uint64_t word) {
     if constexpr (std::endian::native != std::endian::little) {
@@ -371,40 +363,26 @@ constexpr std::array<std::uint32_t, 10000> blanked_four = [] {
     store_word(out + 6, std::uint64_t{'.'} | ((text >> 48) << 8));
 }
 
-// The eight digits of `value` (below 10^8) as characters, the zeros before its first digit as
-// spaces, but never more than `most_blanks` of them; and how many are the value's own.
+// The eight digits of `value` (below 10^8) as characters, the first in the lowest byte, the
+// zeros before its first digit as spaces (0 keeps its last digit); and how many are the
+// value's own.
 struct DigitText {
     std::uint64_t text;
     int shown;
 };
 
-inline DigitText digit_text(std::uint32_t value, int most_blanks) {
-    const std::uint64_t digits = eight_digits(value);
-    // The first digit shown is the first that is not 0, or the one after the last blank
-    // allowed: every bit below its lowest set bit is set, and a digit's own low bits never
-    // reach 0x10, so that bit is set in each byte before it and in no other.
-    const std::uint64_t first = digits | (std::uint64_t{1} << (8 * most_blanks));
+inline DigitText digit_text(std::uint32_t value) {
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value - high * 10000;
+    const std::uint64_t digits = four_digits[high] | std::uint64_t{four_digits[low]} << 32;
+    // The first digit shown is the first that is not 0, or the last one: every bit below its
+    // lowest set bit is set, and a digit's own low bits never reach 0x10, so that bit is set in
+    // each byte before it and in no other.
+    const std::uint64_t first = digits | (std::uint64_t{1} << 56);
     const std::uint64_t blanks = ((first & (0 - first)) - 1) & 0x1010101010101010ULL;
     // '0' less 0x10 is ' '.
     const std::uint64_t text = (digits | 0x3030303030303030ULL) - blanks;
     return {text, 8 - std::countr_zero(first) / 8};
-}
-
-// A scaled value below 10^8 (its sign apart) as the eight or nine characters that end its
-// field: the digits with the point before the last `precision` (at most 7), the zeros before
-// its first digit (or before the one digit before the point) as spaces. Writes the word that
-// starts the characters at `out`, then the point and the fraction digits as a second word over
-// its end (up to six bytes past the characters, inside the slack of a row's room); returns
-// how many of them are the value's own.
-[[gnu::always_inline]] inline int write_digit_word(char* out, std::uint64_t scaled, int precision) {
-    const DigitText digits = digit_text(static_cast<std::uint32_t>(scaled), 7 - precision);
-    store_word(out, digits.text);
-    if (precision == 0) {
-        return digits.shown;
-    }
-    const int whole = 8 - precision;
-    store_word(out + whole, std::uint64_t{'.'} | ((digits.text >> (8 * whole)) << 8));
-    return digits.shown + 1;
 }
 
 // The digits a scaled value shows: all of its own, and at least one before the point.
@@ -608,8 +586,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             // Below 2^64 a scaled value has at most 20 digits, with a sign and a point.
             field.power = powers_of_ten[field.precision];
             scaled_room_ += static_cast<std::size_t>(std::max(field.width, 22));
-            field.word = !field.left && !field.zero && field.precision <= 7 &&
-                         field.width >= (field.precision > 0 ? 9 : 8);
+            field.word = !field.left && !field.zero && field.precision == 2 && field.width >= 9;
         }
         if (field.conversion == Conversion::text) {
             text_fields_.push_back(static_cast<std::uint32_t>(i));
@@ -778,26 +755,17 @@ inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, dou
     if (field.word) {
         const Scaled scaled = scale_exact(value, field.power);
         if (scaled.fits && scaled.digits < 100000000) {
-            // The field ends in the word of its digits: the spaces before it, then the word,
-            // then the sign. Cents have the word's masks made as the program is compiled.
-            const int precision = field.precision;
-            const std::size_t word_length = precision > 0 ? 9 : 8;
+            // The field ends in the nine characters of its digits, made from tables: the
+            // spaces before them, then the characters, then the sign.
+            constexpr std::size_t word_length = 9;
             const auto width = static_cast<std::size_t>(field.width);
             if (width > word_length) {
                 p = fill_short(p, width - word_length, ' ');
             }
-            std::size_t shown = 0;  // the characters of its own, worked out for a sign only
-            if (precision == 2) {
-                write_cents_word(p, static_cast<std::uint32_t>(scaled.digits));
-            } else {
-                shown = static_cast<std::size_t>(write_digit_word(p, scaled.digits, precision));
-            }
+            write_cents_word(p, static_cast<std::uint32_t>(scaled.digits));
             if (scaled.negative) {
-                if (precision == 2) {
-                    // The digits, at least three, and the point.
-                    shown =
-                        static_cast<std::size_t>(std::max(decimal_length(scaled.digits), 3) + 1);
-                }
+                // The characters of its own: the digits, at least three, and the point.
+                const auto shown = static_cast<std::size_t>(scaled_length(scaled.digits, 2) + 1);
                 if (shown == word_length && width == word_length) {
                     // No blank before the digits: the sign widens the field.
                     std::memmove(p + 1, p, word_length);
@@ -882,7 +850,7 @@ inline char* PreparedFormat::write_integer_field(char* p, const Field& field,
         // The eight digits as a word with blanks for their leading zeros; a field of eight or
         // fewer places is the word's last characters stored at once, the rest of the word
         // overwritten by what follows.
-        const DigitText digits = digit_text(static_cast<std::uint32_t>(number.value), 7);
+        const DigitText digits = digit_text(static_cast<std::uint32_t>(number.value));
         const std::uint64_t text = digits.text;
         const auto length = static_cast<std::size_t>(digits.shown + (number.negative ? 1 : 0));
         const std::size_t span = std::max(static_cast<std::size_t>(field.width), length);

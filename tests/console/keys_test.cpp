@@ -74,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"function_keys", "\x1bOP\x1b[15~\x1b[[Ay", {'y'}},
         KeyCase{"bracketed_paste", "\x1b[200~12\r\x1b[201~", {'1', '2', 13}},
         KeyCase{"alt_keys", "\x1bx\x1b\xC3\xA9q", {'q'}},
+        // As without the ESC, the lead byte alone is dropped, and the keys after it are kept.
+        KeyCase{"alt_with_a_broken_sequence",
+                "\x1b\xC3"
+                "ab",
+                {'a', 'b'}},
         KeyCase{"control_strings",
                 "\x1b]0;title\x07"
                 "a\x1bP1$r\x1b\\b\x1b]11;rgb:0/0/0\x1b\\c",

@@ -131,8 +131,9 @@ class Comparison {
         }
     }
 
-    // A report's field of cents or of four places forms its digits its own way (a word of
-    // eight at once): it must hold what format_fixed gives, right-aligned in its nine places.
+    // A report's field of cents forms its digits its own way (eight at once, from tables), and
+    // one of four places its digits straight into the field: each must hold what format_fixed
+    // gives, right-aligned in its nine places.
     void check_field(double value, int precision, std::string_view formed) {
         field_text_.clear();
         (precision == 2 ? cents_field_ : rate_field_).append(field_text_, value);

@@ -26,10 +26,6 @@ struct Utf8Step {
 // The step at the start of `bytes` (not empty); an ASCII byte is a character of its own.
 Utf8Step decode_utf8(std::string_view bytes);
 
-// How many bytes the sequence a lead byte starts has: 1 for ASCII, 2 to 4, 0 for a byte that
-// starts none.
-std::size_t utf8_sequence_length(unsigned char lead);
-
 void append_utf8(std::string& out, char32_t ch);
 
 }  // namespace korva::console

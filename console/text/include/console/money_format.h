@@ -64,13 +64,10 @@ class PreparedFormat {
         append_row(out, values...);
     }
 
-    std::size_t field_count() const { return fields_.size(); }
-
     // One value as a field receives it.
     struct Value {
         enum class Kind : std::uint8_t { integer, floating, text };
         Kind kind;
-        bool is_unsigned = false;
         struct Text {
             const char* data;
             std::size_t size;
@@ -128,9 +125,8 @@ class PreparedFormat {
         int width = 0;
         int precision = -1;
         std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
-        // A %f field right-aligned in 8 or 9 places or more, at most 7 places, or a
-        // right-aligned integer field: a value below 10^8 (once scaled) is formed as one word
-        // of its digits.
+        // A right-aligned %f field of cents in 9 places or more, or a right-aligned integer
+        // field: a value below 10^8 (once scaled) has its eight digits formed at once.
         bool word = false;
     };
 
@@ -170,7 +166,6 @@ class PreparedFormat {
         Value packed{};
         packed.kind = kind_of<T>();
         if constexpr (kind_of<T>() == Value::Kind::integer) {
-            packed.is_unsigned = std::is_unsigned_v<T>;
             packed.integer = static_cast<std::int64_t>(value);
         } else if constexpr (kind_of<T>() == Value::Kind::floating) {
             packed.floating = static_cast<double>(value);

@@ -68,11 +68,10 @@ fit();
 const encoder = new TextEncoder();
 let input = new Uint8Array(0);
 let wake = null;
-let ended = false;
 let file = null;
 
 term.onData((data) => {
-    if (ended) {
+    if (page.ended) {
         if (data === '\r') {
             window.location.reload();
         }
@@ -196,7 +195,6 @@ const page = {
     sessionEnded() {
         // A file whose report was cut short by Ctrl-C is never offered.
         file = null;
-        ended = true;
         page.ended = true;
     },
 };

@@ -17,7 +17,13 @@ const types = {
 export async function serveSite(dir, port) {
     const root = path.resolve(dir);
     const server = createServer(async (request, response) => {
-        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+        let name;
+        try {
+            name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+        } catch {
+            response.writeHead(400).end();  // a malformed address: refused, the server goes on
+            return;
+        }
         const file = path.join(root, name === '/' ? 'index.html' : name);
         if (!file.startsWith(root + path.sep)) {
             response.writeHead(403).end();

@@ -37,7 +37,7 @@ export function findChromium() {
 }
 
 // Starts headless chromium with a new empty profile; resolves to { browser, close }.
-export async function startBrowser({downloads} = {}) {
+export async function startBrowser() {
     const executablePath = findChromium();
     if (!executablePath) {
         throw new Error('no chromium found on PATH (or set KORVA_CHROMIUM)');
@@ -92,8 +92,7 @@ export async function screen(page) {
         return {
             rows,
             colours,
-            cursor: {row: buffer.cursorY, column: buffer.cursorX},
-            type: buffer.type
+            cursor: {row: buffer.cursorY, column: buffer.cursorX}
         };
     });
 }
@@ -101,13 +100,14 @@ export async function screen(page) {
 // One edition in a tab: opened, and the keys typed on its terminal one by one, as a person
 // types them.
 export class WebSession {
-    // `prepare(page)`, when given, runs before the page loads; what it gives is kept as
-    // `prepared`.
+    // `prepare(page)`, when given, runs before the page loads.
     static async start(browser, url, edition, {prepare} = {}) {
         const page = await browser.newPage();
         await page.setViewport({width: 1024, height: 768});
         const session = new WebSession(page);
-        session.prepared = prepare ? await prepare(page) : undefined;
+        if (prepare) {
+            await prepare(page);
+        }
         page.on('pageerror', (error) => session.errors.push(error.message));
         const started = Date.now();
         await page.goto(url + (edition === 'screen' ? '?edition=screen' : ''));

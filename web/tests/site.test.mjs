@@ -5,7 +5,7 @@ import {readdir, readFile, stat} from 'node:fs/promises';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {siteDir} from './browser.mjs';
+import {serveSite, siteDir} from './browser.mjs';
 
 const shared = ['index.html', 'korva-page.js', 'korva-page.css', 'xterm.js', 'xterm.css'];
 const editions = {
@@ -32,5 +32,16 @@ test('the page loads nothing from outside the site', async () => {
         const text = await readFile(path.join(siteDir, name), 'utf8');
         assert.doesNotMatch(text, /(src|href)\s*=\s*["']?(https?:)?\/\//i, name);
         assert.doesNotMatch(text, /url\(\s*["']?(https?:)?\/\//i, name);
+    }
+});
+
+test('the server refuses a malformed address and goes on serving', async () => {
+    const site = await serveSite();
+    try {
+        assert.equal((await fetch(site.url + '%E0')).status, 400);
+        assert.equal((await fetch(site.url + '..%2F..%2Fetc%2Fpasswd')).status, 403);
+        assert.equal((await fetch(site.url)).status, 200);
+    } finally {
+        await site.close();
     }
 });

@@ -51,7 +51,7 @@ class WebHost : public console::Host {
 // by its own way out, by Ctrl-C or by the page, and then a line saying how to start again.
 //
 // The only function of the browser build that catches exceptions, so it has C linkage: the
-// build lets this name alone catch (see web/CMakeLists.txt), and every other call is a plain
+// build lets this name alone catch (see the top CMakeLists.txt), and every other call is a plain
 // call rather than one through the JavaScript trampoline that catching needs.
 extern "C" int korva_run_web_session(void (*shell)(console::Console&),
                                      const console::ScreenSet* screens);

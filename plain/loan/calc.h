@@ -172,4 +172,9 @@ struct ModeSettings {
 };
 ModeSettings mode_settings(PeriodMode mode);
 
+// The payments of a loan of `term` units of `mode`: term x payments per unit, a double.
+inline double number_of_payments(PeriodMode mode, double term) {
+    return term * static_cast<double>(mode_settings(mode).payments_per_unit);
+}
+
 }  // namespace korva::calc

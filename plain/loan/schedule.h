@@ -10,11 +10,6 @@ namespace korva::calc {
 // The months of a calendar year, for schedules dated by month.
 constexpr int months_per_year = 12;
 
-// The payments of a loan of `term` units of `mode`: term x payments per unit, a double.
-inline double number_of_payments(PeriodMode mode, double term) {
-    return term * static_cast<double>(mode_settings(mode).payments_per_unit);
-}
-
 // The level payment of a loan of `term` units of `mode` (years of monthly payments, or weeks):
 // level_payment with the mode's periods per year over term x payments per unit payments.
 double level_payment(PeriodMode mode, double amount, double annual_rate, double term);

@@ -67,8 +67,6 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
 // Asks `question` on a cleared screen; "prn:" on Y or y, "con:" on anything else.
 OutputChannel choose_output_channel(Console& c, std::string_view question);
 
-// The first column's heading of the schedules: "Mo. No." or "Wk. No.".
-const char* number_heading(calc::PeriodMode mode);
 // The two direct-reduction schedules.
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
 void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);

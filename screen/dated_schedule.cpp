@@ -61,10 +61,6 @@ void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text
     dialogue::pause(c, pause_text);
 }
 
-const char* number_heading(PeriodMode mode) {
-    return mode == PeriodMode::monthly ? "Mo. No." : "Wk. No.";
-}
-
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
     c.set_cursor(22, 10);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
@@ -91,7 +87,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     c.set_cursor(1, 0);
     c.channel_printf(channel,
                      "\n\n\r\r                 %s    Interest     Principal       Balance\n",
-                     number_heading(terms.mode));
+                     calc::number_heading(terms.mode));
     const double n = terms.number_of_payments();
     calc::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat row_format("\n\r               %4d %s  %9.2f     %9.2f     %9.2f");
@@ -159,7 +155,7 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
     c.clear_screen();
     c.set_cursor(1, 0);
     c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
-                     number_heading(terms.mode));
+                     calc::number_heading(terms.mode));
     const ReportFormat row_format("\n\r          %4d       %9.2f     %9.2f     %9.2f");
     const calc::PeriodTotals totals =
         calc::period_summary(terms, start, end, [&](const calc::DirectReductionSchedule::Row& row) {

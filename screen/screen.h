@@ -84,8 +84,6 @@ ChosenOutput choose_output_channel(Console& c);
 // it is out before the user is asked to go on, then the pause `pause_text` asks for.
 void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text);
 
-// The first column's heading of the schedules: "Mo. No." or "Wk. No.".
-const char* number_heading(PeriodMode mode);
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,7 @@ std::string read_prepared_for(Console& c);
 // with), and a payment must be at least a cent; otherwise write_term_fault explains and the
 // prompt asks again.
 float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
+// The messages of a fault other than none.
 void write_term_fault(Console& c, calc::TermFault fault);
 // 1 accepts, 0 refuses after writing the check's messages.
 int validate_term(Console& c, double value, calc::TermCheck check);
@@ -58,6 +60,8 @@ int validate_term(Console& c, double value, calc::TermCheck check);
 // An unknown code throws std::invalid_argument.
 float prompt_term(Console& c, char code, const calc::SoundCheck& sound = {});
 int validate_term(Console& c, double value, char kind);
+// Writes the messages of a table line in order; a table's shorter lines end in null entries.
+void write_messages(Console& c, std::span<const char* const> messages);
 
 // The direct-reduction calculator and its report.
 void run_direct_reduction(Console& c, calc::PeriodMode mode);

@@ -55,7 +55,8 @@ void read_prepared_for(Console& c, std::string& prepared_for);
 // with), and a payment must be at least a cent; otherwise show_term_fault shows the error
 // screen and the prompt asks again.
 float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
-// The error screen of a term that would make unsound figures, and the answer to it.
+// The error screen of a term that would make unsound figures (a fault other than none), and
+// the answer to it.
 void show_term_fault(Console& c, calc::TermFault fault);
 // 1 accepts, 0 refuses after showing the check's error screen and reading the user's
 // one-character answer to it.

@@ -56,9 +56,9 @@ float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& s
 void write_term_fault(Console& c, calc::TermFault fault);
 // 1 accepts, 0 refuses after writing the check's messages.
 int validate_term(Console& c, double value, calc::TermCheck check);
-// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e'.
-// An unknown code throws std::invalid_argument.
-float prompt_term(Console& c, char code, const calc::SoundCheck& sound = {});
+// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e';
+// a prompt so asked has no `sound` check. An unknown code throws std::invalid_argument.
+float prompt_term(Console& c, char code);
 int validate_term(Console& c, double value, char kind);
 // Writes the messages of a table line in order; a table's shorter lines end in null entries.
 void write_messages(Console& c, std::span<const char* const> messages);

@@ -148,8 +148,8 @@ void write_messages(Console& c, std::span<const char* const> messages) {
     }
 }
 
-float prompt_term(Console& c, char code, const calc::SoundCheck& sound) {
-    return prompt_term(c, calc::prompt_for_code(code), sound);
+float prompt_term(Console& c, char code) {
+    return prompt_term(c, calc::prompt_for_code(code));
 }
 
 int validate_term(Console& c, double value, char kind) {

@@ -61,9 +61,9 @@ void show_term_fault(Console& c, calc::TermFault fault);
 // 1 accepts, 0 refuses after showing the check's error screen and reading the user's
 // one-character answer to it.
 int validate_term(Console& c, double value, calc::TermCheck check);
-// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e'.
-// An unknown code throws std::invalid_argument.
-float prompt_term(Console& c, char code, const calc::SoundCheck& sound = {});
+// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e';
+// a prompt so asked has no `sound` check. An unknown code throws std::invalid_argument.
+float prompt_term(Console& c, char code);
 int validate_term(Console& c, double value, char kind);
 // A rate typed as a percentage (1 to 35) becomes the decimal fraction, as a 32-bit float.
 float rate_as_fraction(float typed_rate);

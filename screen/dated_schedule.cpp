@@ -13,6 +13,7 @@
 
 #include "console/dialogue.h"
 #include "screen/screen.h"
+#include "screen/summary.h"
 
 namespace korva::screen {
 
@@ -53,12 +54,6 @@ std::int16_t ask_in_range(Console& c, const char* question, const char* format, 
 std::string_view month_name(int month) {
     return month >= 1 && month <= months_per_year ? month_names[static_cast<std::size_t>(month)]
                                                   : month_names[0];
-}
-
-void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text) {
-    c.channel_printf(channel, "\n");
-    c.channel_flush(channel);
-    dialogue::pause(c, pause_text);
 }
 
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {

@@ -81,10 +81,6 @@ struct ChosenOutput {
 constexpr std::string_view report_file_name = "korva.prn";
 ChosenOutput choose_output_channel(Console& c);
 
-// The end of a page of the report: its last line break written and flushed, so that all of
-// it is out before the user is asked to go on, then the pause `pause_text` asks for.
-void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text);
-
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);

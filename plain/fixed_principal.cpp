@@ -75,7 +75,7 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
         c.set_cursor(13, 0);
         c.channel_printf(channel,
                          "\n\n\r\r\t%s     Interest     Principal       Balance     Tot. Pay't\n",
-                         number_heading(mode));
+                         calc::number_heading(mode));
         calc::FixedPrincipalSchedule schedule(amount, annual_rate, payment_count, principal_payment,
                                               calc::mode_settings(mode).periods_per_year);
         const ReportFormat row_format("\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f");

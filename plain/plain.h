@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,13 +52,16 @@ std::string read_prepared_for(Console& c);
 // with), and a payment must be at least a cent; otherwise write_term_fault explains and the
 // prompt asks again.
 float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
+// The messages of a fault other than none.
 void write_term_fault(Console& c, calc::TermFault fault);
 // 1 accepts, 0 refuses after writing the check's messages.
 int validate_term(Console& c, double value, calc::TermCheck check);
-// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e'.
-// An unknown code throws std::invalid_argument.
-float prompt_term(Console& c, char code, const calc::SoundCheck& sound = {});
+// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e';
+// a prompt so asked has no `sound` check. An unknown code throws std::invalid_argument.
+float prompt_term(Console& c, char code);
 int validate_term(Console& c, double value, char kind);
+// Writes the messages of a table line in order; a table's shorter lines end in null entries.
+void write_messages(Console& c, std::span<const char* const> messages);
 
 // The direct-reduction calculator and its report.
 void run_direct_reduction(Console& c, calc::PeriodMode mode);
@@ -67,8 +71,6 @@ void run_direct_reduction_report(Console& c, double amount, double annual_rate, 
 // Asks `question` on a cleared screen; "prn:" on Y or y, "con:" on anything else.
 OutputChannel choose_output_channel(Console& c, std::string_view question);
 
-// The first column's heading of the schedules: "Mo. No." or "Wk. No.".
-const char* number_heading(calc::PeriodMode mode);
 // The two direct-reduction schedules.
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
 void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);

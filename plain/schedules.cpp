@@ -23,10 +23,6 @@ void write_row(Console& c, OutputChannel& channel, const ReportFormat& format,
 
 }  // namespace
 
-const char* number_heading(calc::PeriodMode mode) {
-    return mode == calc::PeriodMode::monthly ? "Mo. No." : "Wk. No.";
-}
-
 void press_return_to_continue(Console& c) {
     dialogue::pause(c, "\n\n\tPRESS RETURN TO CONTINUE");
 }
@@ -40,7 +36,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     c.set_cursor(22, 0);
     c.clear_to_end_of_line();
     c.set_cursor(13, 0);
-    c.channel_printf(channel, heading, number_heading(terms.mode));
+    c.channel_printf(channel, heading, calc::number_heading(terms.mode));
     calc::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat format(row_format);
     while (!schedule.done()) {
@@ -77,7 +73,7 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
 
     c.clear_screen();
     c.set_cursor(1, 0);
-    c.channel_printf(channel, heading, number_heading(terms.mode));
+    c.channel_printf(channel, heading, calc::number_heading(terms.mode));
     const ReportFormat format(row_format);
     const calc::PeriodTotals totals = calc::period_summary(
         terms, start, end,

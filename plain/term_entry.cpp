@@ -136,16 +136,20 @@ int validate_term(Console& c, double value, TermCheck check) {
     if (value > 0.0 && value <= entry.upper_limit) {
         return 1;
     }
-    for (const char* message : entry.messages) {
+    write_messages(c, entry.messages);
+    return 0;
+}
+
+void write_messages(Console& c, std::span<const char* const> messages) {
+    for (const char* message : messages) {
         if (message != nullptr) {
             c.console_write(message);
         }
     }
-    return 0;
 }
 
-float prompt_term(Console& c, char code, const calc::SoundCheck& sound) {
-    return prompt_term(c, calc::prompt_for_code(code), sound);
+float prompt_term(Console& c, char code) {
+    return prompt_term(c, calc::prompt_for_code(code));
 }
 
 int validate_term(Console& c, double value, char kind) {

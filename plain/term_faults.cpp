@@ -1,6 +1,7 @@
 // The messages of the plain edition for a term that is within the limits of its kind but
-// would make the calculation's figures unsound (see plain/term_limits.h). They follow the
+// would make the calculation's figures unsound (see plain/loan/term_limits.h). They follow the
 // validation messages: what was wrong, what it must be, and another chance.
+#include "console/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
@@ -32,16 +33,7 @@ constexpr FaultMessages fault_messages[] = {
 }  // namespace
 
 void write_term_fault(Console& c, calc::TermFault fault) {
-    for (const FaultMessages& entry : fault_messages) {
-        if (entry.fault != fault) {
-            continue;
-        }
-        for (const char* message : entry.messages) {
-            if (message != nullptr) {
-                c.console_write(message);
-            }
-        }
-    }
+    write_messages(c, dialogue::line_of(fault_messages, &FaultMessages::fault, fault).messages);
 }
 
 }  // namespace korva::plain

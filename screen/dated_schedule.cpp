@@ -13,6 +13,7 @@
 
 #include "console/dialogue.h"
 #include "screen/screen.h"
+#include "screen/summary.h"
 
 namespace korva::screen {
 
@@ -55,16 +56,6 @@ std::string_view month_name(int month) {
                                                   : month_names[0];
 }
 
-void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text) {
-    c.channel_printf(channel, "\n");
-    c.channel_flush(channel);
-    dialogue::pause(c, pause_text);
-}
-
-const char* number_heading(PeriodMode mode) {
-    return mode == PeriodMode::monthly ? "Mo. No." : "Wk. No.";
-}
-
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
     c.set_cursor(22, 10);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
@@ -91,7 +82,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     c.set_cursor(1, 0);
     c.channel_printf(channel,
                      "\n\n\r\r                 %s    Interest     Principal       Balance\n",
-                     number_heading(terms.mode));
+                     calc::number_heading(terms.mode));
     const double n = terms.number_of_payments();
     calc::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat row_format("\n\r               %4d %s  %9.2f     %9.2f     %9.2f");
@@ -159,7 +150,7 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
     c.clear_screen();
     c.set_cursor(1, 0);
     c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
-                     number_heading(terms.mode));
+                     calc::number_heading(terms.mode));
     const ReportFormat row_format("\n\r          %4d       %9.2f     %9.2f     %9.2f");
     const calc::PeriodTotals totals =
         calc::period_summary(terms, start, end, [&](const calc::DirectReductionSchedule::Row& row) {

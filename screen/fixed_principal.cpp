@@ -95,7 +95,7 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
         c.set_cursor(1, 0);
         c.channel_printf(
             ch, "\n\n\r\r          %s     Interest     Principal       Balance     Tot. Pay't\n",
-            number_heading(mode));
+            calc::number_heading(mode));
         calc::FixedPrincipalSchedule schedule(amount, annual_rate, count, principal_payment,
                                               calc::mode_settings(mode).periods_per_year);
         const ReportFormat row_format(

@@ -55,14 +55,15 @@ void read_prepared_for(Console& c, std::string& prepared_for);
 // with), and a payment must be at least a cent; otherwise show_term_fault shows the error
 // screen and the prompt asks again.
 float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
-// The error screen of a term that would make unsound figures, and the answer to it.
+// The error screen of a term that would make unsound figures (a fault other than none), and
+// the answer to it.
 void show_term_fault(Console& c, calc::TermFault fault);
 // 1 accepts, 0 refuses after showing the check's error screen and reading the user's
 // one-character answer to it.
 int validate_term(Console& c, double value, calc::TermCheck check);
-// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e'.
-// An unknown code throws std::invalid_argument.
-float prompt_term(Console& c, char code, const calc::SoundCheck& sound = {});
+// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e';
+// a prompt so asked has no `sound` check. An unknown code throws std::invalid_argument.
+float prompt_term(Console& c, char code);
 int validate_term(Console& c, double value, char kind);
 // A rate typed as a percentage (1 to 35) becomes the decimal fraction, as a 32-bit float.
 float rate_as_fraction(float typed_rate);
@@ -80,12 +81,6 @@ struct ChosenOutput {
 constexpr std::string_view report_file_name = "korva.prn";
 ChosenOutput choose_output_channel(Console& c);
 
-// The end of a page of the report: its last line break written and flushed, so that all of
-// it is out before the user is asked to go on, then the pause `pause_text` asks for.
-void finish_page(Console& c, OutputChannel& channel, std::string_view pause_text);
-
-// The first column's heading of the schedules: "Mo. No." or "Wk. No.".
-const char* number_heading(PeriodMode mode);
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
 void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);

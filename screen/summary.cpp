@@ -1,6 +1,7 @@
 // Drawing a summary table on the screen and in the report; see summary.h.
 #include "screen/summary.h"
 
+#include "console/dialogue.h"
 #include "screen/screen.h"
 
 namespace korva::screen {
@@ -31,6 +32,13 @@ ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> li
         write_summary(c, out.channel, lines);
     }
     return out;
+}
+
+void finish_page(console::Console& c, console::OutputChannel& channel,
+                 std::string_view pause_text) {
+    c.channel_printf(channel, "\n");
+    c.channel_flush(channel);
+    dialogue::pause(c, pause_text);
 }
 
 }  // namespace korva::screen

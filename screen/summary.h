@@ -1,7 +1,8 @@
 // A summary of the screen edition as one table of lines: where the screen shows each line and
 // what the report writes for it. The summary screen and the report's summary block are drawn
 // from the same table, so they show the same figures from the same values; where the two
-// word a line differently, the line carries both texts.
+// word a line differently, the line carries both texts. With it, the end of each page the
+// reports write.
 #pragma once
 
 #include <span>
@@ -41,5 +42,9 @@ void write_summary(console::Console& c, console::OutputChannel& out,
 // Asks where the report goes and writes the summary block there, unless the monitor was
 // chosen: the screen already shows the summary.
 ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines);
+
+// The end of a page of the report: its last line break written and flushed, so that all of
+// it is out before the user is asked to go on, then the pause `pause_text` asks for.
+void finish_page(console::Console& c, console::OutputChannel& channel, std::string_view pause_text);
 
 }  // namespace korva::screen

@@ -158,8 +158,8 @@ int validate_term(Console& c, double value, TermCheck check) {
     return value > 0.0 && value <= k.upper ? 1 : refuse(c, k);
 }
 
-float prompt_term(Console& c, char code, const calc::SoundCheck& sound) {
-    return prompt_term(c, calc::prompt_for_code(code), sound);
+float prompt_term(Console& c, char code) {
+    return prompt_term(c, calc::prompt_for_code(code));
 }
 
 int validate_term(Console& c, double value, char kind) {

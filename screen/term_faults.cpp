@@ -1,7 +1,8 @@
 // The error screens of the screen edition for a term that is within the limits of its kind
-// but would make the calculation's figures unsound (see plain/term_limits.h). Like the other
+// but would make the calculation's figures unsound (see plain/loan/term_limits.h). Like the other
 // error screens, each is painted under the input window and answered with one character
 // before the prompt asks again.
+#include "console/dialogue.h"
 #include "screen/screen.h"
 
 namespace korva::screen {
@@ -23,13 +24,8 @@ constexpr FaultScreen fault_screens[] = {
 }  // namespace
 
 void show_term_fault(Console& c, calc::TermFault fault) {
-    for (const FaultScreen& entry : fault_screens) {
-        if (entry.fault == fault) {
-            show_screen(c, entry.screen);
-        }
-    }
-    char answer = '\0';
-    c.console_scan("%c", &answer);
+    show_screen(c, dialogue::line_of(fault_screens, &FaultScreen::fault, fault).screen);
+    dialogue::read_answer(c);
 }
 
 }  // namespace korva::screen

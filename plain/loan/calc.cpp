@@ -87,6 +87,10 @@ ModeSettings mode_settings(PeriodMode mode) {
     return mode == PeriodMode::monthly ? ModeSettings{12.0F, 12.0F} : ModeSettings{1.0F, 52.0F};
 }
 
+const char* number_heading(PeriodMode mode) {
+    return mode == PeriodMode::monthly ? "Mo. No." : "Wk. No.";
+}
+
 double level_payment(PeriodMode mode, double amount, double annual_rate, double term) {
     return level_payment(amount, annual_rate,
                          static_cast<double>(mode_settings(mode).periods_per_year),

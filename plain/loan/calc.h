@@ -171,5 +171,12 @@ struct ModeSettings {
     float periods_per_year;   // divisor of the annual rate
 };
 ModeSettings mode_settings(PeriodMode mode);
+// The first column's heading of the schedules of `mode`: "Mo. No." or "Wk. No.".
+const char* number_heading(PeriodMode mode);
+
+// The payments of a loan of `term` units of `mode`: term x payments per unit, a double.
+inline double number_of_payments(PeriodMode mode, double term) {
+    return term * static_cast<double>(mode_settings(mode).payments_per_unit);
+}
 
 }  // namespace korva::calc

@@ -10,11 +10,6 @@ namespace korva::calc {
 // The months of a calendar year, for schedules dated by month.
 constexpr int months_per_year = 12;
 
-// The payments of a loan of `term` units of `mode`: term x payments per unit, a double.
-inline double number_of_payments(PeriodMode mode, double term) {
-    return term * static_cast<double>(mode_settings(mode).payments_per_unit);
-}
-
 // The level payment of a loan of `term` units of `mode` (years of monthly payments, or weeks):
 // level_payment with the mode's periods per year over term x payments per unit payments.
 double level_payment(PeriodMode mode, double amount, double annual_rate, double term);
@@ -28,11 +23,13 @@ struct ScheduleTerms {
     float starting_balance = 0;  // the period summary starts here
 
     double number_of_payments() const { return calc::number_of_payments(mode, term); }
-    // The complete schedule, from the amount itself.
-    DirectReductionSchedule full_schedule() const {
-        return {amount, annual_rate, mode_settings(mode).periods_per_year, payment,
+    // The schedule of these terms from `balance`.
+    DirectReductionSchedule schedule_from(double balance) const {
+        return {balance, annual_rate, mode_settings(mode).periods_per_year, payment,
                 number_of_payments()};
     }
+    // The complete schedule, from the amount itself.
+    DirectReductionSchedule full_schedule() const { return schedule_from(amount); }
 };
 
 // The range of a period summary: the first payment lies from 1 to the number of payments, the
@@ -56,9 +53,8 @@ template <typename WriteRow>
 PeriodTotals period_summary(const ScheduleTerms& terms, float first, float last,
                             WriteRow&& write_row) {
     PeriodTotals totals;
-    DirectReductionSchedule schedule(static_cast<double>(terms.starting_balance), terms.annual_rate,
-                                     mode_settings(terms.mode).periods_per_year, terms.payment,
-                                     terms.number_of_payments());
+    DirectReductionSchedule schedule =
+        terms.schedule_from(static_cast<double>(terms.starting_balance));
     while (!schedule.done()) {
         const DirectReductionSchedule::Row row = schedule.next();
         if (row.number >= static_cast<double>(first) && row.number <= static_cast<double>(last)) {

@@ -65,14 +65,6 @@ double exact_loan(double i, double n) {
     return -std::expm1(-n * std::log1p(i)) / i;
 }
 
-double periods_per_year(PeriodMode mode) {
-    return mode == PeriodMode::monthly ? 12.0 : 52.0;
-}
-
-double number_of_payments(PeriodMode mode, double term) {
-    return mode == PeriodMode::monthly ? term * 12 : term;
-}
-
 double longest_period(PeriodMode mode) {
     return mode == PeriodMode::monthly ? limits::max_years : limits::max_weeks_or_days;
 }
@@ -80,7 +72,7 @@ double longest_period(PeriodMode mode) {
 }  // namespace
 
 bool annuity_sound(PeriodMode mode, double annual_rate, double term) {
-    const double ppy = periods_per_year(mode);
+    const auto ppy = static_cast<double>(mode_settings(mode).periods_per_year);
     const double n = number_of_payments(mode, term);
     const double i = annual_rate / ppy;
     // A payment is kept as a 32-bit float on first entry and as a double after a change.

@@ -63,12 +63,6 @@ OutputChannel::Kind OutputChannel::kind() const {
     return state_ ? state_->kind : Kind::closed;
 }
 
-bool goes_out_as_is(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == '\n';
-    });
-}
-
 namespace {
 
 // A job is given the report in pieces of this size, and a disk file whenever the report pauses.

@@ -284,7 +284,10 @@ class PrintJob : public ReportJob {
         }
         pid_t child = -1;
         if (const int error = spawn_lp(lp_, fileno(spool_), errors.fd(), child)) {
-            return "lp could not be started: " + plain_reason(error);
+            // lp was there when it was looked for: a missing file now is lp gone since, or the
+            // interpreter its first line names (plain_reason would say "no such folder").
+            return error == ENOENT ? std::string("lp or what runs it is missing")
+                                   : "lp could not be started: " + plain_reason(error);
         }
         int status = 0;
         // lp's progress is the offset it has read the job to; a stall is time without any

@@ -29,6 +29,29 @@ struct OutputChannel::State {
     bool device_form = false;  // the job takes device text, and `buffer` holds it
     // Report text not yet given to the job.
     ReportBuffer buffer;
+
+    // A file's report the program is ended in the middle of (by a signal, Ctrl-C or the end of
+    // input, at a row or at a question) keeps what reached the file, and the user is told on
+    // the way out that the file holds only part of the report.
+    Host* host = nullptr;
+    std::string abandoned_note;
+    bool abandoned_told = false;
+    void tell_abandoned() {
+        if (!abandoned_told && host != nullptr) {
+            abandoned_told = true;
+            host->note_for_exit(abandoned_note);
+        }
+    }
+    ~State() {
+        if (kind != Kind::file || job == nullptr) {
+            return;  // closed, or never a file
+        }
+        try {
+            tell_abandoned();
+        } catch (...) {
+            // Nothing more can be done for the file while the program is being ended.
+        }
+    }
 };
 
 OutputChannel::OutputChannel() = default;
@@ -38,12 +61,6 @@ OutputChannel::~OutputChannel() = default;
 
 OutputChannel::Kind OutputChannel::kind() const {
     return state_ ? state_->kind : Kind::closed;
-}
-
-bool goes_out_as_is(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == '\n';
-    });
 }
 
 namespace {
@@ -134,8 +151,8 @@ void Console::replay_job(const OutputChannel::State& state, std::string_view res
     const std::string failure =
         state.job->replay([this](std::string_view part) { show_report_text(part); });
     if (!failure.empty()) {
+        // What the job could not give back is lost; what it had not yet taken is still shown.
         tell_user(wording_.not_read_back, failure);
-        return;
     }
     show_collected(state, rest);
 }
@@ -168,6 +185,8 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.job = std::move(opened.job);
             state.device_form = state.job->takes_device_text();
             state.kind = OutputChannel::Kind::file;
+            state.host = &host_;
+            state.abandoned_note = state.name + std::string(wording_.file_abandoned);
         }
     }
     if (state.kind != OutputChannel::Kind::console) {
@@ -216,9 +235,9 @@ void Console::collected(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     try {
         host_.output_progress(grid_);
-    } catch (const Interrupted&) {
+    } catch (...) {
         if (state->kind == OutputChannel::Kind::file) {
-            host_.note_for_exit(state->name + std::string(wording_.file_abandoned));
+            state->tell_abandoned();  // at once, and once
         }
         throw;
     }
@@ -329,7 +348,9 @@ void Console::close_channel(OutputChannel& channel) {
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
-        if (const std::string failure = state->job->finish(); !failure.empty()) {
+        const std::string failure = state->job->finish();
+        state->job.reset();  // finished: nothing is left to tell on the way out
+        if (!failure.empty()) {
             tell_user(wording_.file_not_finished, state->name, failure);
         }
     } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {

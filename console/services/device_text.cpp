@@ -19,6 +19,12 @@ std::size_t utf8_length(char32_t ch) {
 
 }  // namespace
 
+bool goes_out_as_is(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == '\n' || passes_as_is(static_cast<std::uint8_t>(c));
+    });
+}
+
 std::string device_text(std::string_view report) {
     std::string out;
     out.reserve(report.size() + report.size() / 16);

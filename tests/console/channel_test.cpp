@@ -521,6 +521,21 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
     }
 }
 
+// An lp that cannot be run (the interpreter its first line names is missing) is told as
+// missing, not as a folder that is not there.
+TEST_F(ChannelTest, PrinterCommandThatCannotRunIsToldMissing) {
+    std::ofstream(dir_ / "lp") << "#!/nonexistent/sh\n";
+    fs::permissions(dir_ / "lp", fs::perms::owner_all);
+    ScriptedHost host("\n");
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n");
+    console.close_channel(channel);
+    EXPECT_EQ(row_utf8(console.screen(), 0),
+              "The report was not printed (lp or what runs it is missing); here it is:");
+    EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
+}
+
 // A host whose user ends the program while the printer command is still at work.
 class EndingHost : public ScriptedHost {
   public:

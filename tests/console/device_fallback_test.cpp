@@ -257,6 +257,100 @@ TEST_F(DeviceFallback, JobThatCannotBeReadBackIsTold) {
               "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n");
 }
 
+// A job that cannot be read back loses what it took, but what it had not yet taken is still
+// shown after the message, and the rest of the report after it.
+TEST_F(DeviceFallback, PrinterThatCannotBeReadBackStillShowsWhatItHadNotTaken) {
+    printer.failing_write = 1;
+    printer.replay_failure = "device error";
+    const Report report(many_buffers);
+    send("prn:", report);
+    std::string written;
+    for (const std::string& line : report.lines) {
+        written += line;
+    }
+    std::string not_taken;
+    for (char c : written.substr(printer.taken.size())) {
+        if (c != '\r') {
+            not_taken += c;
+        }
+    }
+    ASSERT_FALSE(printer.taken.empty());
+    EXPECT_EQ(host.transcript_text,
+              "Could not collect the print job (the disk is full); the report is shown here.\n"
+              "(The report could not be read back: device error.)\n" +
+                  not_taken);
+}
+
+// A host that keeps what the program leaves to be said on the way out.
+struct NotingHost : ScriptedHost {
+    using ScriptedHost::ScriptedHost;
+    void note_for_exit(std::string_view line) override { notes += std::string(line) + "\n"; }
+    std::string notes;
+};
+
+// Ended with a report to a file open at a question, the program says on the way out that the
+// file holds only part of the report (what it had collected is not delivered, as for any
+// channel dropped unclosed); a report closed in the ordinary way leaves nothing to say.
+TEST_F(DeviceFallback, FileLeftUnfinishedAtAQuestionIsTold) {
+    const std::string told =
+        "korva.prn holds only part of the report: the program was ended while writing it\n";
+    const Report report(one_buffer);
+    std::string written;
+    for (const std::string& line : report.lines) {
+        written += line;
+    }
+    NotingHost ending("");  // no keys: the question below meets the end of input
+    ending.disk_device = &disk;
+    {
+        Console fresh(ending);
+        OutputChannel channel = fresh.open_channel("korva.prn");
+        for (const std::string& line : report.lines) {
+            fresh.channel_write(channel, line);
+        }
+        char answer = 0;
+        EXPECT_THROW((void)fresh.console_scan("%c", &answer), InputEnded);
+    }
+    EXPECT_EQ(disk.taken, "");
+    EXPECT_EQ(disk.finishes, 0);
+    EXPECT_EQ(ending.notes, told);
+
+    NotingHost closing("");
+    FakeDevice file;
+    closing.disk_device = &file;
+    Console fresh(closing);
+    OutputChannel channel = fresh.open_channel("korva.prn");
+    fresh.channel_write(channel, written);
+    fresh.close_channel(channel);
+    EXPECT_EQ(file.taken, written);
+    EXPECT_EQ(closing.notes, "");
+}
+
+// A hang-up between rows ends the input rather than interrupting: the file is told all the same.
+TEST_F(DeviceFallback, FileCutByTheEndOfInputBetweenRowsIsTold) {
+    struct EndsAfter : NotingHost {
+        EndsAfter() : NotingHost("") {}
+        void output_progress(const Grid&) override {
+            if (--steps == 0) {
+                throw InputEnded{};
+            }
+        }
+        int steps = 3;
+    } ending;
+    ending.disk_device = &disk;
+    {
+        Console fresh(ending);
+        OutputChannel channel = fresh.open_channel("korva.prn");
+        const auto write_rows = [&] {
+            for (const std::string& line : Report(one_buffer).lines) {
+                fresh.channel_write(channel, line);
+            }
+        };
+        EXPECT_THROW(write_rows(), InputEnded);
+    }
+    EXPECT_EQ(ending.notes,  // once, though the channel is dropped after the end
+              "korva.prn holds only part of the report: the program was ended while writing it\n");
+}
+
 // A disk file delivers as it goes: after a failed write, only what it did not take is shown.
 TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
     disk.failing_write = 1;

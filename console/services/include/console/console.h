@@ -49,10 +49,6 @@ class ReportFormat {
     PreparedFormat device_;
 };
 
-// True when every byte of `text` goes to a printer or a file as it is (printable ASCII, CR, LF
-// and TAB): a prepared format may then copy it into device text unchanged.
-bool goes_out_as_is(std::string_view text);
-
 class Console {
   public:
     // `wording`: what the console tells the user about reports in the program's words.

@@ -80,6 +80,9 @@ class ReportDevice {
 std::string device_text(std::string_view report);
 void append_device_text(std::string& out, std::string_view report);
 void append_device_text(ReportBuffer& out, std::string_view report);
+// True when every byte of `text` goes to a printer or a file as it is (printable ASCII, CR, LF
+// and TAB): a prepared format may then copy it into device text unchanged.
+bool goes_out_as_is(std::string_view text);
 
 // How many leading bytes of `report` have their device text wholly within the first
 // `device_bytes` bytes of device_text(report): where the report stands when a device took

@@ -477,24 +477,13 @@ struct Terminal::Impl {
         crash_modes_fd = fd;
     }
 
-    // Ready for a crash: the modes are kept by push_modes; the bytes that undo the screen are
-    // the renderer's way out, then autowrap back on and the alternate screen left, as the undo
-    // stack would send them. Not under AddressSanitizer, whose own handler reports the fault.
+    // Ready for a crash: the modes are kept by push_modes, the bytes are the way out the undo
+    // stack sends. Not under AddressSanitizer, whose own handler reports the fault.
     void guard_against_crashes() {
 #if !defined(__SANITIZE_ADDRESS__)
-        std::string undo;
-        if (screen_mode) {
-            undo = render_end(facts, keep_last_screen);
-            if (facts.switches_autowrap) {
-                undo += escape::autowrap_on;
-            }
-            if (facts.alternate_screen && !keep_last_screen) {
-                undo += escape::leave_alternate_screen;
-            }
-        }
-        if (undo.size() <= sizeof crash_bytes) {
-            std::copy(undo.begin(), undo.end(), crash_bytes);
-            crash_bytes_length = static_cast<std::sig_atomic_t>(undo.size());
+        if (way_out.size() <= sizeof crash_bytes) {
+            std::copy(way_out.begin(), way_out.end(), crash_bytes);
+            crash_bytes_length = static_cast<std::sig_atomic_t>(way_out.size());
             crash_bytes_fd = out;
         }
         // Undone once the handlers are: nothing is left for a crash to give back then.
@@ -510,20 +499,34 @@ struct Terminal::Impl {
 #endif
     }
 
+    // The bytes that give the screen back, in one piece for the undo and the crash handler
+    // alike; empty where no screen is drawn.
+    std::string way_out;
+
     // The alternate screen (unless the last screen is to stay readable) and autowrap off,
-    // where the terminal has them, held for the first frame, and the size to draw on.
+    // where the terminal has them, held for the first frame, and the size to draw on. Frames
+    // hide the cursor and set colours: the way out shows it, resets them and clears the
+    // screen (or leaves the last one readable), then turns autowrap back on and leaves the
+    // alternate screen.
     void enter_screen() {
-        if (facts.alternate_screen && !keep_last_screen) {
-            push([this] { hold(escape::enter_alternate_screen); },
-                 [this] { emit_quietly(escape::leave_alternate_screen); }, true);
-        }
+        const bool alternate = facts.alternate_screen && !keep_last_screen;
+        way_out = render_end(facts, keep_last_screen);
         if (facts.switches_autowrap) {
-            push([this] { hold(escape::autowrap_off); },
-                 [this] { emit_quietly(escape::autowrap_on); }, true);
+            way_out += escape::autowrap_on;
         }
-        // Frames hide the cursor and set colours; the way out shows it, resets them and clears
-        // the screen (or leaves the last one readable).
-        push([] {}, [this] { emit_quietly(render_end(facts, keep_last_screen)); }, true);
+        if (alternate) {
+            way_out += escape::leave_alternate_screen;
+        }
+        push(
+            [this, alternate] {
+                if (alternate) {
+                    hold(escape::enter_alternate_screen);
+                }
+                if (facts.switches_autowrap) {
+                    hold(escape::autowrap_off);
+                }
+            },
+            [this] { emit_quietly(way_out); }, true);
         query_size();
     }
 

@@ -46,7 +46,8 @@ std::string usage_text(const ProgramFacts& facts) {
         "\nOptions:\n"
         "  -h, --help  show this text and exit\n"
         "  --version   show the name and version and exit\n"
-        "\nExit status: 0 when the program ends, 2 for a command line it does not take.\n");
+        "\nExit status: 0 when the program ends, 1 when a failure ends it, 2 for a command\n"
+        "line it does not take.\n");
     return text;
 }
 

@@ -34,12 +34,13 @@ class Terminal : public Host {
     // The session is over and `screen` is how it ended: where the last screen stays readable
     // after the program (keys from a file or a pipe), that screen is drawn.
     void finish(const Grid& screen);
-    // Undoes every terminal change now (also done by the destructor).
-    void restore();
 
     struct Impl;
 
   private:
+    // Undoes every terminal change, for the destructor and a take-over that failed.
+    void restore();
+
     std::unique_ptr<Impl> impl_;
     LpPrinter printer_{*this};
     DiskFiles disk_;

@@ -729,23 +729,12 @@ Terminal::Terminal(const Wording& wording) : impl_(std::make_unique<Impl>()) {
         impl_->take_over();
     } catch (...) {
         restore();
-        terminal_active = false;
         throw;
     }
 }
 
 Terminal::~Terminal() {
     restore();
-    wake_fd = -1;
-    if (impl_->pipe_read >= 0) {
-        ::close(impl_->pipe_read);
-        ::close(impl_->pipe_write);
-    }
-    for (auto& flag : signal_caught) {
-        flag = 0;
-    }
-    any_signal_caught = 0;
-    terminal_active = false;
 }
 
 int Terminal::read_key(const Grid& screen) {
@@ -871,6 +860,19 @@ void Terminal::restore() {
         }
         t.failure_note.clear();
     }
+    // The signals' state is let go, so that another Terminal starts afresh.
+    wake_fd = -1;
+    if (t.pipe_read >= 0) {
+        ::close(t.pipe_read);
+        ::close(t.pipe_write);
+        t.pipe_read = -1;
+        t.pipe_write = -1;
+    }
+    for (auto& flag : signal_caught) {
+        flag = 0;
+    }
+    any_signal_caught = 0;
+    terminal_active = false;
 }
 
 }  // namespace korva::console

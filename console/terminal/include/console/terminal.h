@@ -38,7 +38,8 @@ class Terminal : public Host {
     struct Impl;
 
   private:
-    // Undoes every terminal change, for the destructor and a take-over that failed.
+    // Undoes every terminal change and lets go of the signals' state (the wake-up pipe among
+    // it), for the destructor and a take-over that failed.
     void restore();
 
     std::unique_ptr<Impl> impl_;

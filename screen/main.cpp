@@ -6,7 +6,7 @@
 
 namespace {
 
-// What --help says of this program, between the synopsis and the options.
+// What --help says of this program alone; the rest of it is the same for both editions.
 constexpr const char* about =
     "Korva, the screen edition: a loan calculator for the text console (80 by 25),\n"
     R"(with stored screens. From the main menu pick a monthly or a weekly
@@ -14,31 +14,28 @@ level-payment loan (a monthly one by its amount or by its payment), a daily
 note, or a note with a fixed principal repayment each month or each week; type
 the terms in the input window and get the summary, the dated schedule or a
 range of payments on the screen, the printer or the disk.
-
-Keys:
-  Enter      ends every answer; a letter answer is the line's first character
-  Y, y       yes to a yes/no question; any other answer is no
-  P, D, M    at the output question: printer, the file korva.prn, monitor
-  Backspace  takes back the last character typed
-  Ctrl-Z     end of input: the program ends
-  Ctrl-C     ends the program at once; the terminal is left as it was found
-  Ctrl-L     draws the whole screen again
-
-Files:
-  korva.prn  in the current directory: a report sent to the disk (D); each
-             report replaces it, plain text with CR LF line ends
-
-Environment:
-  TERM       the terminal's type: its terminfo entry says what it can do
-  NO_COLOR   when set and not empty, the screens are drawn without colour
-  LANG       the locale (LC_ALL and LC_CTYPE before it); UTF-8 gets box frames
-  PATH       searched for lp, which sends the reports to the default printer
 )";
+constexpr const char* keys =
+    R"(  P, D, M    at the output question: printer, the file korva.prn, monitor
+  Backspace  takes back the last character typed
+)";
+constexpr const char* files =
+    R"(  korva.prn  in the current directory: a report sent to the disk (D); each
+             report replaces it, plain text with CR LF line ends
+)";
+constexpr const char* environment =
+    "  NO_COLOR   when set and not empty, the screens are drawn without colour\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = korva::console::handle_options(argc, argv, "korvascr", about)) {
+    const korva::console::ProgramFacts facts{.name = "korvascr",
+                                             .version = korva::console::program_version(),
+                                             .about = about,
+                                             .keys = keys,
+                                             .files = files,
+                                             .environment = environment};
+    if (const auto status = korva::console::handle_options(argc, argv, facts)) {
         return *status;
     }
     const korva::console::ScreenSet set = korva::screen::screen_set();

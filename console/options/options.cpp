@@ -43,10 +43,29 @@ std::string usage_text(const ProgramFacts& facts) {
     std::string text = "Usage: ";
     text.append(facts.name).append(" [--help | --version]\n\n").append(facts.about);
     text.append(
+        "\nKeys:\n"
+        "  Enter      ends every answer; a letter answer is the line's first character\n"
+        "  Y, y       yes to a yes/no question; any other answer is no\n");
+    text.append(facts.keys);
+    text.append(
+        "  Ctrl-Z     the end-of-input key; when no more input can come (the end of\n"
+        "             a piped input, a closed terminal) the program ends cleanly\n"
+        "  Ctrl-C     ends the program at once; the terminal is left as it was found\n"
+        "  Ctrl-L     draws the whole screen again\n");
+    text.append("\nFiles:\n").append(facts.files);
+    text.append(
+        "\nEnvironment:\n"
+        "  TERM       the terminal's type: its terminfo entry says what it can do\n");
+    text.append(facts.environment);
+    text.append(
+        "  LANG       the locale (LC_ALL and LC_CTYPE before it); UTF-8 gets box frames\n"
+        "  PATH       searched for lp, which sends the reports to the default printer\n");
+    text.append(
         "\nOptions:\n"
         "  -h, --help  show this text and exit\n"
         "  --version   show the name and version and exit\n"
-        "\nExit status: 0 when the program ends, 2 for a command line it does not take.\n");
+        "\nExit status: 0 when the program ends, 1 when a failure ends it, 2 for a command\n"
+        "line it does not take.\n");
     return text;
 }
 
@@ -76,9 +95,7 @@ std::string_view program_version() {
     return KORVA_VERSION;
 }
 
-std::optional<int> handle_options(int argc, const char* const* argv, std::string_view name,
-                                  std::string_view about) {
-    const ProgramFacts facts{name, program_version(), about};
+std::optional<int> handle_options(int argc, const char* const* argv, const ProgramFacts& facts) {
     const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0),
                                             static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
     const OptionsOutcome outcome = read_options(args, facts);

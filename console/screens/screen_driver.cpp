@@ -252,8 +252,6 @@ class Parser {
         }
     }
 
-    int line_number() const { return line_number_; }
-
   private:
     std::string file_;
     std::string_view rest_;

@@ -52,8 +52,6 @@ int run_program(const std::function<void(Console&)>& shell, const ScreenSet* scr
             terminal->finish(console.screen());
         }
         terminal->flush();
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
     } catch (const InputEnded&) {
         status = 0;
     } catch (const Interrupted& interrupted) {

@@ -169,7 +169,6 @@ struct Terminal::Impl {
     TerminalFacts facts;
 
     std::vector<Change> changes;
-    bool suspended = false;
     int pipe_read = -1;
     int pipe_write = -1;
 
@@ -331,29 +330,42 @@ struct Terminal::Impl {
         changes.push_back({std::move(apply), std::move(undo), reapply});
     }
 
-    // For a change already made (a signal's disposition set by the same call that read the old
-    // one): only its undo, and its apply for a resume, are kept.
-    void push_made(std::function<void()> apply, std::function<void()> undo, bool reapply) {
-        changes.push_back({std::move(apply), std::move(undo), reapply});
+    // For a change already made: only its undo is kept. Such changes are signal dispositions,
+    // which stay through a stop, so a resume has nothing of theirs to apply again.
+    void push_undo(std::function<void()> undo) {
+        changes.push_back({nullptr, std::move(undo), false});
     }
 
-    // One call sets the handler and reads what it replaces. A signal the program was started
-    // with ignored (nohup, a background job) stays so: it is put back at once, and if it came
-    // in that moment, it is forgotten, as being ignored it would have been.
-    void install_handler(int sig, bool unless_ignored) {
-        struct sigaction mine {};
-        mine.sa_handler = note_signal;
-        sigemptyset(&mine.sa_mask);
-        mine.sa_flags = SA_RESTART;  // other code's plain reads and writes go on undisturbed
+    // Gives `sig` the disposition `handler` with `flags` and returns the one it replaces, read
+    // by the same call, so no signal can come between the reading and the setting.
+    static struct sigaction set_disposition(int sig, void (*handler)(int), int flags) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = flags;
         struct sigaction old {};
-        sigaction(sig, &mine, &old);
+        sigaction(sig, &action, &old);
+        return old;
+    }
+
+    // Sets a disposition and keeps its undo.
+    void replace_disposition(int sig, void (*handler)(int), int flags) {
+        const struct sigaction old = set_disposition(sig, handler, flags);
+        push_undo([sig, old] { sigaction(sig, &old, nullptr); });
+    }
+
+    // A signal the program was started with ignored (nohup, a background job) stays so: it is
+    // put back at once, and if it came in that moment, it is forgotten, as being ignored it
+    // would have been.
+    void install_handler(int sig, bool unless_ignored) {
+        // SA_RESTART: other code's plain reads and writes go on undisturbed.
+        const struct sigaction old = set_disposition(sig, note_signal, SA_RESTART);
         if (unless_ignored && old.sa_handler == SIG_IGN) {
             sigaction(sig, &old, nullptr);
             signal_caught[sig] = 0;
             return;
         }
-        push_made([sig, mine] { sigaction(sig, &mine, nullptr); },
-                  [sig, old] { sigaction(sig, &old, nullptr); }, false);
+        push_undo([sig, old] { sigaction(sig, &old, nullptr); });
     }
 
     void take_over() {
@@ -411,13 +423,7 @@ struct Terminal::Impl {
         // program with the terminal taken over: ignored, they come back from write as EPIPE and
         // EFBIG, a failure like any other, told to the user.
         for (const int sig : {SIGPIPE, SIGXFSZ}) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            struct sigaction old {};
-            sigaction(sig, &ignore, &old);
-            push_made([sig, ignore] { sigaction(sig, &ignore, nullptr); },
-                      [sig, old] { sigaction(sig, &old, nullptr); }, false);
+            replace_disposition(sig, SIG_IGN, 0);
         }
         // The terminal is given back before the signal's own ending.
         for (const int sig : ending_signals) {
@@ -471,60 +477,56 @@ struct Terminal::Impl {
         crash_modes_fd = fd;
     }
 
-    // Ready for a crash: the modes are kept by push_modes; the bytes that undo the screen are
-    // the renderer's way out, then autowrap back on and the alternate screen left, as the undo
-    // stack would send them. Not under AddressSanitizer, whose own handler reports the fault.
+    // Ready for a crash: the modes are kept by push_modes, the bytes are the way out the undo
+    // stack sends. Not under AddressSanitizer, whose own handler reports the fault.
     void guard_against_crashes() {
 #if !defined(__SANITIZE_ADDRESS__)
-        std::string undo;
-        if (screen_mode) {
-            undo = render_end(facts, keep_last_screen);
-            if (facts.switches_autowrap) {
-                undo += escape::autowrap_on;
-            }
-            if (facts.alternate_screen && !keep_last_screen) {
-                undo += escape::leave_alternate_screen;
-            }
-        }
-        if (undo.size() <= sizeof crash_bytes) {
-            std::copy(undo.begin(), undo.end(), crash_bytes);
-            crash_bytes_length = static_cast<std::sig_atomic_t>(undo.size());
+        if (way_out.size() <= sizeof crash_bytes) {
+            std::copy(way_out.begin(), way_out.end(), crash_bytes);
+            crash_bytes_length = static_cast<std::sig_atomic_t>(way_out.size());
             crash_bytes_fd = out;
         }
+        // Undone once the handlers are: nothing is left for a crash to give back then.
+        push_undo([] {
+            crash_modes_fd = -1;
+            crash_bytes_fd = -1;
+            crash_bytes_length = 0;
+            crash_held_length = 0;
+        });
         for (const int sig : crash_signals) {
-            struct sigaction old {};
-            struct sigaction mine {};
-            mine.sa_handler = give_back_on_crash;
-            mine.sa_flags = SA_RESETHAND | SA_NODEFER;
-            sigemptyset(&mine.sa_mask);
-            sigaction(sig, &mine, &old);
-            push_made([sig, mine] { sigaction(sig, &mine, nullptr); },
-                      [sig, old] {
-                          sigaction(sig, &old, nullptr);
-                          crash_modes_fd = -1;
-                          crash_bytes_fd = -1;
-                          crash_bytes_length = 0;
-                          crash_held_length = 0;
-                      },
-                      false);
+            replace_disposition(sig, give_back_on_crash, SA_RESETHAND | SA_NODEFER);
         }
 #endif
     }
 
+    // The bytes that give the screen back, in one piece for the undo and the crash handler
+    // alike; empty where no screen is drawn.
+    std::string way_out;
+
     // The alternate screen (unless the last screen is to stay readable) and autowrap off,
-    // where the terminal has them, held for the first frame, and the size to draw on.
+    // where the terminal has them, held for the first frame, and the size to draw on. Frames
+    // hide the cursor and set colours: the way out shows it, resets them and clears the
+    // screen (or leaves the last one readable), then turns autowrap back on and leaves the
+    // alternate screen.
     void enter_screen() {
-        if (facts.alternate_screen && !keep_last_screen) {
-            push([this] { hold(escape::enter_alternate_screen); },
-                 [this] { emit_quietly(escape::leave_alternate_screen); }, true);
-        }
+        const bool alternate = facts.alternate_screen && !keep_last_screen;
+        way_out = render_end(facts, keep_last_screen);
         if (facts.switches_autowrap) {
-            push([this] { hold(escape::autowrap_off); },
-                 [this] { emit_quietly(escape::autowrap_on); }, true);
+            way_out += escape::autowrap_on;
         }
-        // Frames hide the cursor and set colours; the way out shows it, resets them and clears
-        // the screen (or leaves the last one readable).
-        push([] {}, [this] { emit_quietly(render_end(facts, keep_last_screen)); }, true);
+        if (alternate) {
+            way_out += escape::leave_alternate_screen;
+        }
+        push(
+            [this, alternate] {
+                if (alternate) {
+                    hold(escape::enter_alternate_screen);
+                }
+                if (facts.switches_autowrap) {
+                    hold(escape::autowrap_off);
+                }
+            },
+            [this] { emit_quietly(way_out); }, true);
         query_size();
     }
 
@@ -727,23 +729,12 @@ Terminal::Terminal(const Wording& wording) : impl_(std::make_unique<Impl>()) {
         impl_->take_over();
     } catch (...) {
         restore();
-        terminal_active = false;
         throw;
     }
 }
 
 Terminal::~Terminal() {
     restore();
-    wake_fd = -1;
-    if (impl_->pipe_read >= 0) {
-        ::close(impl_->pipe_read);
-        ::close(impl_->pipe_write);
-    }
-    for (auto& flag : signal_caught) {
-        flag = 0;
-    }
-    any_signal_caught = 0;
-    terminal_active = false;
 }
 
 int Terminal::read_key(const Grid& screen) {
@@ -869,6 +860,19 @@ void Terminal::restore() {
         }
         t.failure_note.clear();
     }
+    // The signals' state is let go, so that another Terminal starts afresh.
+    wake_fd = -1;
+    if (t.pipe_read >= 0) {
+        ::close(t.pipe_read);
+        ::close(t.pipe_write);
+        t.pipe_read = -1;
+        t.pipe_write = -1;
+    }
+    for (auto& flag : signal_caught) {
+        flag = 0;
+    }
+    any_signal_caught = 0;
+    terminal_active = false;
 }
 
 }  // namespace korva::console

@@ -162,7 +162,6 @@ extern "C" int korva_run_web_session(void (*shell)(console::Console&),
         } catch (const console::ProgramExit&) {
         }
         host.draw(console.screen());
-    } catch (const console::ProgramExit&) {
     } catch (const console::InputEnded&) {
     } catch (const console::Interrupted&) {
     } catch (const std::exception& error) {

@@ -144,6 +144,9 @@ TEST(ProgramOptions, ManualPageAgreesWithTheUsage) {
                   mentions(usage, "  korva.prn"));
         EXPECT_TRUE(mentions(man_section(page, "SYNOPSIS"), "\\-\\-version"));
         EXPECT_TRUE(mentions(man_section(page, "EXIT STATUS"), ".B 2\n"));
+        // Both tell the status of a failure (--help to a closed output is one).
+        EXPECT_TRUE(mentions(man_section(page, "EXIT STATUS"), ".B 1\n"));
+        EXPECT_TRUE(mentions(usage, " 1 when a failure ends it")) << usage;
     }
 }
 

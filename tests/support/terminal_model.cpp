@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace korva::testing {
 
@@ -76,22 +79,15 @@ bool TerminalModel::shows(const console::Grid& grid, std::string& why) const {
 }
 
 std::size_t TerminalModel::glyph(const std::string& bytes, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    char32_t ch = lead;
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-        ch = lead & 0x07;
-        length = 4;
-    } else if (lead >= 0xE0) {
-        ch = lead & 0x0F;
-        length = 3;
-    } else if (lead >= 0xC0) {
-        ch = lead & 0x1F;
-        length = 2;
+    const console::Utf8Step step = console::decode_utf8(std::string_view(bytes).substr(i));
+    const std::size_t length = std::max<std::size_t>(step.length, 1);
+    if (step.kind != console::Utf8Step::Kind::character) {
+        ADD_FAILURE() << (step.kind == console::Utf8Step::Kind::incomplete ? "incomplete"
+                                                                           : "invalid")
+                      << " UTF-8 sent to the terminal at byte " << i << " of " << bytes.size();
+        return i + length;
     }
-    for (std::size_t k = 1; k < length; ++k) {
-        ch = (ch << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-    }
+    const char32_t ch = step.character;
     if (cursor_visible) {
         hidden_while_drawing = false;
     }

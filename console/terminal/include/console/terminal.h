@@ -34,12 +34,14 @@ class Terminal : public Host {
     // The session is over and `screen` is how it ended: where the last screen stays readable
     // after the program (keys from a file or a pipe), that screen is drawn.
     void finish(const Grid& screen);
-    // Undoes every terminal change now (also done by the destructor).
-    void restore();
 
     struct Impl;
 
   private:
+    // Undoes every terminal change and lets go of the signals' state (the wake-up pipe among
+    // it), for the destructor and a take-over that failed.
+    void restore();
+
     std::unique_ptr<Impl> impl_;
     LpPrinter printer_{*this};
     DiskFiles disk_;

@@ -12,7 +12,6 @@
 // printer delivers at the end, so the whole report is shown, from what the job collected.
 #include "console/channel.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <utility>
 

@@ -117,6 +117,7 @@ void Console::show_report_text(std::string_view text) {
         settle();
     }
     report_run_ += text;
+    history_.append(text);
     if (report_run_.size() >= run_size) {
         show_held_report_text();
     }
@@ -157,6 +158,8 @@ void Console::replay_job(const OutputChannel::State& state, std::string_view res
 }
 
 OutputChannel Console::open_channel(std::string_view name) {
+    // A new report: what its pause pages back through starts here.
+    history_.start();
     OutputChannel channel;
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
@@ -337,6 +340,7 @@ void Console::finish_print_job(OutputChannel::State& state) {
     // the pause says again that this is the report that did not print.
     drop_pending_input();
     console_write(wording_.not_printed_pause);
+    offer_read_back();
     char answer = 0;
     (void)console_scan("%c", &answer);
 }

@@ -11,6 +11,7 @@
 #include "console/console.h"
 
 #include <cstdarg>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -186,7 +187,10 @@ int Console::read_host_key() {
 // A fresh key from the keyboard, as the PC read it: a pending rest of a typed line is neither
 // used nor dropped, and stays for the next console_scan.
 int Console::read_key_echo() {
-    const int key = read_host_key();
+    int key = read_host_key();
+    while (key::is_navigation(key)) {
+        key = read_host_key();  // nothing to move through here
+    }
     switch (key) {
         case key::end_of_input:
             return -1;
@@ -209,12 +213,22 @@ int Console::read_key_echo() {
     return key;
 }
 
-std::optional<std::string> Console::read_line() {
+std::optional<std::string> Console::read_line(bool may_read_back) {
     settle();
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
+    may_read_back = may_read_back && !history_.empty();
     for (;;) {
         const int key = read_host_key();
+        if (key::is_navigation(key)) {
+            if (may_read_back) {
+                read_back(key);
+            }
+            continue;
+        }
+        if (reading_back_) {
+            end_read_back();
+        }
         echo_bytes.clear();
         const LineEditor::State state = editor_.feed(key, echo_bytes);
         echo(echo_bytes);
@@ -234,8 +248,10 @@ void Console::drop_pending_input() {
 }
 
 int Console::scan(const char* format, std::span<const ScanField> fields) {
+    // Offered for this read alone: taken from a pending rest, it is not offered at all.
+    const bool may_read_back = std::exchange(read_back_offered_, false);
     if (!pending_) {
-        std::optional<std::string> line = read_line();
+        std::optional<std::string> line = read_line(may_read_back);
         if (!line || line->empty()) {
             return -1;  // an empty line, or the end-of-input key: nothing assigned
         }

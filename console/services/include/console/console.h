@@ -22,6 +22,7 @@
 #include "console/host.h"
 #include "console/line_editor.h"
 #include "console/money_format.h"
+#include "console/report_history.h"
 #include "console/scan.h"
 #include "console/screen_driver.h"
 #include "console/wording.h"
@@ -78,6 +79,10 @@ class Console {
     int read_key_echo();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();
+    // The next line read is the pause after a report: while it is typed, Up, Down, PgUp, PgDn,
+    // Home and End page through everything the report showed on the screen, from its first
+    // line, and any other key gives the screen back as it was before it goes on as usual.
+    void offer_read_back();
     bool has_pending_input() const { return pending_.has_value(); }
 
     std::string date_stamp() const;
@@ -119,8 +124,9 @@ class Console {
 
   private:
     int scan(const char* format, std::span<const ScanField> fields);
-    // The typed line, or nothing when the end-of-input key abandoned it.
-    std::optional<std::string> read_line();
+    // The typed line, or nothing when the end-of-input key abandoned it; `may_read_back`
+    // when the read is the pause after a report (offer_read_back).
+    std::optional<std::string> read_line(bool may_read_back);
     int read_host_key();
     void output(std::string_view bytes);
     void echo(std::string_view bytes);
@@ -164,6 +170,11 @@ class Console {
     // and shows the report from the first byte the file did not keep.
     void flush_file(OutputChannel::State* state, std::size_t length);
     void show_notice();
+    // The read-back of the last report at its pause (offer_read_back): one key's move, and
+    // the screen given back.
+    void read_back(int key);
+    void end_read_back();
+    void paint_read_back_page();
 
     Host& host_;
     const Wording& wording_;
@@ -180,6 +191,12 @@ class Console {
     bool transcript_at_line_start_ = true;
     // A line for the bottom row of the next cleared screen (a job the printer took).
     std::string notice_;
+    // What the report of the moment has shown on the screen, for its pause to page back to.
+    ReportHistory history_;
+    bool read_back_offered_ = false;
+    bool reading_back_ = false;
+    std::size_t read_back_top_ = 0;  // the report's line on the screen's top row
+    Grid screen_before_read_back_;
 };
 
 }  // namespace korva::console

@@ -328,17 +328,22 @@ void Console::finish_print_job(OutputChannel::State& state) {
     }
     // A reason that the usual frame would cut (lp killed by a signal with a long name) is given
     // whole in a shorter one.
-    const Wording::Message& usual = wording_.not_printed;
-    const Wording::Message& shorter = wording_.not_printed_short;
-    const auto length = [&failure](const Wording::Message& frame) {
-        return frame.before.size() + failure.size() + frame.after.size();
+    const auto tell = [this, &failure](const Wording::Message& usual,
+                                       const Wording::Message& shorter) {
+        const auto length = [&failure](const Wording::Message& frame) {
+            return frame.before.size() + failure.size() + frame.after.size();
+        };
+        tell_user(
+            length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
+            failure);
     };
-    tell_user(length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
-              failure);
+    tell(wording_.not_printed, wording_.not_printed_short);
     replay_job(state, state.buffer.view());
     // The job may be longer than the screen, so the line that told why may have scrolled away:
-    // the pause says again that this is the report that did not print.
+    // it is told again under the report, beside the pause.
     drop_pending_input();
+    console_write("\n");
+    tell(wording_.not_printed_again, wording_.not_printed_again_short);
     console_write(wording_.not_printed_pause);
     offer_read_back();
     char answer = 0;

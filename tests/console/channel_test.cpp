@@ -412,7 +412,9 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
         EXPECT_LE(message.size(), 79u);
         EXPECT_EQ(row_utf8(grid, 1), "        Line one");
         EXPECT_EQ(row_utf8(grid, 2), "        Line two");
-        EXPECT_EQ(row_utf8(grid, 5), "        NOT PRINTED (see above).  PRESS RETURN TO CONTINUE");
+        // The reason again under the report, beside the pause.
+        EXPECT_EQ(row_utf8(grid, 4), "The report above was not printed (" + c.reason + ").");
+        EXPECT_EQ(row_utf8(grid, 5), "        NOT PRINTED.  PRESS RETURN TO CONTINUE");
         EXPECT_EQ(host.keys_read, 1) << "the pause must wait for Return";
         fs::remove(dir_ / "job0");
     }
@@ -469,10 +471,13 @@ TEST_F(ChannelTest, PrinterCommandThatDoesNotReadTheWholeJob) {
         console.channel_write(channel, report);
         console.close_channel(channel);
         const Grid& grid = console.screen();
-        // The report is taller than the screen, so the message has scrolled off: here the
-        // report's end and the pause; the message is read from a transcript below.
+        // The report is taller than the screen, so the first message has scrolled off: here
+        // the report's end, the reason again and the pause.
         EXPECT_EQ(row_utf8(grid, 20), "        Row 40");
-        EXPECT_EQ(row_utf8(grid, 23), "        NOT PRINTED (see above).  PRESS RETURN TO CONTINUE");
+        EXPECT_EQ(row_utf8(grid, 22), "The report above was not printed (lp read only " +
+                                          std::to_string(c.read) + " of " +
+                                          std::to_string(job_size) + " bytes).");
+        EXPECT_EQ(row_utf8(grid, 23), "        NOT PRINTED.  PRESS RETURN TO CONTINUE");
         EXPECT_EQ(host.keys_read, 1);
     }
     // The message itself, with a transcript that keeps every line.

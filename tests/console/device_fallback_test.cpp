@@ -240,7 +240,8 @@ TEST_F(DeviceFallback, PrinterThatRefusesAtTheEndShowsTheReportAndPauses) {
         fresh.close_channel(channel);
         EXPECT_EQ(host_of_case.transcript_text,
                   "The report was not printed (" + std::string(c.reason) + "); here it is:\n" +
-                      report.shown + "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n")
+                      report.shown + "\nThe report above was not printed (" +
+                      std::string(c.reason) + ").\n\tNOT PRINTED.  PRESS RETURN TO CONTINUE\n")
             << c.reason << ", " << c.rows << " rows";
         EXPECT_EQ(host_of_case.keys_read, 1);
         EXPECT_EQ(device.finishes, c.failing_write < 0 ? 1 : 0);
@@ -254,7 +255,8 @@ TEST_F(DeviceFallback, JobThatCannotBeReadBackIsTold) {
     EXPECT_EQ(host.transcript_text,
               "The report was not printed (lp ended with status 1); here it is:\n"
               "(The report could not be read back: device error.)\n"
-              "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n");
+              "\nThe report above was not printed (lp ended with status 1).\n"
+              "\tNOT PRINTED.  PRESS RETURN TO CONTINUE\n");
 }
 
 // A job that cannot be read back loses what it took, but what it had not yet taken is still
@@ -422,7 +424,8 @@ TEST_F(DeviceFallback, DeviceTextIsFormedAsWrittenAndShownBackAsWritten) {
             EXPECT_EQ(host_of_case.transcript_text,
                       "The report was not printed (lp ended with status 3); here it is:\n" +
                           report.shown +
-                          "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n");
+                          "\nThe report above was not printed (lp ended with status 3).\n"
+                          "\tNOT PRINTED.  PRESS RETURN TO CONTINUE\n");
         } else {
             const std::string told =
                 "Could not write korva.prn (the disk is full); the rest is shown here.\n";

@@ -391,7 +391,9 @@ TEST_F(Printer, AFailingPrinterShowsTheReportOnTheConsole) {
     Session s("Smith\r1000\r.12\r30\ry\r\r\r");
     ASSERT_EQ(s.run(run_daily_note), Session::End::returned);
     EXPECT_TRUE(jobs().empty());
-    EXPECT_EQ(s.count("(lp: no paper)"), 1);
+    // Told before the report shown in its place, and again under it, beside the pause.
+    EXPECT_EQ(s.count("The report was not printed (lp: no paper); here it is:"), 1);
+    EXPECT_EQ(s.count("The report above was not printed (lp: no paper)."), 1);
     EXPECT_EQ(s.count("Interest:                 9.86 *"), 1);
 
     fs::remove(dir_ / "bin" / "lp");  // no lp at all

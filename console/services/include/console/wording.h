@@ -33,6 +33,9 @@ struct Wording {
     Message not_printed_short;         // for a reason the usual frame would cut
     std::string_view printed;          // the job the spooler took, on the next screen's bottom row
     std::string_view print_abandoned;  // said on the way out, when lp was ended with the program
+    // Under the report that did not print, beside its pause: the reason again.
+    Message not_printed_again;
+    Message not_printed_again_short;
     std::string_view not_printed_pause;
     Message not_read_back;  // the collected report could not be read back for the screen
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "console/system_devices.h"
@@ -16,7 +17,7 @@ namespace {
 
 class DiskFile : public ReportJob {
   public:
-    explicit DiskFile(int fd) : fd_(fd) {}
+    DiskFile(int fd, std::string place) : fd_(fd), place_(std::move(place)) {}
     DiskFile(const DiskFile&) = delete;
     DiskFile& operator=(const DiskFile&) = delete;
     // Dropped after a failure or unfinished: the descriptor goes, and there is no one left to
@@ -42,6 +43,7 @@ class DiskFile : public ReportJob {
     bool takes_device_text() const override { return true; }
 
     std::optional<Held> held() const override { return held_; }
+    std::string place() const override { return place_; }
 
     std::string finish() override {
         const int fd = std::exchange(fd_, -1);
@@ -54,6 +56,7 @@ class DiskFile : public ReportJob {
 
   private:
     int fd_;
+    std::string place_;
     Held held_;
 };
 
@@ -65,6 +68,20 @@ std::string what_it_is(mode_t mode) {
            : S_ISDIR(mode)  ? "a folder"
            : S_ISSOCK(mode) ? "a socket"
                             : "something else";
+}
+
+// The file's full path as the user would look for it: the folder the program runs in and the
+// name, a link not followed. Only the name, should the folder have no name to give.
+std::string full_path(const std::string& name) {
+    if (!name.empty() && name.front() == '/') {
+        return name;
+    }
+    std::string folder(4096, '\0');
+    if (::getcwd(folder.data(), folder.size()) == nullptr) {
+        return name;
+    }
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
 }  // namespace
@@ -110,7 +127,7 @@ ReportDevice::Opened DiskFiles::open(std::string_view name) {
         (void)::close(fd);
         return opened;
     }
-    opened.job = std::make_unique<DiskFile>(fd);
+    opened.job = std::make_unique<DiskFile>(fd, full_path(path));
     return opened;
 }
 

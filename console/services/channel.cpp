@@ -33,6 +33,7 @@ struct OutputChannel::State {
     // input, at a row or at a question) keeps what reached the file, and the user is told on
     // the way out that the file holds only part of the report.
     Host* host = nullptr;
+    std::uint64_t delivered = 0;  // bytes the file has taken
     std::string abandoned_note;
     bool abandoned_told = false;
     void tell_abandoned() {
@@ -72,6 +73,28 @@ constexpr std::size_t message_width = 79;  // one row, without the cursor wrappi
 std::string shown_name(const std::string& name) {
     constexpr std::size_t longest = 20;
     return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
+}
+
+// 27449 as "27,449".
+std::string grouped(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
+// Where a report to a file is, in one row: a path too long for it keeps its end, which names
+// the file and its nearest folders.
+std::string report_is_in(const Wording& words, std::string place, std::uint64_t bytes) {
+    const Wording::FileMessage& frame = words.report_is_in;
+    const std::string tail =
+        std::string(frame.after_name) + grouped(bytes) + std::string(frame.after);
+    const std::size_t room = message_width - frame.before.size() - tail.size();
+    if (place.size() > room && room > 3) {
+        place = "..." + place.substr(place.size() - (room - 3));
+    }
+    return std::string(frame.before) + place + tail;
 }
 
 }  // namespace
@@ -281,6 +304,7 @@ void Console::channel_flush(OutputChannel& channel) {
 void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     const std::string failure = state->job->write(state->buffer.view().substr(0, length));
     if (failure.empty()) {
+        state->delivered += length;
         state->buffer.erase_front(length);
         return;
     }
@@ -357,9 +381,13 @@ void Console::close_channel(OutputChannel& channel) {
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
         const std::string failure = state->job->finish();
+        const std::string place = state->job->place();
         state->job.reset();  // finished: nothing is left to tell on the way out
         if (!failure.empty()) {
             tell_user(wording_.file_not_finished, state->name, failure);
+        } else if (!place.empty()) {
+            // Said on the next screen, as a printed job is: where the report is now.
+            notice_ = report_is_in(wording_, place, state->delivered);
         }
     } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {
         finish_print_job(*state);

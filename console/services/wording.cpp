@@ -33,6 +33,7 @@ const Wording standard{
     .file_cut_short = {"", " holds only ", " bytes (", "); the rest is shown here."},
     .file_not_a_file = {"", " is ", ", not a disk file; the report is shown here."},
     .file_not_finished = {"Could not finish ", " (", "); the file may be incomplete."},
+    .report_is_in = {"The report is in ", " (", " bytes)."},
     .file_abandoned = " holds only part of the report: the program was ended while writing it",
     .window_too_small = window_too_small,
 };

@@ -662,3 +662,29 @@ TEST_F(ChannelTest, PrintedJobIsConfirmedBelowTheNextDialogue) {
 
 }  // namespace
 }  // namespace korva::console
+
+namespace korva::console {
+namespace {
+
+// A report written whole to a file is placed for the user on the next screen's bottom row,
+// where a printed job is confirmed: the file's full path and its size.
+TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
+    ScriptedHost host;
+    Console console(host);
+    OutputChannel channel = console.open_channel("korva.prn");
+    ASSERT_EQ(channel.kind(), OutputChannel::Kind::file);
+    for (int row = 0; row < 1000; ++row) {
+        console.channel_write(channel, "Row 12345\n");  // 11 bytes with its CR LF
+    }
+    console.close_channel(channel);
+    ASSERT_EQ(fs::file_size(dir_ / "korva.prn"), 11000u);
+    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // not before the screen is cleared
+    console.clear_screen();
+    EXPECT_EQ(row_utf8(console.screen(), 24),
+              "The report is in " + (dir_ / "korva.prn").string() + " (11,000 bytes).");
+    console.clear_screen();
+    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // told once
+}
+
+}  // namespace
+}  // namespace korva::console

@@ -45,6 +45,9 @@ class ReportJob {
         std::size_t of_failed_part = 0;
     };
     virtual std::optional<Held> held() const { return std::nullopt; }
+    // Where a person finds the delivered report (a disk file's full path), for the line that
+    // tells them; nothing for a device that has no such place.
+    virtual std::string place() const { return {}; }
     // For a device that delivers only at finish: hands every part it took, in order and as the
     // program wrote it (device text turned back), to `show`, so that a report that could not
     // be delivered can still be read on the screen.

@@ -54,6 +54,9 @@ struct Wording {
     CutMessage file_cut_short;
     FileMessage file_not_a_file;  // the name is a pipe or a device: the reason says which
     FileMessage file_not_finished;
+    // Where a report written whole to a file is, on the next screen's bottom row: its place (a
+    // full path), then its size in bytes.
+    FileMessage report_is_in;
     // Said on the way out, after the name, when the program was ended while writing the file.
     std::string_view file_abandoned;
 

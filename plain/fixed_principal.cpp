@@ -79,6 +79,7 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
         calc::FixedPrincipalSchedule schedule(amount, annual_rate, payment_count, principal_payment,
                                               calc::mode_settings(mode).periods_per_year);
         const ReportFormat row_format("\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f");
+        c.expect_rows(channel, static_cast<std::uint64_t>(payment_count));
         while (!schedule.done()) {
             const calc::FixedPrincipalSchedule::Row row = schedule.next();
             c.channel_printf(channel, row_format, static_cast<long long>(row.payment_number),

@@ -39,6 +39,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     c.channel_printf(channel, heading, calc::number_heading(terms.mode));
     calc::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat format(row_format);
+    c.expect_rows(channel, static_cast<std::uint64_t>(truncated(terms.number_of_payments())));
     while (!schedule.done()) {
         write_row(c, channel, format, schedule.next());
     }

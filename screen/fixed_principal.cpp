@@ -100,6 +100,7 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
                                               calc::mode_settings(mode).periods_per_year);
         const ReportFormat row_format(
             "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
+        c.expect_rows(ch, static_cast<std::uint64_t>(count));
         while (!schedule.done()) {
             const calc::FixedPrincipalSchedule::Row row = schedule.next();
             c.channel_printf(ch, row_format, static_cast<long long>(row.payment_number),

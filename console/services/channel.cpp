@@ -12,6 +12,8 @@
 // printer delivers at the end, so the whole report is shown, from what the job collected.
 #include "console/channel.h"
 
+#include <array>
+#include <chrono>
 #include <cstdarg>
 #include <utility>
 
@@ -28,6 +30,13 @@ struct OutputChannel::State {
     bool device_form = false;  // the job takes device text, and `buffer` holds it
     // Report text not yet given to the job.
     ReportBuffer buffer;
+
+    // How far the report has come, for the bottom row while a long one is written.
+    std::chrono::steady_clock::time_point started;
+    std::uint64_t rows = 0;
+    std::uint64_t rows_due = 0;  // none said
+    bool progress_shown = false;
+    std::array<Cell, screen_columns> row_under_progress{};
 
     // A file's report the program is ended in the middle of (by a signal, Ctrl-C or the end of
     // input, at a row or at a question) keeps what reached the file, and the user is told on
@@ -215,6 +224,7 @@ OutputChannel Console::open_channel(std::string_view name) {
         }
     }
     if (state.kind != OutputChannel::Kind::console) {
+        state.started = host_.now();
         // Room for a full buffer and the row that fills it: the buffer never grows after this.
         state.buffer.reserve(job_buffer_size + job_buffer_size / 4);
     }
@@ -248,9 +258,9 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
 Console::Collector Console::collector(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     if (state == nullptr || state->kind == OutputChannel::Kind::console) {
-        return {nullptr, false};
+        return {nullptr, false, nullptr};
     }
-    return {&state->buffer, state->device_form};
+    return {&state->buffer, state->device_form, &state->rows};
 }
 
 void Console::collected(OutputChannel& channel) {
@@ -269,6 +279,7 @@ void Console::collected(OutputChannel& channel) {
     if (state->buffer.size() < job_buffer_size) {
         return;
     }
+    show_progress(*state);
     // Whole pieces only, the rest kept for the next: a write of a whole number of pages goes
     // to the disk far faster than one that ends inside a page and the next that starts there.
     const std::size_t whole = state->buffer.size() - state->buffer.size() % job_buffer_size;
@@ -279,6 +290,7 @@ void Console::collected(OutputChannel& channel) {
     const std::string_view pieces = state->buffer.view().substr(0, whole);
     if (const std::string failure = state->job->write(pieces); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
+        hide_progress(*state);
         tell_user(wording_.printer_not_collected, failure);
         replay_job(*state, state->buffer.view());
         state->buffer.clear();
@@ -287,6 +299,51 @@ void Console::collected(OutputChannel& channel) {
         return;
     }
     state->buffer.erase_front(whole);
+}
+
+void Console::expect_rows(OutputChannel& channel, std::uint64_t rows) {
+    if (channel.state_ != nullptr) {
+        channel.state_->rows_due = rows;
+    }
+}
+
+// Once a second has gone by: the report is long enough for the user to wonder.
+void Console::show_progress(OutputChannel::State& state) {
+    using namespace std::chrono_literals;
+    if (!state.progress_shown) {
+        if (host_.now() - state.started < 1s) {
+            return;
+        }
+        for (int column = 0; column < screen_columns; ++column) {
+            state.row_under_progress[static_cast<std::size_t>(column)] =
+                grid_.at(screen_rows - 1, column);
+        }
+        state.progress_shown = true;
+    }
+    std::string line(wording_.writing_report);
+    const std::uint64_t due = state.rows_due;
+    line += grouped(due != 0 ? std::min(state.rows, due) : state.rows);
+    if (due != 0) {
+        line += wording_.writing_report_of;
+        line += grouped(due);
+    }
+    line += wording_.writing_report_rows;
+    line.resize(screen_columns, ' ');
+    for (int column = 0; column < screen_columns; ++column) {
+        writer_.paint(screen_rows - 1, column,
+                      Cell{static_cast<std::uint8_t>(line[static_cast<std::size_t>(column)])});
+    }
+}
+
+void Console::hide_progress(OutputChannel::State& state) {
+    if (!state.progress_shown) {
+        return;
+    }
+    state.progress_shown = false;
+    for (int column = 0; column < screen_columns; ++column) {
+        writer_.paint(screen_rows - 1, column,
+                      state.row_under_progress[static_cast<std::size_t>(column)]);
+    }
 }
 
 void Console::channel_flush(OutputChannel& channel) {
@@ -311,6 +368,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     // The file keeps what reached it; the console shows the report from the first byte that
     // did not, so that nothing is lost and nothing is shown twice. A device that does not say
     // what it kept has the whole failed part shown.
+    hide_progress(*state);
     const std::optional<ReportJob::Held> held = state->job->held();
     if (!held) {
         tell_user(wording_.file_not_written, state->name, failure);
@@ -379,6 +437,9 @@ void Console::close_channel(OutputChannel& channel) {
     channel_flush(channel);
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
+    if (state != nullptr) {
+        hide_progress(*state);
+    }
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
         const std::string failure = state->job->finish();
         const std::string place = state->job->place();

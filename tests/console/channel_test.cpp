@@ -688,3 +688,52 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
 
 }  // namespace
 }  // namespace korva::console
+
+namespace korva::console {
+namespace {
+
+// A host whose clock runs half a second on at every look, and which keeps what the bottom row
+// said while a report was written.
+class SlowClockHost : public ScriptedHost {
+  public:
+    std::chrono::steady_clock::time_point now() const override {
+        looks_ += 1;
+        return std::chrono::steady_clock::time_point{} + looks_ * std::chrono::milliseconds(500);
+    }
+    void output_progress(const Grid& screen) override {
+        const std::string bottom = row_utf8(screen, 24);
+        if (bottom != "" && (seen.empty() || seen.back() != bottom)) {
+            seen.push_back(bottom);
+        }
+    }
+    std::vector<std::string> seen;
+
+  private:
+    mutable int looks_ = 0;
+};
+
+// A report to a file that takes longer than a second says how far it has come on the bottom
+// row, and gives the row back as it was when it is done.
+TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
+    SlowClockHost host;
+    Console console(host);
+    console.set_cursor(24, 0);
+    console.console_write("under it");
+    OutputChannel channel = console.open_channel("korva.prn");
+    const ReportFormat row("\n\r%6d  %9.2f");
+    constexpr int rows = 40000;  // 20 bytes a row: a dozen pieces of 64 KiB
+    console.expect_rows(channel, rows);
+    for (int n = 1; n <= rows; ++n) {
+        console.channel_printf(channel, row, n, 1.5);
+    }
+    console.close_channel(channel);
+    ASSERT_GE(host.seen.size(), 4u);
+    EXPECT_EQ(host.seen.front(), "under it");
+    // Told from the first piece after a second, in rows a piece holds, each count larger.
+    EXPECT_EQ(host.seen[1], "Writing the report: 6,554 of 40,000 rows");
+    EXPECT_EQ(host.seen[2], "Writing the report: 9,831 of 40,000 rows");
+    EXPECT_EQ(row_utf8(console.screen(), 24), "under it");
+}
+
+}  // namespace
+}  // namespace korva::console

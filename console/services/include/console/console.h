@@ -98,6 +98,7 @@ class Console {
         const Collector into = collector(channel);
         if (into.buffer != nullptr && (!into.device_form || (as_is(values) && ...))) {
             (into.device_form ? format.device() : format.screen()).append(*into.buffer, values...);
+            ++*into.rows;
             collected(channel);
             return;
         }
@@ -106,6 +107,10 @@ class Console {
         channel_write(channel, format_buffer_);
     }
     void channel_write(OutputChannel& channel, std::string_view text);
+    // How many rows of a prepared format the report is about to write to the channel: a
+    // report to a printer or a file that takes longer than a second says on the bottom row how
+    // many of them it has written.
+    void expect_rows(OutputChannel& channel, std::uint64_t rows);
     void channel_flush(OutputChannel& channel);
     // Flushes and closes; drops the console's pending input rest.
     void close_channel(OutputChannel& channel);
@@ -152,6 +157,7 @@ class Console {
     struct Collector {
         ReportBuffer* buffer;
         bool device_form;
+        std::uint64_t* rows;  // the prepared rows the channel has taken
     };
     Collector collector(OutputChannel& channel);
     template <typename T>
@@ -170,6 +176,10 @@ class Console {
     // and shows the report from the first byte the file did not keep.
     void flush_file(OutputChannel::State* state, std::size_t length);
     void show_notice();
+    // How far a long report to a printer or a file has come, on the bottom row while it is
+    // written; the row is given back as it was when the report is done or goes to the screen.
+    void show_progress(OutputChannel::State& state);
+    void hide_progress(OutputChannel::State& state);
     // The read-back of the last report at its pause (offer_read_back): one key's move, and
     // the screen given back.
     void read_back(int key);

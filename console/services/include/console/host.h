@@ -3,6 +3,7 @@
 // host; a test's scripted input is another, so a whole session can run on an in-memory screen.
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <string_view>
 
@@ -29,8 +30,9 @@ class Host {
     virtual ~Host() = default;
 
     // Shows `screen`, then blocks for the next key: a code page 437 code, with 13 for Enter,
-    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z). Keys the terminal sends for
-    // arrows and function keys are not delivered. Throws InputEnded or Interrupted.
+    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z), or one of the paging keys
+    // above 255 (line_editor.h); the terminal's other arrows and function keys are not
+    // delivered. Throws InputEnded or Interrupted.
     virtual int read_key(const Grid& screen) = 0;
 
     // Called as console output goes on; a host may show a frame now and then and may throw
@@ -53,8 +55,11 @@ class Host {
     virtual bool wants_transcript() const { return false; }
     virtual void transcript(std::string_view utf8) { (void)utf8; }
 
-    // Today's local date.
+    // Today's local date, and the time as it runs on (for how long a report takes).
     virtual std::tm today() const;
+    virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
 
     // The devices behind the report destinations "prn:" (the printer) and any other name (a
     // disk file); see device.h.

@@ -54,6 +54,11 @@ struct Wording {
     CutMessage file_cut_short;
     FileMessage file_not_a_file;  // the name is a pipe or a device: the reason says which
     FileMessage file_not_finished;
+    // How far a long report to a printer or a file has come: "Writing the report: 123,456 of
+    // 999,999 rows" (" of " and the rows due only when the report said how many).
+    std::string_view writing_report;
+    std::string_view writing_report_of;
+    std::string_view writing_report_rows;
     // Where a report written whole to a file is, on the next screen's bottom row: its place (a
     // full path), then its size in bytes.
     FileMessage report_is_in;

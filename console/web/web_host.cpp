@@ -150,13 +150,24 @@ void WebHost::output_progress(const console::Grid& screen) {
     take_input(false);
 }
 
+// The program's words, but for the printer: the page hands a report to the browser's print
+// dialog, which never says whether it was printed or the dialog cancelled.
+const console::Wording& page_wording() {
+    static const console::Wording words = [] {
+        console::Wording page = console::standard_wording();
+        page.printed = "The report was handed to the browser's print dialog.";
+        return page;
+    }();
+    return words;
+}
+
 extern "C" int korva_run_web_session(void (*shell)(console::Console&),
                                      const console::ScreenSet* screens) {
     WebHost host;
     std::string failure;
     host.send(console::escape::enter_alternate_screen);
     try {
-        console::Console console(host, screens);
+        console::Console console(host, screens, page_wording());
         try {
             shell(console);
         } catch (const console::ProgramExit&) {

@@ -585,19 +585,39 @@ class InterruptedAfter : public ScriptedHost {
 };
 
 // Ended in the middle of a report to korva.prn, the program says on the way out that the file
-// holds only part of it.
+// holds only part of it; ended before any of it went in (no pause yet), that the earlier
+// report is still there, untouched.
 TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
-    InterruptedAfter host(3);
-    Console console(host);
-    OutputChannel channel = console.open_channel("korva.prn");
-    const auto write_rows = [&] {
-        for (int row = 0; row < 10; ++row) {
-            console.channel_write(channel, "\t  1      12.50\n");
-        }
+    const std::string earlier = "an earlier report\r\n";
+    const struct {
+        bool paused;
+        std::string note;
+        std::string file;
+    } cases[] = {
+        {true, "korva.prn holds only part of the report: the program was ended while writing it\n",
+         "\t  1      12.50\r\n\t  1      12.50\r\n"},  // two rows, then the end
+        {false, "korva.prn was left as it was: the program was ended before the report went in\n",
+         earlier},
     };
-    EXPECT_THROW(write_rows(), Interrupted);
-    EXPECT_EQ(host.notes,
-              "korva.prn holds only part of the report: the program was ended while writing it\n");
+    for (const auto& c : cases) {
+        std::ofstream(dir_ / "korva.prn", std::ios::binary) << earlier;
+        InterruptedAfter host(3);
+        {
+            Console console(host);
+            OutputChannel channel = console.open_channel("korva.prn");
+            const auto write_rows = [&] {
+                for (int row = 0; row < 10; ++row) {
+                    console.channel_write(channel, "\t  1      12.50\n");
+                    if (c.paused) {
+                        console.channel_flush(channel);
+                    }
+                }
+            };
+            EXPECT_THROW(write_rows(), Interrupted);
+        }
+        EXPECT_EQ(host.notes, c.note);
+        EXPECT_EQ(read_file(dir_ / "korva.prn"), c.file);
+    }
 }
 
 // lp that hangs, reading nothing and never ending, would hold the program for ever: after a

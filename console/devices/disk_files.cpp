@@ -165,8 +165,8 @@ ReportDevice::Opened DiskFiles::open(std::string_view name) {
         refuse(info.st_mode);
         return opened;
     }
-    // A file another program removes or replaces while this one waits for its lock is not the
-    // file of that name any more: it is opened again, a few times at most.
+    // A file another program removed or replaced between this one's open and its lock is not
+    // the file of that name any more: the name is opened again, a few times at most.
     constexpr int tries = 3;
     for (int attempt = 1;; ++attempt) {
         bool created = false;

@@ -22,6 +22,9 @@ const Wording standard{
     .not_printed = {"The report was not printed (", "); here it is:"},
     .not_printed_short = {"The report was not printed: ", "."},
     .printed = "The report was sent to the printer.",
+    .printing = "The report is being sent to the printer. Press Esc to stop waiting.",
+    .not_yet_printed = {"The report is not printed yet (", "); here it is:"},
+    .not_yet_printed_pause = "\n\n\tNOT PRINTED YET (see above).  PRESS RETURN TO CONTINUE",
     .print_abandoned = "the print job was abandoned and nothing was printed",
     .not_printed_pause = "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE",
     .not_read_back = {"(The report could not be read back: ", ".)"},
@@ -30,8 +33,10 @@ const Wording standard{
     .file_not_written_at_all = {"Could not write ", " (", shown_here},
     .file_cut_short = {"", " holds only ", " bytes (", "); the rest is shown here."},
     .file_not_a_file = {"", " is ", ", not a disk file; the report is shown here."},
+    .file_in_use = {"", " is in use by another program", "; the report is shown here."},
     .file_not_finished = {"Could not finish ", " (", "); the file may be incomplete."},
     .file_abandoned = " holds only part of the report: the program was ended while writing it",
+    .file_left_as_it_was = " was left as it was: the program was ended before the report went in",
     .window_too_small = window_too_small,
 };
 

@@ -41,14 +41,17 @@ struct OutputChannel::State {
     // A file's report the program is ended in the middle of (by a signal, Ctrl-C or the end of
     // input, at a row or at a question) keeps what reached the file, and the user is told on
     // the way out that the file holds only part of the report.
+    // One that had none of the report yet is as it was, and the user is told that instead.
     Host* host = nullptr;
     std::uint64_t delivered = 0;  // bytes the file has taken
     std::string abandoned_note;
+    std::string untouched_note;
     bool abandoned_told = false;
     void tell_abandoned() {
         if (!abandoned_told && host != nullptr) {
             abandoned_told = true;
-            host->note_for_exit(abandoned_note);
+            const std::optional<ReportJob::Held> held = job->held();
+            host->note_for_exit(held && held->device_bytes == 0 ? untouched_note : abandoned_note);
         }
     }
     ~State() {
@@ -111,6 +114,10 @@ std::string report_is_in(const Wording& words, std::string place, std::uint64_t 
 // Tells the user one line on a fresh row: prefix, reason, suffix. A reason too long for the
 // row is shortened, and should even that not do, the line's end.
 void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+    // A reason that ends a sentence (lp's own words may) brings its period: no second one.
+    if (!reason.empty() && reason.back() == '.' && suffix.starts_with('.')) {
+        suffix.remove_prefix(1);
+    }
     const std::size_t fixed = prefix.size() + suffix.size();
     if (fixed + reason.size() > message_width && fixed + 3 < message_width) {
         reason = reason.substr(0, message_width - fixed - 3) + "...";
@@ -212,7 +219,9 @@ OutputChannel Console::open_channel(std::string_view name) {
     } else {
         ReportDevice::Opened opened = host_.disk().open(name);
         if (opened.job == nullptr) {
-            tell_user(opened.not_a_file ? wording_.file_not_a_file : wording_.file_not_created,
+            tell_user(opened.not_a_file ? wording_.file_not_a_file
+                      : opened.in_use   ? wording_.file_in_use
+                                        : wording_.file_not_created,
                       state.name, opened.reason);
             state.kind = OutputChannel::Kind::console;
         } else {
@@ -221,6 +230,7 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.kind = OutputChannel::Kind::file;
             state.host = &host_;
             state.abandoned_note = state.name + std::string(wording_.file_abandoned);
+            state.untouched_note = state.name + std::string(wording_.file_left_as_it_was);
         }
     }
     if (state.kind != OutputChannel::Kind::console) {
@@ -388,20 +398,31 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
 }
 
 // The printer's job is delivered at its close; one that does not print is shown in full, and
-// the pause lets the user read it before the program goes on and clears the screen.
+// the pause lets the user read it before the program goes on and clears the screen. While the
+// spooler takes its time, the host may show the screen as it stands with its bottom row saying
+// why the program waits; a spooler the user stopped waiting for counts as not printed yet.
 void Console::finish_print_job(OutputChannel::State& state) {
     std::string failure = state.job->write(state.buffer.view());
     if (!failure.empty()) {
         failure.insert(0, wording_.printer_not_kept);
     } else {
         state.buffer.clear();
+        Grid waiting = grid_;
+        Writer bottom(waiting);
+        bottom.set_cursor(screen_rows - 1, 0);
+        bottom.clear_to_end_of_line();
+        bottom.write(wording_.printing);
+        bottom.set_cursor(grid_.cursor_row, grid_.cursor_column);
+        host_.set_waiting_screen(&waiting);
         try {
             failure = state.job->finish();
         } catch (...) {
+            host_.set_waiting_screen(nullptr);
             // The program is being ended while lp works: the job has been abandoned with it.
             host_.note_for_exit(wording_.print_abandoned);
             throw;
         }
+        host_.set_waiting_screen(nullptr);
     }
     if (failure.empty()) {
         // Said on the next screen, below its dialogue: this one is about to be cleared.
@@ -410,6 +431,7 @@ void Console::finish_print_job(OutputChannel::State& state) {
     }
     // A reason that the usual frame would cut (lp killed by a signal with a long name) is given
     // whole in a shorter one.
+    const bool left = state.job->left_to_deliver();
     const auto tell = [this, &failure](const Wording::Message& usual,
                                        const Wording::Message& shorter) {
         const auto length = [&failure](const Wording::Message& frame) {
@@ -419,14 +441,22 @@ void Console::finish_print_job(OutputChannel::State& state) {
             length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
             failure);
     };
-    tell(wording_.not_printed, wording_.not_printed_short);
+    if (left) {
+        tell(wording_.not_yet_printed, wording_.not_yet_printed);
+    } else {
+        tell(wording_.not_printed, wording_.not_printed_short);
+    }
     replay_job(state, state.buffer.view());
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // it is told again under the report, beside the pause.
     drop_pending_input();
     console_write("\n");
-    tell(wording_.not_printed_again, wording_.not_printed_again_short);
-    console_write(wording_.not_printed_pause);
+    if (left) {
+        tell(wording_.not_yet_printed_again, wording_.not_yet_printed_again);
+    } else {
+        tell(wording_.not_printed_again, wording_.not_printed_again_short);
+    }
+    console_write(left ? wording_.not_yet_printed_pause : wording_.not_printed_pause);
     offer_read_back();
     char answer = 0;
     (void)console_scan("%c", &answer);

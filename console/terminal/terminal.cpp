@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/line_editor.h"
 #include "console/renderer.h"
 #include "console/terminal_facts.h"
 
@@ -782,6 +783,13 @@ void Terminal::output_progress(const Grid& screen) {
 }
 
 bool Terminal::wait_readable(int fd, int timeout_ms) {
+    return wait_for_device(fd, timeout_ms, {}) == Waited::ready;
+}
+
+// Keys typed meanwhile are read as they come (Ctrl-C ends the program at once) and kept for
+// the program, but for the escape key that ends the wait; a lone ESC is told from the start of
+// a key's sequence as at a prompt.
+Host::Waited Terminal::wait_for_device(int fd, int timeout_ms, DeviceWait how) {
     Impl& t = *impl_;
     const long long deadline = monotonic_ns() + static_cast<long long>(timeout_ms) * 1'000'000;
     for (;;) {
@@ -790,20 +798,39 @@ bool Terminal::wait_readable(int fd, int timeout_ms) {
             t.read_ahead();
             t.check_break();
         }
+        if (how.escape_ends) {
+            if (const auto escape = std::find(t.keys.begin(), t.keys.end(), key::escape);
+                escape != t.keys.end()) {
+                t.keys.erase(escape);
+                return Waited::escape;
+            }
+        }
+        if (how.tell && waiting_screen() != nullptr) {
+            t.draw(*waiting_screen());
+        }
         t.flush_transcript();
         pollfd fds[3] = {{fd, POLLIN, 0}, {t.pipe_read, POLLIN, 0}, {t.in, POLLIN, 0}};
         const nfds_t count = t.raw_input && !t.input_ended ? 3 : 2;
         const long long left_ms = (deadline - monotonic_ns()) / 1'000'000;
         if (left_ms <= 0) {
-            return false;
+            return Waited::timed_out;
         }
-        const int ready = ::poll(fds, count, static_cast<int>(left_ms));
+        const bool holding = t.raw_input && t.decoder.holding();
+        const int ready = ::poll(
+            fds, count,
+            static_cast<int>(holding ? std::min<long long>(left_ms, escape_timeout_ms) : left_ms));
         if (ready < 0 && errno != EINTR && errno != EAGAIN) {
             throw std::runtime_error(std::string("cannot wait for the printer command: ") +
                                      std::strerror(errno));
         }
         if (ready > 0 && fds[0].revents != 0) {
-            return true;
+            return Waited::ready;
+        }
+        if (ready == 0 && holding) {
+            t.decoder.timeout();
+            while (const auto key = t.decoder.next()) {
+                t.keys.push_back(*key);
+            }
         }
     }
 }

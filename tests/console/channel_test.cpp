@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -590,19 +591,39 @@ class InterruptedAfter : public ScriptedHost {
 };
 
 // Ended in the middle of a report to korva.prn, the program says on the way out that the file
-// holds only part of it.
+// holds only part of it; ended before any of it went in (no pause yet), that the earlier
+// report is still there, untouched.
 TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
-    InterruptedAfter host(3);
-    Console console(host);
-    OutputChannel channel = console.open_channel("korva.prn");
-    const auto write_rows = [&] {
-        for (int row = 0; row < 10; ++row) {
-            console.channel_write(channel, "\t  1      12.50\n");
-        }
+    const std::string earlier = "an earlier report\r\n";
+    const struct {
+        bool paused;
+        std::string note;
+        std::string file;
+    } cases[] = {
+        {true, "korva.prn holds only part of the report: the program was ended while writing it\n",
+         "\t  1      12.50\r\n\t  1      12.50\r\n"},  // two rows, then the end
+        {false, "korva.prn was left as it was: the program was ended before the report went in\n",
+         earlier},
     };
-    EXPECT_THROW(write_rows(), Interrupted);
-    EXPECT_EQ(host.notes,
-              "korva.prn holds only part of the report: the program was ended while writing it\n");
+    for (const auto& c : cases) {
+        std::ofstream(dir_ / "korva.prn", std::ios::binary) << earlier;
+        InterruptedAfter host(3);
+        {
+            Console console(host);
+            OutputChannel channel = console.open_channel("korva.prn");
+            const auto write_rows = [&] {
+                for (int row = 0; row < 10; ++row) {
+                    console.channel_write(channel, "\t  1      12.50\n");
+                    if (c.paused) {
+                        console.channel_flush(channel);
+                    }
+                }
+            };
+            EXPECT_THROW(write_rows(), Interrupted);
+        }
+        EXPECT_EQ(host.notes, c.note);
+        EXPECT_EQ(read_file(dir_ / "korva.prn"), c.file);
+    }
 }
 
 // lp that hangs, reading nothing and never ending, would hold the program for ever: after a
@@ -641,6 +662,55 @@ TEST_F(ChannelTest, PrinterCommandThatHasReadEverythingIsWaitedFor) {
     EXPECT_EQ(row_utf8(console.screen(), 0), "");
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24), "The report was sent to the printer.");
+}
+
+// lp that has the whole job and does not end: the host is asked to show the screen with the
+// bottom row saying that the report is being sent to the printer, and may stop the wait (the
+// terminal does so on Esc); lp is then left to finish, and the report is shown in full with
+// one line saying so, then the pause.
+// Stops waiting as soon as it may, once the wait has been told.
+struct ImpatientUser : ScriptedHost {
+    using ScriptedHost::ScriptedHost;
+    Waited wait_for_device(int fd, int timeout_ms, DeviceWait how) override {
+        if (how.tell && !told && waiting_screen() != nullptr) {
+            told = *waiting_screen();
+        }
+        if (how.escape_ends && told) {
+            return Waited::escape;
+        }
+        return ScriptedHost::wait_for_device(fd, timeout_ms, how);
+    }
+    std::optional<Grid> told;  // the screen shown while lp worked
+};
+
+TEST_F(ChannelTest, PrinterCommandThatHasTheJobIsToldAndMayBeLeft) {
+    write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\necho $$ > \"" +
+                                  (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
+    ImpatientUser host("\n");
+    Console console(host);
+    console.console_write("\n\n                     PRESS RETURN TO CONTINUE");
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n\r\tLine two\n");
+    host.set_transcript(true);
+    console.close_channel(channel);
+
+    ASSERT_TRUE(host.told.has_value()) << "the wait was never told";
+    EXPECT_EQ(row_utf8(*host.told, 2), "                     PRESS RETURN TO CONTINUE");
+    EXPECT_EQ(row_utf8(*host.told, 24),
+              "The report is being sent to the printer. Press Esc to stop waiting.");
+    EXPECT_EQ(host.transcript_text,
+              "\nThe report is not printed yet (lp was left to finish the job); here it is:\n"
+              "\tLine one\n\tLine two\n"
+              "\nThe report above is not printed yet (lp was left to finish the job).\n"
+              "\tNOT PRINTED YET.  PRESS RETURN TO CONTINUE\n");
+    EXPECT_EQ(host.keys_read, 1) << "the pause must wait for Return";
+    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // the notice was the host's to show only
+    EXPECT_EQ(read_file(dir_ / "job"), "\tLine one\r\n\r\tLine two\r\n");
+    const std::string pid_text = read_file(dir_ / "pid");
+    ASSERT_FALSE(pid_text.empty());
+    const pid_t lp = std::stoi(pid_text);
+    EXPECT_EQ(::kill(lp, 0), 0) << "lp was not left to finish";
+    ::kill(lp, SIGKILL);
 }
 
 // A job the printer took is confirmed in one line on the bottom row of the next screen, out of

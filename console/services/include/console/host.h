@@ -46,6 +46,23 @@ class Host {
     // end it.
     virtual bool wait_readable(int fd, int timeout_ms);
 
+    // The same wait as the user sees it, for a device that may keep the program waiting long
+    // (the print command that has the whole job): with `tell`, the host shows the waiting
+    // screen (below) in place of the console's; with `escape_ends`, the escape key typed ends
+    // the wait, the user's sign not to wait any longer (other keys stay for the program). A
+    // host with no screen or keys of its own to watch waits as wait_readable does.
+    struct DeviceWait {
+        bool tell = false;
+        bool escape_ends = false;
+    };
+    enum class Waited { ready, timed_out, escape };
+    virtual Waited wait_for_device(int fd, int timeout_ms, DeviceWait how);
+
+    // The screen to show while a device keeps the program waiting, its bottom row saying what
+    // for; set by the console around a delivery that may wait, null otherwise.
+    void set_waiting_screen(const Grid* screen) { waiting_screen_ = screen; }
+    const Grid* waiting_screen() const { return waiting_screen_; }
+
     // One line for whoever started the program, said once the screen is given back: what was
     // left undone when the program was ended in the middle of something.
     virtual void note_for_exit(std::string_view line) { (void)line; }
@@ -65,6 +82,9 @@ class Host {
     // disk file); see device.h.
     virtual ReportDevice& printer() = 0;
     virtual ReportDevice& disk() = 0;
+
+  private:
+    const Grid* waiting_screen_ = nullptr;
 };
 
 }  // namespace korva::console

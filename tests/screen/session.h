@@ -29,20 +29,24 @@ inline const console::ScreenSet& screens() {
     return set;
 }
 
-// True when row `row` of the grid shows the stored screen's glyphs across the screen's area.
+// A stored screen as it must look, written out in stored_screens_test.cpp: the rows it covers
+// (every screen spans the full width) as UTF-8 text, trailing blanks left out, and their
+// attributes as runs ("0B*1 1F*78 0B*1").
+struct ExpectedScreen {
+    std::string_view name;
+    int top;  // the first row the screen covers
+    std::vector<std::string_view> rows;
+    std::vector<std::string_view> colours;
+};
+const ExpectedScreen* expected_screen(std::string_view name);
+
+// True when row `row` of the grid reads as that row of the named screen is written out.
 inline bool shows(const console::Grid& grid, std::string_view name, int row) {
-    const console::StoredScreen* s = screens().find(name);
-    if (s == nullptr || row < s->top || row >= s->top + s->height) {
+    const ExpectedScreen* s = expected_screen(name);
+    if (s == nullptr || row < s->top || row >= s->top + static_cast<int>(s->rows.size())) {
         return false;
     }
-    for (int column = 0; column < s->width; ++column) {
-        const console::Cell& want =
-            s->cells[static_cast<std::size_t>((row - s->top) * s->width + column)];
-        if (grid.at(row, s->left + column).glyph != want.glyph) {
-            return false;
-        }
-    }
-    return true;
+    return row_utf8(grid, row) == s->rows[static_cast<std::size_t>(row - s->top)];
 }
 
 // The row of each screen that the program never writes over: it identifies the screen.

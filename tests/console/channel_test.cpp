@@ -678,7 +678,7 @@ struct ImpatientUser : ScriptedHost {
 TEST_F(ChannelTest, PrinterCommandThatHasTheJobIsToldAndMayBeLeft) {
     write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\necho $$ > \"" +
                                   (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
-    ImpatientUser host("\n");
+    ImpatientUser host("\n", ScriptedHost::Devices::system);
     Console console(host);
     console.console_write("\n\n                     PRESS RETURN TO CONTINUE");
     OutputChannel channel = console.open_channel("prn:");

@@ -23,6 +23,7 @@
 #include "console/console.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/scripted_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace korva::console {
 namespace {
@@ -47,9 +48,6 @@ void write_script(const fs::path& path, const std::string& body) {
 class ChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korva-channel-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         old_cwd_ = fs::current_path();
         fs::current_path(dir_);  // "korva.prn" lands here, as in the current directory
         const char* path = std::getenv("PATH");
@@ -60,9 +58,6 @@ class ChannelTest : public ::testing::Test {
     void TearDown() override {
         ::setenv("PATH", old_path_.c_str(), 1);
         fs::current_path(old_cwd_);
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, ignored);
-        fs::remove_all(dir_, ignored);
     }
 
     // An lp that records its argument count and its input, one numbered job per run, then
@@ -75,10 +70,11 @@ class ChannelTest : public ::testing::Test {
                                       "/job$n\"\n" + tail);
     }
 
-    fs::path dir_;
+    const korva::testing::TempFolder folder_{"korva-channel"};
+    const fs::path dir_ = folder_.path();
     fs::path old_cwd_;
     std::string old_path_;
-    ScriptedHost host_;
+    ScriptedHost host_{{}, ScriptedHost::Devices::system};  // the real lp and files, here
     Console console_{host_};
 };
 
@@ -221,7 +217,7 @@ TEST_F(ChannelTest, RefusedWriteSendsTheRestToTheScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        ScriptedHost host;
+        ScriptedHost host{{}, ScriptedHost::Devices::system};
         host.set_transcript(true);
         Console console(host);
         std::string report = "J\x81rgen";
@@ -278,7 +274,7 @@ TEST_F(ChannelTest, KorvaPrnThatIsNoDiskFileIsRefused) {
     } cases[] = {{"pipe", "a pipe"}, {"to-pipe", "a pipe"}, {"device", "a device"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
+        ScriptedHost host{{}, ScriptedHost::Devices::system};
         Console console(host);
         OutputChannel channel = console.open_channel(c.name);
         EXPECT_TRUE(channel.is_console());
@@ -350,7 +346,7 @@ TEST_F(ChannelTest, PrintedJobIsToldAsPrintedWhenChildSignalsAreIgnored) {
     sigemptyset(&ignore.sa_mask);
     struct sigaction old {};
     ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
@@ -401,7 +397,7 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
     };
     for (const auto& c : cases) {
         fake_lp(c.tail);
-        ScriptedHost host("\n");
+        ScriptedHost host("\n", ScriptedHost::Devices::system);
         Console console(host);
         OutputChannel channel = console.open_channel("prn:");
         ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
@@ -423,7 +419,7 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
 
 TEST_F(ChannelTest, LongLpMessageIsCutToOneRow) {
     fake_lp("echo 'lp: " + std::string(120, 'x') + "' >&2\nexit 1\n");
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "report");
@@ -465,7 +461,7 @@ TEST_F(ChannelTest, PrinterCommandThatDoesNotReadTheWholeJob) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         write_script(dir_ / "lp", c.tail);
-        ScriptedHost host("\n");
+        ScriptedHost host("\n", ScriptedHost::Devices::system);
         Console console(host);
         OutputChannel channel = console.open_channel("prn:");
         ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
@@ -483,7 +479,7 @@ TEST_F(ChannelTest, PrinterCommandThatDoesNotReadTheWholeJob) {
     }
     // The message itself, with a transcript that keeps every line.
     write_script(dir_ / "lp", "head -c 100 >/dev/null\nexit 0\n");
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     host.set_transcript(true);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
@@ -514,7 +510,7 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\n" + c.tail);
-        ScriptedHost host("\n");
+        ScriptedHost host("\n", ScriptedHost::Devices::system);
         Console console(host);
         OutputChannel channel = console.open_channel("prn:");
         console.channel_write(channel, "\tLine one\n");
@@ -532,7 +528,7 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
 TEST_F(ChannelTest, PrinterCommandThatCannotRunIsToldMissing) {
     std::ofstream(dir_ / "lp") << "#!/nonexistent/sh\n";
     fs::permissions(dir_ / "lp", fs::perms::owner_all);
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "\tLine one\n");
@@ -545,7 +541,8 @@ TEST_F(ChannelTest, PrinterCommandThatCannotRunIsToldMissing) {
 // A host whose user ends the program while the printer command is still at work.
 class EndingHost : public ScriptedHost {
   public:
-    explicit EndingHost(fs::path started) : started_(std::move(started)) {}
+    explicit EndingHost(fs::path started)
+        : ScriptedHost({}, Devices::system), started_(std::move(started)) {}
     bool wait_readable(int fd, int timeout_ms) override {
         (void)timeout_ms;
         // Once lp has started for sure (it says so in a file), the signal comes.
@@ -577,7 +574,7 @@ TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
 // A host whose user ends the program after so many steps of output.
 class InterruptedAfter : public ScriptedHost {
   public:
-    explicit InterruptedAfter(int steps) : steps_(steps) {}
+    explicit InterruptedAfter(int steps) : ScriptedHost({}, Devices::system), steps_(steps) {}
     void output_progress(const Grid&) override {
         if (--steps_ == 0) {
             throw Interrupted{SIGTERM};
@@ -686,7 +683,7 @@ struct ImpatientUser : ScriptedHost {
 TEST_F(ChannelTest, PrinterCommandThatHasTheJobIsToldAndMayBeLeft) {
     write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\necho $$ > \"" +
                                   (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
-    ImpatientUser host("\n");
+    ImpatientUser host("\n", ScriptedHost::Devices::system);
     Console console(host);
     console.console_write("\n\n                     PRESS RETURN TO CONTINUE");
     OutputChannel channel = console.open_channel("prn:");

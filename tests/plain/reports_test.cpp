@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/plain/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace korva::plain::testing {
 namespace {
@@ -208,9 +209,6 @@ TEST(DirectReduction, PeriodSummaryAfterAPaymentChangeStartsFromTheNewAmount) {
 class Printer : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korva-plain-lp-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         fs::create_directory(dir_ / "bin");
         fs::create_directory(dir_ / "jobs");
         install_lp(
@@ -220,10 +218,7 @@ class Printer : public ::testing::Test {
         old_path_ = path != nullptr ? path : "";
         ::setenv("PATH", (dir_ / "bin").c_str(), 1);
     }
-    void TearDown() override {
-        ::setenv("PATH", old_path_.c_str(), 1);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { ::setenv("PATH", old_path_.c_str(), 1); }
     void install_lp(const std::string& body) {
         const fs::path lp = dir_ / "bin" / "lp";
         std::ofstream(lp) << "#!/bin/sh\nPATH=/usr/bin:/bin\nJOBS='" << (dir_ / "jobs").string()
@@ -250,7 +245,11 @@ class Printer : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    // The sessions of these tests print through the stand-in lp on PATH.
+    using Session = korva::testing::SystemDevicesSession;
+
+    const korva::testing::TempFolder folder_{"korva-plain-lp"};
+    const fs::path dir_ = folder_.path();
     std::string old_path_;
 };
 

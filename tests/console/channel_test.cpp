@@ -736,7 +736,7 @@ namespace {
 // A report written whole to a file is placed for the user on the next screen's bottom row,
 // where a printed job is confirmed: the file's full path and its size.
 TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
-    ScriptedHost host;
+    ScriptedHost host({}, ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("korva.prn");
     ASSERT_EQ(channel.kind(), OutputChannel::Kind::file);
@@ -763,6 +763,7 @@ namespace {
 // said while a report was written.
 class SlowClockHost : public ScriptedHost {
   public:
+    SlowClockHost() : ScriptedHost({}, Devices::system) {}
     std::chrono::steady_clock::time_point now() const override {
         looks_ += 1;
         return std::chrono::steady_clock::time_point{} + looks_ * std::chrono::milliseconds(500);

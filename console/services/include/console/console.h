@@ -1,4 +1,4 @@
-// The console services both editions are written against: the PC text screen, line-based
+// The console services both editions are written against: an 80 x 25 text screen, line-based
 // keyboard input with a pending rest, formatted output, the date and the report channels.
 // A Console runs on a Host, so the same code drives a real terminal or a test's script.
 //
@@ -78,7 +78,6 @@ class Console {
     int read_key_echo();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();
-    bool has_pending_input() const { return pending_.has_value(); }
 
     std::string date_stamp() const;
 

@@ -1,8 +1,8 @@
 // The console services on a Host. Output goes through the named-screen driver to the writer,
 // and, when the host has no screen to show (output is no terminal), also into a plain UTF-8
 // transcript. Input is line based with a pending rest: what one console_scan leaves of a typed
-// line is what the next one reads, as on the PC, where scanf read from the keyboard's line
-// buffer and left the rest of the line in it.
+// line is what the next one reads, so that several answers can be typed ahead on one line
+// ("100000 .12 30") and each question takes the next of them.
 //
 // The transcript is what a person would have read on the screen, in the order it was written:
 // glyphs as UTF-8, "\n" as a line end, tab and backspace kept, carriage returns dropped; a move
@@ -184,8 +184,8 @@ int Console::read_host_key() {
     return host_.read_key(grid_);
 }
 
-// A fresh key from the keyboard, as the PC read it: a pending rest of a typed line is neither
-// used nor dropped, and stays for the next console_scan.
+// A fresh key from the keyboard, for a question answered by one key: a pending rest of a typed
+// line is neither used nor dropped, and stays for the next console_scan.
 int Console::read_key_echo() {
     int key = read_host_key();
     while (key::is_navigation(key)) {

@@ -1,4 +1,4 @@
-// The console services both editions are written against: the PC text screen, line-based
+// The console services both editions are written against: an 80 x 25 text screen, line-based
 // keyboard input with a pending rest, formatted output, the date and the report channels.
 // A Console runs on a Host, so the same code drives a real terminal or a test's script.
 //
@@ -83,7 +83,6 @@ class Console {
     // Home and End page through everything the report showed on the screen, from its first
     // line, and any other key gives the screen back as it was before it goes on as usual.
     void offer_read_back();
-    bool has_pending_input() const { return pending_.has_value(); }
 
     std::string date_stamp() const;
 

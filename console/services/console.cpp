@@ -193,7 +193,7 @@ int Console::read_key_echo() {
     }
     switch (key) {
         case key::end_of_input:
-            return -1;
+            break;  // nothing to show
         case key::enter:
             writer_.carriage_return();
             break;

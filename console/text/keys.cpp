@@ -12,8 +12,8 @@
 //   ESC ESC, ESC CR     the ESC is the escape key on its own, and what follows it is read
 //   ESC LF              as usual (an Escape and an Enter typed ahead together are both kept)
 //   ESC [ M b x y       a mouse report (X10 form, three bytes of any value): dropped
-//   ESC x               an Alt combination: dropped with its character, for the PC program
-//                       had no such keys
+//   ESC x               an Alt combination: dropped with its character, for no prompt
+//                       takes such a key
 //   ESC, then timeout() the escape key (27)
 // A UTF-8 character becomes its code page 437 code. Characters that code page 437 lacks,
 // invalid or overlong UTF-8, and characters whose code page 437 code is below 0x20 or 0x7F

@@ -21,7 +21,7 @@
 #include "console/grid.h"
 #include "console/host.h"
 #include "console/line_editor.h"
-#include "console/money_format.h"
+#include "console/prepared_format.h"
 #include "console/report_history.h"
 #include "console/scan.h"
 #include "console/screen_driver.h"
@@ -74,8 +74,8 @@ class Console {
         const ScanField list[] = {ScanField(fields)..., ScanField(static_cast<char*>(nullptr))};
         return scan(format, std::span<const ScanField>(list, sizeof...(fields)));
     }
-    // One key, echoed; the end-of-input key (Ctrl-Z) gives -1. Always a fresh key from the
-    // keyboard: a pending rest is neither used nor dropped.
+    // One key, echoed (the end-of-input key, key::end_of_input, shows nothing). Always a fresh
+    // key from the keyboard: a pending rest is neither used nor dropped.
     int read_key_echo();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();

@@ -39,11 +39,11 @@
 // The daily note needs no check: its simple interest has no power in it, and over 5 million
 // sampled terms (rates down to 1e-45, days down to 1e-9) it stayed finite and within 1.2e-7
 // of the exact interest wherever that shows a cent.
-#include "plain/loan/term_limits.h"
+#include "loan/term_limits.h"
 
 #include <cmath>
 
-namespace korva::calc {
+namespace korva::loan {
 
 namespace {
 
@@ -119,4 +119,4 @@ TermFault check_typed_term(TermCheck check, double value, const SoundCheck& soun
     return sound ? sound(value) : TermFault::none;
 }
 
-}  // namespace korva::calc
+}  // namespace korva::loan

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "console/format.h"
-#include "plain/loan/calc.h"
+#include "loan/loan.h"
 
 namespace korva::plain {
 namespace {
 
-using calc::DirectReductionSchedule;
 using console::format_printf;
+using loan::DirectReductionSchedule;
 
 std::string money(double value) {
     return format_printf("%.2f", value);
@@ -28,12 +28,12 @@ std::string row_text(const DirectReductionSchedule::Row& row) {
 // The payment as the calculator keeps it: a 32-bit float.
 float payment_of(float amount, float rate, float term, bool monthly) {
     const double n = monthly ? static_cast<double>(term) * 12 : static_cast<double>(term);
-    return static_cast<float>(calc::level_payment(amount, rate, monthly ? 12 : 52, n));
+    return static_cast<float>(loan::level_payment(amount, rate, monthly ? 12 : 52, n));
 }
 
 std::vector<std::string> schedule_rows(float amount, float rate, float term, bool monthly) {
-    const calc::ModeSettings s =
-        calc::mode_settings(monthly ? calc::PeriodMode::monthly : calc::PeriodMode::weekly);
+    const loan::ModeSettings s =
+        loan::mode_settings(monthly ? loan::PeriodMode::monthly : loan::PeriodMode::weekly);
     DirectReductionSchedule schedule(amount, rate, s.periods_per_year,
                                      payment_of(amount, rate, term, monthly),
                                      static_cast<double>(term) * s.payments_per_unit);
@@ -86,10 +86,10 @@ TEST(DirectReductionFigures, FractionalTermRunsWholeRowsOnly) {
 
 TEST(DirectReductionFigures, ChangedVariablesRecompute) {
     // Recomputed values stay doubles.
-    EXPECT_EQ(money(calc::level_payment(50000.0, static_cast<double>(.12F), 12, 30.0 * 12)),
+    EXPECT_EQ(money(loan::level_payment(50000.0, static_cast<double>(.12F), 12, 30.0 * 12)),
               "514.31");
     EXPECT_EQ(
-        money(calc::loan_for_payment(static_cast<double>(1028.61F), static_cast<double>(.12F), 30)),
+        money(loan::loan_for_payment(static_cast<double>(1028.61F), static_cast<double>(.12F), 30)),
         "99999.75");
 }
 
@@ -105,12 +105,12 @@ TEST(DailyNoteFigures, BothBankingYears) {
         {999999.94F, .35F, 1040, "997260.19", "1011111.00"},
     };
     for (const Case& k : cases) {
-        const calc::DailyNote note = calc::daily_note_interest(k.amount, k.rate, k.days);
+        const loan::DailyNote note = loan::daily_note_interest(k.amount, k.rate, k.days);
         EXPECT_EQ(money(note.interest_365), k.interest_365);
         EXPECT_EQ(money(note.interest_360), k.interest_360);
     }
     EXPECT_EQ(format_printf("%.9f", static_cast<double>(
-                                        calc::daily_note_interest(1000, .12F, 30).daily_rate_365)),
+                                        loan::daily_note_interest(1000, .12F, 30).daily_rate_365)),
               "0.000328767");
 }
 
@@ -137,7 +137,7 @@ TEST(FixedPrincipalFigures, Counts) {
         {999999, 1e-38F, std::int64_t{1} << 53},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(calc::fixed_principal_count(k.amount, k.principal), k.count)
+        EXPECT_EQ(loan::fixed_principal_count(k.amount, k.principal), k.count)
             << k.amount << " / " << k.principal;
     }
 }
@@ -163,8 +163,8 @@ TEST(FixedPrincipalFigures, Rows) {
         {1000, .12F, 1500, 12, {"1 10.00 1000.00 0.00 1010.00"}},
     };
     for (const Case& k : cases) {
-        const std::int64_t count = calc::fixed_principal_count(k.amount, k.principal);
-        calc::FixedPrincipalSchedule schedule(k.amount, k.rate, count, k.principal,
+        const std::int64_t count = loan::fixed_principal_count(k.amount, k.principal);
+        loan::FixedPrincipalSchedule schedule(k.amount, k.rate, count, k.principal,
                                               k.periods_per_year);
         std::vector<std::string> rows;
         while (!schedule.done()) {
@@ -182,9 +182,9 @@ TEST(FixedPrincipalFigures, Rows) {
 TEST(FixedPrincipalFigures, ShortLastPaymentThenZeros) {
     // 1000 at 10.90: 100 payments counted from the whole parts; row 92 repays the last 8.10
     // and the rows after it are all zero.
-    calc::FixedPrincipalSchedule schedule(1000, static_cast<double>(.12F), 100,
+    loan::FixedPrincipalSchedule schedule(1000, static_cast<double>(.12F), 100,
                                           static_cast<double>(10.90F), 12);
-    std::vector<calc::FixedPrincipalSchedule::Row> rows;
+    std::vector<loan::FixedPrincipalSchedule::Row> rows;
     while (!schedule.done()) {
         rows.push_back(schedule.next());
     }
@@ -199,19 +199,19 @@ TEST(FixedPrincipalFigures, ShortLastPaymentThenZeros) {
     }
     // 1000.50 at 100: 10 payments (no remainder of the whole parts); the last repays 100.00
     // and sets the balance to 0 although 0.50 was never repaid.
-    calc::FixedPrincipalSchedule uneven(1000.5, static_cast<double>(.12F),
-                                        calc::fixed_principal_count(1000.50F, 100), 100, 12);
-    calc::FixedPrincipalSchedule::Row tenth{};
+    loan::FixedPrincipalSchedule uneven(1000.5, static_cast<double>(.12F),
+                                        loan::fixed_principal_count(1000.50F, 100), 100, 12);
+    loan::FixedPrincipalSchedule::Row tenth{};
     while (!uneven.done()) {
         tenth = uneven.next();
     }
     EXPECT_EQ(tenth.payment_number, 10);
     EXPECT_EQ(money(tenth.principal_payment) + " " + money(tenth.balance), "100.00 0.00");
     // 25000 at .10 with 1000 a month: first and last rows.
-    calc::FixedPrincipalSchedule big(25000, static_cast<double>(.10F), 25, 1000, 12);
+    loan::FixedPrincipalSchedule big(25000, static_cast<double>(.10F), 25, 1000, 12);
     const auto first = big.next();
     EXPECT_EQ(money(first.interest) + " " + money(first.total_payment), "208.33 1208.33");
-    calc::FixedPrincipalSchedule::Row last{};
+    loan::FixedPrincipalSchedule::Row last{};
     while (!big.done()) {
         last = big.next();
     }

@@ -17,7 +17,7 @@ namespace korva::plain::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 const std::string rule(62, '=');
 

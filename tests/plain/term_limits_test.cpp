@@ -7,9 +7,9 @@
 #include <cmath>
 #include <random>
 
-#include "plain/loan/term_limits.h"
+#include "loan/term_limits.h"
 
-namespace korva::calc {
+namespace korva::loan {
 namespace {
 
 struct Exact {
@@ -121,4 +121,4 @@ TEST(TermLimits, ACentRepaysAPrintedCent) {
 }
 
 }  // namespace
-}  // namespace korva::calc
+}  // namespace korva::loan

@@ -10,7 +10,7 @@
 namespace korva::plain::testing {
 namespace {
 
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 const std::string rate_too_small =
     "\nYou have entered an incorrect interest rate."

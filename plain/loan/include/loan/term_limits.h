@@ -14,10 +14,10 @@
 
 #include <functional>
 
-#include "plain/loan/calc.h"
-#include "plain/loan/terms.h"
+#include "loan/loan.h"
+#include "loan/terms.h"
 
-namespace korva::calc {
+namespace korva::loan {
 
 // Why a typed term was refused beyond the limits of its validation kind.
 enum class TermFault {
@@ -55,4 +55,4 @@ using SoundCheck = std::function<TermFault(double typed_value)>;
 // `sound`, if any.
 TermFault check_typed_term(TermCheck check, double value, const SoundCheck& sound);
 
-}  // namespace korva::calc
+}  // namespace korva::loan

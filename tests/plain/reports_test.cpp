@@ -194,6 +194,28 @@ TEST(DirectReduction, PeriodSummaryRowsAndTotals) {
               1);
 }
 
+// A loan of whole years runs exactly term x 12 payments, so its last payment is also the
+// largest first payment: 10000 at .12 for one year, 12 payments, summed from 12 to 12. The
+// figures of its last row, worked out exactly from the 32-bit rate and payment (0.119999997
+// and 888.488220215): the balance before it 879.6871047, its interest 8.7968709 and principal
+// 879.6913494, and the balance after it -0.0042447, a little overpaid.
+TEST(DirectReduction, PeriodSummaryOfTheLastPaymentOfWholeYears) {
+    Session s("Smith\r10000\r.12\r1\rn\rn\rn\ry\r13\r12\r13\r12\r");
+    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    EXPECT_EQ(s.count("\n\n     You have entered an incorrect starting payment"
+                      "\n     It must be larger than zero and less than 12\n"),
+              1);
+    EXPECT_EQ(s.count("\n\n     You have entered an incorrect ending payment"
+                      "\n     It must be greater than 12 and less than 12\n"),
+              1);
+    EXPECT_TRUE(rows_are(
+        s.screen(), 1,
+        {"", "", "                Mo. No.     Interest     Principal       Balance", "",
+         "                  12            8.80        879.69         -0.00", "", "", "",
+         "        Summary for Payments  12 to 12", "", "        Total Interest Paid        8.80",
+         "        Total Principal Paid     879.69", "", "", "        PRESS RETURN TO CONTINUE"}));
+}
+
 TEST(DirectReduction, PeriodSummaryAfterAPaymentChangeStartsFromTheNewAmount) {
     // A new payment recomputes the amount; the period summary starts from it.
     Session s("Smith\r100000\r.12\r30\rn\ry\rb\r514.31\rn\rn\rn\ry\r1\r1\r");

@@ -2,7 +2,7 @@
 // soundly: a rate too small for the annuity's power, a period shorter than one payment, a
 // payment below one cent. Each is refused with its messages and asked for again, on first
 // entry and through the change-variable menu, and what is accepted after it gives the figures
-// an ordinary loan always gave.
+// an ordinary loan gives.
 #include <string>
 
 #include "tests/plain/session.h"

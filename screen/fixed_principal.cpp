@@ -4,7 +4,6 @@
 //
 // The count of payments comes from the whole parts of the amount and of the principal payment
 // (loan::fixed_principal_count) and is kept as a wide integer, so every count shows in full.
-#include <cstdint>
 #include <vector>
 
 #include "console/dialogue.h"

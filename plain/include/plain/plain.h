@@ -4,7 +4,6 @@
 // nothing here is global, so a test can run a whole session on an in-memory console.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>

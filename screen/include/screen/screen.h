@@ -5,7 +5,6 @@
 // test can run a whole session on an in-memory console with the real screen set.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -18,7 +18,7 @@ namespace korva::plain::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 const std::string rule(62, '=');
 
@@ -84,6 +84,9 @@ TEST(DirectReduction, ChangeVariableMenu) {
         {"b\r1028.61\r", " 99999.75", "0.1200", " 360", "  1028.61"},
         {"c\r2.5\r", "100000.00", "0.1200", "  30", "  3874.81"},
         {"d\r.06\r", "100000.00", "0.0600", " 360", "   599.55"},
+        {"B\r1028.61\r", " 99999.75", "0.1200", " 360", "  1028.61"},
+        {"C\r2.5\r", "100000.00", "0.1200", "  30", "  3874.81"},
+        {"D\r.06\r", "100000.00", "0.0600", " 360", "   599.55"},
         {"x\r\ra\r50000\r", " 50000.00", "0.1200", " 360", "   514.31"},  // wrong, then right
     };
     for (const Case& k : cases) {
@@ -193,6 +196,28 @@ TEST(DirectReduction, PeriodSummaryRowsAndTotals) {
     EXPECT_EQ(bad.count("\n\n     You have entered an incorrect ending payment"
                         "\n     It must be greater than 12 and less than 360\n"),
               1);
+}
+
+// A loan of whole years runs exactly term x 12 payments, so its last payment is also the
+// largest first payment: 10000 at .12 for one year, 12 payments, summed from 12 to 12. The
+// figures of its last row, worked out exactly from the 32-bit rate and payment (0.119999997
+// and 888.488220215): the balance before it 879.6871047, its interest 8.7968709 and principal
+// 879.6913494, and the balance after it -0.0042447, a little overpaid.
+TEST(DirectReduction, PeriodSummaryOfTheLastPaymentOfWholeYears) {
+    Session s("Smith\r10000\r.12\r1\rn\rn\rn\ry\r13\r12\r13\r12\r");
+    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    EXPECT_EQ(s.count("\n\n     You have entered an incorrect starting payment"
+                      "\n     It must be larger than zero and less than 12\n"),
+              1);
+    EXPECT_EQ(s.count("\n\n     You have entered an incorrect ending payment"
+                      "\n     It must be greater than 12 and less than 12\n"),
+              1);
+    EXPECT_TRUE(rows_are(
+        s.screen(), 1,
+        {"", "", "                Mo. No.     Interest     Principal       Balance", "",
+         "                  12            8.80        879.69         -0.00", "", "", "",
+         "        Summary for Payments  12 to 12", "", "        Total Interest Paid        8.80",
+         "        Total Principal Paid     879.69", "", "", "        PRESS RETURN TO CONTINUE"}));
 }
 
 TEST(DirectReduction, PeriodSummaryAfterAPaymentChangeStartsFromTheNewAmount) {

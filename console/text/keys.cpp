@@ -106,42 +106,32 @@ KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
 // The key a CSI or SS3 sequence names, from its parameters and final byte (`body`, after
 // ESC [ or ESC O): a modifier (";5" for Ctrl) does not change which key it is.
 std::optional<int> KeyDecoder::navigation_key(std::string_view body) {
+    struct Named {
+        char final;
+        std::string_view parameter;  // before any modifier; "1" is the same as none
+        int key;
+    };
+    static constexpr Named named[] = {
+        {'A', "", key::up},    {'B', "", key::down},     {'H', "", key::home},
+        {'F', "", key::end},   {'~', "5", key::page_up}, {'~', "6", key::page_down},
+        {'~', "1", key::home}, {'~', "7", key::home},    {'~', "4", key::end},
+        {'~', "8", key::end},
+    };
     if (body.empty()) {
         return std::nullopt;
     }
     const char final = body.back();
-    std::string_view parameters = body.substr(0, body.size() - 1);
-    parameters = parameters.substr(0, parameters.find(';'));
-    switch (final) {
-        case 'A':
-            return parameters.empty() || parameters == "1" ? std::optional<int>(key::up)
-                                                           : std::nullopt;
-        case 'B':
-            return parameters.empty() || parameters == "1" ? std::optional<int>(key::down)
-                                                           : std::nullopt;
-        case 'H':
-            return parameters.empty() || parameters == "1" ? std::optional<int>(key::home)
-                                                           : std::nullopt;
-        case 'F':
-            return parameters.empty() || parameters == "1" ? std::optional<int>(key::end)
-                                                           : std::nullopt;
-        case '~':
-            if (parameters == "5") {
-                return key::page_up;
-            }
-            if (parameters == "6") {
-                return key::page_down;
-            }
-            if (parameters == "1" || parameters == "7") {
-                return key::home;
-            }
-            if (parameters == "4" || parameters == "8") {
-                return key::end;
-            }
-            return std::nullopt;
-        default:
-            return std::nullopt;
+    std::string_view parameter = body.substr(0, body.size() - 1);
+    parameter = parameter.substr(0, parameter.find(';'));
+    if (final != '~' && parameter == "1") {
+        parameter = {};
     }
+    for (const Named& n : named) {
+        if (n.final == final && n.parameter == parameter) {
+            return n.key;
+        }
+    }
+    return std::nullopt;
 }
 
 // Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final 0x40-0x7E. A malformed

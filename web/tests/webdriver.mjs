@@ -1,0 +1,393 @@
+// WebKitGTK for the browser tests: its WebDriver (WebKitWebDriver) on a private Xvfb display,
+// starting MiniBrowser in automation mode, spoken to over the WebDriver HTTP API with node's
+// fetch. What the tests need of a browser is given the shape of puppeteer's Browser and Page
+// (newPage, goto, evaluate, waitForFunction, evaluateOnNewDocument, keyboard, setViewport,
+// on('pageerror'), close), so that a test written for puppeteer runs here unchanged.
+//
+// WebDriver has no way to run a script before a page's own, and reports no errors of the page.
+// So each page is opened through a small proxy of its own in front of the site, which adds one
+// script tag at the top of every HTML document it passes: that script (served by the proxy)
+// keeps the page's uncaught errors and then runs the scripts given to evaluateOnNewDocument.
+import {spawn} from 'node:child_process';
+import {createServer, request as httpRequest} from 'node:http';
+
+const harnessPath = '/__korva-harness__.js';
+
+// The harness's own part of that script: the page's uncaught errors, kept for the next
+// evaluate to take.
+function keepErrors() {
+    const errors = [];
+    window.__korvaHarness = {errors};
+    window.addEventListener('error', (event) => errors.push(event.message));
+    window.addEventListener(
+        'unhandledrejection',
+        (event) => errors.push(String(event.reason?.message ?? event.reason)));
+}
+
+// puppeteer's key names, as WebDriver's key values.
+const namedKeys = {
+    Enter: '\uE007',
+    Backspace: '\uE003',
+    Tab: '\uE004',
+    Escape: '\uE00C',
+    Space: ' ',
+    Shift: '\uE008',
+    Control: '\uE009',
+    Alt: '\uE00A',
+    Meta: '\uE03D',
+    PageUp: '\uE00E',
+    PageDown: '\uE00F',
+    End: '\uE010',
+    Home: '\uE011',
+    ArrowLeft: '\uE012',
+    ArrowUp: '\uE013',
+    ArrowRight: '\uE014',
+    ArrowDown: '\uE015',
+    Insert: '\uE016',
+    Delete: '\uE017',
+};
+for (let n = 1; n <= 12; n += 1) {
+    namedKeys['F' + n] = String.fromCharCode(0xe031 + n - 1);
+}
+
+function keyValue(key) {
+    if (namedKeys[key]) {
+        return namedKeys[key];
+    }
+    const code = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(key);
+    if (code) {
+        return code[1] ? code[1].toLowerCase() : code[2];
+    }
+    if ([...key].length === 1) {
+        return key;
+    }
+    throw new Error(`no WebDriver key for "${key}"`);
+}
+
+// A function and its arguments as the source of a call, for a script to run in the page.
+const callSource = (fn, args) =>
+    typeof fn === 'function' ? `(${fn})(...${JSON.stringify(args)})` : String(fn);
+
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+class WebDriverError extends Error {
+    constructor(command, value) {
+        super(`WebDriver ${command}: ${value.error}${value.message ? ': ' + value.message : ''}`);
+        this.code = value.error;
+    }
+}
+
+// The driver's HTTP API at `base`: `call` resolves to the answer's value, or throws the
+// driver's error.
+function client(base) {
+    return async function call(method, route, body) {
+        const response = await fetch(base + route, {
+            method,
+            headers: {'Content-Type': 'application/json'},
+            body: body === undefined ? undefined : JSON.stringify(body),
+        });
+        const answer = await response.json();
+        if (!response.ok || answer.value?.error) {
+            throw new WebDriverError(
+                `${method} ${route}`, answer.value ?? {error: response.status});
+        }
+        return answer.value;
+    };
+}
+
+// A child process that must keep running: its exit, or its failure to start, rejects `died`.
+function child(command, args, options) {
+    const process = spawn(command, args, options);
+    let output = '';
+    process.stderr?.on('data', (data) => {
+        output = (output + data).slice(-2000);
+    });
+    const died = new Promise((_, reject) => {
+        process.on(
+            'error', (error) => reject(new Error(`${command} could not start: ${error.message}`)));
+        process.on(
+            'exit',
+            (code, signal) => reject(
+                new Error(`${command} ended (${signal ?? 'status ' + code}): ${output.trim()}`)));
+    });
+    died.catch(() => {});
+    return {process, died};
+}
+
+// Rejects when `promise` has not settled within `ms`, or when one of `dying` rejects first.
+function bounded(promise, ms, what, dying = []) {
+    let timer;
+    const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+    });
+    return Promise.race([promise, late, ...dying]).finally(() => clearTimeout(timer));
+}
+
+// Starts an X server of its own on a free display; resolves to { display, died, process }.
+async function startXvfb(xvfb = 'Xvfb') {
+    const {process: server, died} = child(
+        xvfb, ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1280x1024x24'],
+        {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+    const named = new Promise((resolve) => {
+        let text = '';
+        server.stdio[3].on('data', (data) => {
+            text += data;
+            if (text.includes('\n')) {
+                resolve(text.trim());
+            }
+        });
+    });
+    const display = await bounded(named, 10000, 'Xvfb', [died]);
+    return {display: ':' + display, died, process: server};
+}
+
+// Ends a child process and waits until it is gone.
+async function stop(process) {
+    if (process.exitCode !== null || process.signalCode !== null) {
+        return;
+    }
+    const gone = new Promise((resolve) => process.once('exit', resolve));
+    process.kill('SIGTERM');
+    await bounded(gone, 5000, 'stopping ' + process.spawnfile).catch(() => process.kill('SIGKILL'));
+}
+
+// A free port on loopback for the driver to listen on.
+async function freePort() {
+    const server = createServer();
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const {port} = server.address();
+    await new Promise((resolve) => server.close(resolve));
+    return port;
+}
+
+// The proxy a page is opened through: every request passed on to the site at `origin`, an HTML
+// document with the harness's script tag added at the top of its head, and that script served
+// from `script()`. Documents are asked for unencoded, to be able to add the tag; everything
+// else passes as the site sends it.
+async function startProxy(origin, script) {
+    const server = createServer((request, response) => {
+        const address = new URL(request.url, origin);
+        if (address.pathname === harnessPath) {
+            response.writeHead(200, {
+                'Content-Type': 'text/javascript; charset=utf-8',
+                'Cache-Control': 'no-store',
+            });
+            response.end(script());
+            return;
+        }
+        const headers = {...request.headers, host: address.host};
+        const document = /(\/|\.html)$/.test(address.pathname);
+        if (document) {
+            delete headers['accept-encoding'];
+        }
+        const upstream = httpRequest(address, {method: request.method, headers}, (answer) => {
+            const html = /^text\/html/.test(answer.headers['content-type'] ?? '') &&
+                !answer.headers['content-encoding'];
+            if (!html) {
+                response.writeHead(answer.statusCode, answer.headers);
+                answer.pipe(response);
+                return;
+            }
+            const parts = [];
+            answer.on('data', (part) => parts.push(part));
+            answer.on('end', () => {
+                const body = Buffer.from(Buffer.concat(parts).toString('utf8').replace(
+                    /<head[^>]*>/i, (head) => `${head}<script src="${harnessPath}"></script>`));
+                response.writeHead(
+                    answer.statusCode, {...answer.headers, 'content-length': body.length});
+                response.end(body);
+            });
+        });
+        upstream.on('error', () => response.writeHead(502).end());
+        request.pipe(upstream);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return {
+        origin: `http://127.0.0.1:${server.address().port}`,
+        close: () => new Promise((resolve) => {
+            server.close(resolve);
+            server.closeAllConnections();
+        }),
+    };
+}
+
+// One page: a WebDriver session of its own (so one MiniBrowser window), opened through its own
+// proxy.
+class WebKitPage {
+    constructor(call, id) {
+        this.call = (method, route, body) => call(method, `/session/${id}${route}`, body);
+        this.preloads = [];
+        this.proxies = new Map();
+        this.listeners = {pageerror: []};
+        this.held = new Set();
+        this.keyboard = {
+            down: (key) => this.keys([{type: 'keyDown', value: keyValue(key)}]),
+            up: (key) => this.keys([{type: 'keyUp', value: keyValue(key)}]),
+            press: (key) => {
+                const value = keyValue(key);
+                return this.keys([{type: 'keyDown', value}, {type: 'keyUp', value}]);
+            },
+            type: (text) => this.keys([...text].flatMap((ch) => {
+                const value = keyValue(ch);
+                return [{type: 'keyDown', value}, {type: 'keyUp', value}];
+            })),
+        };
+    }
+
+    // The keys go to whatever has the focus in the page, as a person's typing does (for the
+    // terminal: xterm.js's helper textarea). A key held down stays down until its keyUp.
+    keys(actions) {
+        return this.call('POST', '/actions', {actions: [{type: 'key', id: 'keyboard', actions}]});
+    }
+
+    on(event, listener) {
+        if (!this.listeners[event]) {
+            throw new Error(`WebKit's WebDriver reports no "${event}" events`);
+        }
+        this.listeners[event].push(listener);
+        return this;
+    }
+
+    evaluateOnNewDocument(fn, ...args) {
+        this.preloads.push(callSource(fn, args));
+        return Promise.resolve();
+    }
+
+    async goto(url) {
+        const address = new URL(url);
+        let proxy = this.proxies.get(address.origin);
+        if (!proxy) {
+            proxy = await startProxy(
+                address.origin, () => [callSource(keepErrors, []), ...this.preloads].join(';\n'));
+            this.proxies.set(address.origin, proxy);
+        }
+        await this.call('POST', '/url', {url: proxy.origin + address.pathname + address.search});
+    }
+
+    url() { return this.call('GET', '/url'); }
+
+    setViewport({width, height}) { return this.call('POST', '/window/rect', {width, height}); }
+
+    // Runs `fn(...args)` in the page and resolves to its (awaited) value, as JSON carries it;
+    // the page's uncaught errors since the last call go to the pageerror listeners.
+    async evaluate(fn, ...args) {
+        const script = `const done = arguments[arguments.length - 1];
+const harness = window.__korvaHarness;
+const errors = () => (harness ? harness.errors.splice(0) : []);
+Promise.resolve().then(() => ${callSource(fn, args)}).then(
+    (value) => done({value, errors: errors()}),
+    (error) => done({thrown: String(error && error.stack || error), errors: errors()}));`;
+        const result = await this.call('POST', '/execute/async', {script, args: []});
+        for (const message of result.errors) {
+            for (const listener of this.listeners.pageerror) {
+                listener(new Error(message));
+            }
+        }
+        if ('thrown' in result) {
+            throw new Error(`evaluate: ${result.thrown}`);
+        }
+        return result.value ?? undefined;
+    }
+
+    // Polls `fn(...args)` until it is true, through navigations, for at most `timeout` ms.
+    async waitForFunction(fn, {timeout = 30000, polling = 25} = {}, ...args) {
+        const until = Date.now() + timeout;
+        let last;
+        for (;;) {
+            try {
+                const value = await this.evaluate(fn, ...args);
+                if (value) {
+                    return value;
+                }
+            } catch (error) {
+                last = error;
+            }
+            if (Date.now() > until) {
+                throw new Error(`waitForFunction: not true within ${timeout} ms${
+                    last ? ' (' + last.message + ')' : ''}`);
+            }
+            await wait(polling);
+        }
+    }
+
+    createCDPSession() { throw new Error('WebKit\'s WebDriver has no DevTools protocol'); }
+
+    async close() {
+        await this.call('DELETE', '').catch(() => {});
+        await Promise.all([...this.proxies.values()].map((proxy) => proxy.close()));
+        this.proxies.clear();
+    }
+}
+
+export const isWebKitPage = (page) => page instanceof WebKitPage;
+
+class WebKitBrowser {
+    constructor(call, browserBinary, processes) {
+        this.callDriver = call;
+        this.browserBinary = browserBinary;
+        this.processes = processes;
+        this.pages = new Set();
+    }
+
+    async newPage() {
+        const session = await this.callDriver('POST', '/session', {
+            capabilities: {
+                alwaysMatch: {
+                    'webkitgtk:browserOptions':
+                        {binary: this.browserBinary, args: ['--automation']},
+                },
+            },
+        });
+        const page = new WebKitPage(this.callDriver, session.sessionId);
+        // Long scripts (a whole report made in the page) may take a while.
+        await page.call('POST', '/timeouts', {script: 120000});
+        this.pages.add(page);
+        const close = page.close.bind(page);
+        page.close = () => {
+            this.pages.delete(page);
+            return close();
+        };
+        return page;
+    }
+
+    async close() {
+        await Promise.all([...this.pages].map((page) => page.close()));
+        for (const process of this.processes) {
+            await stop(process);
+        }
+    }
+}
+
+// Starts WebKitWebDriver (`driver`) on an X server of its own, to drive the MiniBrowser at
+// `browser`; resolves to a browser with puppeteer's newPage and close.
+export async function launchWebKit({driver, browser, xvfb}) {
+    const x = await startXvfb(xvfb);
+    try {
+        const port = await freePort();
+        const env = {...process.env, DISPLAY: x.display, GDK_BACKEND: 'x11'};
+        delete env.WAYLAND_DISPLAY;
+        const {process: server, died} = child(
+            driver, [`--port=${port}`, '--host=127.0.0.1'],
+            {env, stdio: ['ignore', 'ignore', 'pipe']});
+        const call = client(`http://127.0.0.1:${port}`);
+        const ready = (async () => {
+            for (;;) {
+                const status = await call('GET', '/status').catch(() => null);
+                if (status?.ready) {
+                    return;
+                }
+                await wait(25);
+            }
+        })();
+        try {
+            await bounded(ready, 10000, driver, [died, x.died]);
+        } catch (error) {
+            await stop(server);
+            throw error;
+        }
+        return new WebKitBrowser(call, browser, [server, x.process]);
+    } catch (error) {
+        await stop(x.process);
+        throw error;
+    }
+}

@@ -142,7 +142,6 @@ export const engines = {
         cannot: {
             devtools: 'WebKit is driven over WebDriver, which has no DevTools protocol',
             downloads: 'WebKit\'s WebDriver cannot see or direct a download',
-            console: 'WebKit\'s WebDriver gives no console messages',
         },
     },
 };
@@ -233,6 +232,7 @@ export class WebSession {
             await prepare(page);
         }
         page.on('pageerror', (error) => session.errors.push(error.message));
+        // WebKit's WebDriver gives no console messages; its page's own report is read alone.
         if (!isWebKitPage(page)) {
             page.on('console', (message) => {
                 if (/content[- ]security[- ]policy/i.test(message.text())) {

@@ -95,23 +95,47 @@ function client(base) {
     };
 }
 
+// Each child started here leads a process group of its own, with all it starts (a driver's
+// MiniBrowser and its web processes). The groups still there are ended when this process
+// ends, however it ends, so that no X server or browser outlives the tests.
+const groups = new Set();
+const endGroups = () => {
+    for (const pid of groups) {
+        try {
+            process.kill(-pid, 'SIGKILL');
+        } catch {
+            // already gone
+        }
+    }
+};
+process.on('exit', endGroups);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.once(signal, () => {
+        endGroups();
+        process.kill(process.pid, signal);
+    });
+}
+
 // A child process that must keep running: its exit, or its failure to start, rejects `died`.
 function child(command, args, options) {
-    const process = spawn(command, args, options);
+    const running = spawn(command, args, {...options, detached: true});
+    if (running.pid) {
+        groups.add(running.pid);
+    }
     let output = '';
-    process.stderr?.on('data', (data) => {
+    running.stderr?.on('data', (data) => {
         output = (output + data).slice(-2000);
     });
     const died = new Promise((_, reject) => {
-        process.on(
+        running.on(
             'error', (error) => reject(new Error(`${command} could not start: ${error.message}`)));
-        process.on(
+        running.on(
             'exit',
             (code, signal) => reject(
                 new Error(`${command} ended (${signal ?? 'status ' + code}): ${output.trim()}`)));
     });
     died.catch(() => {});
-    return {process, died};
+    return {process: running, died};
 }
 
 // Rejects when `promise` has not settled within `ms`, or when one of `dying` rejects first.
@@ -141,14 +165,22 @@ async function startXvfb(xvfb = 'Xvfb') {
     return {display: ':' + display, died, process: server};
 }
 
-// Ends a child process and waits until it is gone.
-async function stop(process) {
-    if (process.exitCode !== null || process.signalCode !== null) {
-        return;
+// Ends a child and what it started, and waits until the child is gone.
+async function stop(running) {
+    const group = running.pid;
+    if (running.exitCode === null && running.signalCode === null) {
+        const gone = new Promise((resolve) => running.once('exit', resolve));
+        running.kill('SIGTERM');
+        await bounded(gone, 5000, 'stopping ' + running.spawnfile)
+            .catch(() => running.kill('SIGKILL'));
     }
-    const gone = new Promise((resolve) => process.once('exit', resolve));
-    process.kill('SIGTERM');
-    await bounded(gone, 5000, 'stopping ' + process.spawnfile).catch(() => process.kill('SIGKILL'));
+    if (groups.delete(group)) {
+        try {
+            process.kill(-group, 'SIGKILL');
+        } catch {
+            // nothing of it is left
+        }
+    }
 }
 
 // A free port on loopback for the driver to listen on.
@@ -321,51 +353,14 @@ Promise.resolve().then(() => ${callSource(fn, args)}).then(
 
 export const isWebKitPage = (page) => page instanceof WebKitPage;
 
-class WebKitBrowser {
-    constructor(call, browserBinary, processes) {
-        this.callDriver = call;
-        this.browserBinary = browserBinary;
-        this.processes = processes;
-        this.pages = new Set();
-    }
-
-    async newPage() {
-        const session = await this.callDriver('POST', '/session', {
-            capabilities: {
-                alwaysMatch: {
-                    'webkitgtk:browserOptions':
-                        {binary: this.browserBinary, args: ['--automation']},
-                },
-            },
-        });
-        const page = new WebKitPage(this.callDriver, session.sessionId);
-        // Long scripts (a whole report made in the page) may take a while.
-        await page.call('POST', '/timeouts', {script: 120000});
-        this.pages.add(page);
-        const close = page.close.bind(page);
-        page.close = () => {
-            this.pages.delete(page);
-            return close();
-        };
-        return page;
-    }
-
-    async close() {
-        await Promise.all([...this.pages].map((page) => page.close()));
-        for (const process of this.processes) {
-            await stop(process);
-        }
-    }
-}
-
-// Starts WebKitWebDriver (`driver`) on an X server of its own, to drive the MiniBrowser at
-// `browser`; resolves to a browser with puppeteer's newPage and close.
-export async function launchWebKit({driver, browser, xvfb}) {
-    const x = await startXvfb(xvfb);
-    try {
+// Starts WebKitWebDriver (`driver`) on a free port, its browsers shown on `x`; resolves to
+// { call, process } once it answers. The port is found free just before the driver takes it,
+// so a start that loses it to another program is tried again.
+async function startDriver(driver, x) {
+    const env = {...process.env, DISPLAY: x.display, GDK_BACKEND: 'x11'};
+    delete env.WAYLAND_DISPLAY;
+    for (let attempt = 1;; attempt += 1) {
         const port = await freePort();
-        const env = {...process.env, DISPLAY: x.display, GDK_BACKEND: 'x11'};
-        delete env.WAYLAND_DISPLAY;
         const {process: server, died} = child(
             driver, [`--port=${port}`, '--host=127.0.0.1'],
             {env, stdio: ['ignore', 'ignore', 'pipe']});
@@ -381,13 +376,64 @@ export async function launchWebKit({driver, browser, xvfb}) {
         })();
         try {
             await bounded(ready, 10000, driver, [died, x.died]);
+            return {call, process: server};
         } catch (error) {
             await stop(server);
+            if (attempt === 3) {
+                throw error;
+            }
+        }
+    }
+}
+
+// WebKitWebDriver serves one session at a time, so each page has a driver of its own (and so a
+// MiniBrowser of its own), all shown on the browser's X server.
+class WebKitBrowser {
+    constructor(x, driver, browserBinary) {
+        this.x = x;
+        this.driver = driver;
+        this.browserBinary = browserBinary;
+        this.pages = new Set();
+    }
+
+    async newPage() {
+        const driver = await startDriver(this.driver, this.x);
+        let page;
+        try {
+            const session = await driver.call('POST', '/session', {
+                capabilities: {
+                    alwaysMatch: {
+                        'webkitgtk:browserOptions':
+                            {binary: this.browserBinary, args: ['--automation']},
+                    },
+                },
+            });
+            page = new WebKitPage(driver.call, session.sessionId);
+            // Long scripts (a whole report made in the page) may take a while.
+            await page.call('POST', '/timeouts', {script: 120000});
+        } catch (error) {
+            await page?.close();
+            await stop(driver.process);
             throw error;
         }
-        return new WebKitBrowser(call, browser, [server, x.process]);
-    } catch (error) {
-        await stop(x.process);
-        throw error;
+        this.pages.add(page);
+        const close = page.close.bind(page);
+        page.close = async () => {
+            this.pages.delete(page);
+            await close();
+            await stop(driver.process);
+        };
+        return page;
     }
+
+    async close() {
+        await Promise.all([...this.pages].map((page) => page.close()));
+        await stop(this.x.process);
+    }
+}
+
+// Starts an X server of its own for WebKitWebDriver (`driver`) to show the MiniBrowser at
+// `browser` on; resolves to a browser with puppeteer's newPage and close.
+export async function launchWebKit({driver, browser, xvfb}) {
+    return new WebKitBrowser(await startXvfb(xvfb), driver, browser);
 }

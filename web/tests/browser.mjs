@@ -135,13 +135,18 @@ export const engines = {
     chromium: {launch: launchChromium, cannot: {}},
     firefox: {
         launch: launchFirefox,
-        cannot: {devtools: 'Firefox is driven over WebDriver BiDi, which has no DevTools protocol'},
+        cannot: {
+            devtools: 'Firefox is driven over WebDriver BiDi, which has no DevTools protocol',
+            touch: 'puppeteer cannot give Firefox a touch screen over WebDriver BiDi',
+        },
     },
     webkit: {
         launch: launchWebKitGtk,
         cannot: {
             devtools: 'WebKit is driven over WebDriver, which has no DevTools protocol',
             downloads: 'WebKit\'s WebDriver cannot see or direct a download',
+            touch: 'WebKit\'s WebDriver cannot give the page a touch screen',
+            narrow: 'MiniBrowser\'s window is no narrower than its toolbar, about 450 pixels',
         },
     },
 };

@@ -1,13 +1,15 @@
 // WebKitGTK for the browser tests: its WebDriver (WebKitWebDriver) on a private Xvfb display,
 // starting MiniBrowser in automation mode, spoken to over the WebDriver HTTP API with node's
 // fetch. What the tests need of a browser is given the shape of puppeteer's Browser and Page
-// (newPage, goto, evaluate, waitForFunction, evaluateOnNewDocument, keyboard, setViewport,
-// on('pageerror'), close), so that a test written for puppeteer runs here unchanged.
+// (newPage, goto, reload, evaluate, waitForFunction, evaluateOnNewDocument, keyboard, click,
+// focus, setViewport, on('pageerror'), close), so that a test written for puppeteer runs here
+// unchanged; what a script returns comes back as JSON carries it.
 //
 // WebDriver has no way to run a script before a page's own, and reports no errors of the page.
 // So each page is opened through a small proxy of its own in front of the site, which adds one
 // script tag at the top of every HTML document it passes: that script (served by the proxy)
 // keeps the page's uncaught errors and then runs the scripts given to evaluateOnNewDocument.
+// The page's origin is therefore the proxy's, not the site's.
 import {spawn} from 'node:child_process';
 import {createServer, request as httpRequest} from 'node:http';
 
@@ -224,9 +226,10 @@ async function startProxy(origin, script) {
             answer.on('data', (part) => parts.push(part));
             answer.on('end', () => {
                 const body = Buffer.from(Buffer.concat(parts).toString('utf8').replace(
-                    /<head[^>]*>/i, (head) => `${head}<script src="${harnessPath}"></script>`));
-                response.writeHead(
-                    answer.statusCode, {...answer.headers, 'content-length': body.length});
+                    /<head(\s[^>]*)?>/i,
+                    (head) => `${head}<script src="${harnessPath}"></script>`));
+                const {'transfer-encoding': _, ...kept} = answer.headers;
+                response.writeHead(answer.statusCode, {...kept, 'content-length': body.length});
                 response.end(body);
             });
         });
@@ -243,15 +246,13 @@ async function startProxy(origin, script) {
     };
 }
 
-// One page: a WebDriver session of its own (so one MiniBrowser window), opened through its own
-// proxy.
+// One page: a driver's session (so a MiniBrowser of its own), opened through its own proxy.
 class WebKitPage {
     constructor(call, id) {
         this.call = (method, route, body) => call(method, `/session/${id}${route}`, body);
         this.preloads = [];
         this.proxies = new Map();
         this.listeners = {pageerror: []};
-        this.held = new Set();
         this.keyboard = {
             down: (key) => this.keys([{type: 'keyDown', value: keyValue(key)}]),
             up: (key) => this.keys([{type: 'keyUp', value: keyValue(key)}]),
@@ -296,9 +297,36 @@ class WebKitPage {
         await this.call('POST', '/url', {url: proxy.origin + address.pathname + address.search});
     }
 
-    url() { return this.call('GET', '/url'); }
+    reload() { return this.call('POST', '/refresh', {}); }
 
-    setViewport({width, height}) { return this.call('POST', '/window/rect', {width, height}); }
+    // The page's own size, the window's frame around it allowed for. WebKit's WebDriver cannot
+    // make the page a phone's or give it a touch screen.
+    async setViewport({width, height, isMobile, hasTouch}) {
+        if (isMobile || hasTouch) {
+            throw new Error('WebKit\'s WebDriver cannot make the page a phone\'s');
+        }
+        let rect = {width, height};
+        let inner;
+        for (let attempt = 0; attempt < 3; attempt += 1) {
+            await this.call('POST', '/window/rect', rect);
+            inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
+            if (inner[0] === width && inner[1] === height) {
+                return;
+            }
+            rect = {width: rect.width + width - inner[0], height: rect.height + height - inner[1]};
+        }
+        throw new Error(
+            `WebKit: the page cannot be made ${width} by ${height} (it is ${inner.join(' by ')})`);
+    }
+
+    async click(selector) {
+        const found = await this.call('POST', '/element', {using: 'css selector', value: selector});
+        await this.call('POST', `/element/${Object.values(found)[0]}/click`, {});
+    }
+
+    focus(selector) {
+        return this.evaluate((chosen) => document.querySelector(chosen).focus(), selector);
+    }
 
     // Runs `fn(...args)` in the page and resolves to its (awaited) value, as JSON carries it;
     // the page's uncaught errors since the last call go to the pageerror listeners.

@@ -79,6 +79,12 @@ class WebDriverError extends Error {
     }
 }
 
+// How long a script in the page, and a page's load, may take; a call to the driver that has
+// no answer a while after that is given up, so that a stuck browser fails the test.
+const scriptTimeout = 120000;
+const loadTimeout = 30000;
+const callTimeout = scriptTimeout + 10000;
+
 // The driver's HTTP API at `base`: `call` resolves to the answer's value, or throws the
 // driver's error.
 function client(base) {
@@ -87,6 +93,7 @@ function client(base) {
             method,
             headers: {'Content-Type': 'application/json'},
             body: body === undefined ? undefined : JSON.stringify(body),
+            signal: AbortSignal.timeout(callTimeout),
         });
         const answer = await response.json();
         if (!response.ok || answer.value?.error) {
@@ -438,7 +445,7 @@ class WebKitBrowser {
             });
             page = new WebKitPage(driver.call, session.sessionId);
             // Long scripts (a whole report made in the page) may take a while.
-            await page.call('POST', '/timeouts', {script: 120000});
+            await page.call('POST', '/timeouts', {script: scriptTimeout, pageLoad: loadTimeout});
         } catch (error) {
             await page?.close();
             await stop(driver.process);

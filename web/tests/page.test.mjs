@@ -20,24 +20,36 @@ eachEngine((shared) => {
                     await web.close();
                 }
             }
-            // An inline script and a request to another site, from the page: both refused, and
-            // reported.
+            // An inline script, code made from a string and a request to another site, from the
+            // page: each refused, and reported.
             const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
             try {
                 const elsewhere = shared.site.url.replace('127.0.0.1', 'localhost');
                 const outcome = await web.page.evaluate(async (address) => {
                     window.korvaInline = false;
+                    window.korvaFromString = false;
                     const script = document.createElement('script');
                     script.textContent = 'window.korvaInline = true;';
                     document.head.append(script);
+                    setTimeout('window.korvaFromString = true;', 0);
+                    // A timer set after it runs after it.
+                    await new Promise((resolve) => setTimeout(resolve, 0));
                     const fetched = await fetch(address).then(() => true, () => false);
-                    return {inline: window.korvaInline, fetched};
+                    return {
+                        inline: window.korvaInline,
+                        fromString: window.korvaFromString,
+                        fetched
+                    };
                 }, elsewhere);
-                assert.deepEqual(outcome, {inline: false, fetched: false});
-                const reported = await waitFor(() => web.violations(), (list) => list.length >= 2);
-                assert.ok(reported, 'the refusals were not reported');
-                assert.ok(reported.some((text) => /^script-src/.test(text)), reported.join('\n'));
-                assert.ok(reported.some((text) => /^connect-src/.test(text)), reported.join('\n'));
+                assert.deepEqual(outcome, {inline: false, fromString: false, fetched: false});
+                const expected = [
+                    /^script-src(-elem)? refused inline/, /^script-src refused eval/,
+                    /^connect-src refused http:\/\/localhost:/
+                ];
+                const reported = await waitFor(
+                    () => web.violations(),
+                    (list) => expected.every((pattern) => list.some((text) => pattern.test(text))));
+                assert.ok(reported, `not all reported:\n${(await web.violations()).join('\n')}`);
             } finally {
                 await web.close();
             }

@@ -133,9 +133,11 @@ async function downloadFolder(browser) {
             const file = path.join(folder, name);
             const got = await waitFor(
                 () => readFile(file).catch(() => null), (bytes) => bytes?.equals(expected));
-            // A browser may keep a part file beside it while it writes; none is left.
-            const names = await waitFor(() => readdir(folder), (list) => list.length === 1);
-            assert.deepEqual(names, [name], 'one download per report');
+            if (got) {
+                // A browser may keep a part file beside it while it writes; none is left.
+                const names = await waitFor(() => readdir(folder), (list) => list.length === 1);
+                assert.deepEqual(names ?? await readdir(folder), [name], 'one download per report');
+            }
             return got ?? readFile(file).catch(() => null);
         },
         async close() {

@@ -31,16 +31,18 @@ export async function lockstep(native, web, steps) {
 }
 
 // One dialogue on both sides: the native program and the page started afresh, the steps run in
-// lockstep, then `then(native, web)` for the checks the dialogue leaves to make; both are
-// closed whatever happens. `prepare` is passed on to WebSession.start.
+// lockstep, then `then(native, web)` for the checks the dialogue leaves to make, and the page
+// must have reported no error and nothing against its content policy; both are closed whatever
+// happens. `prepare` is passed on to WebSession.start.
 export async function sideBySide(shared, edition, steps, {prepare, then} = {}) {
     const native = await NativeSession.start(edition);
     let web;
     try {
-        web = await WebSession.start(shared.chromium.browser, shared.site.url, edition, {prepare});
+        web = await WebSession.start(shared.browser, shared.site.url, edition, {prepare});
         await lockstep(native, web, steps);
         await then?.(native, web);
         assert.deepEqual(web.errors, [], 'the page reported errors');
+        assert.deepEqual(await web.violations(), [], 'the page broke its content policy');
     } finally {
         await web?.close();
         await native.close();

@@ -83,7 +83,14 @@ const datedScheduleSteps = [
     {until: 'What month number is the first payment?', keys: '3\r'},
     {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
     {until: 'Do You Want A Period Summary Schedule?', keys: 'n\r'},
-    {until: 'Would you like to return to the main menu?'},
+    {
+        until: 'Would you like to return to the main menu?',
+        // Where the report went: the file's path natively, the download in the page.
+        bottomRow: {
+            native: /^The report is in \/.+\/korva\.prn \(26,582 bytes\)\.$/,
+            page: /^The report is in the download korva\.prn \(26,582 bytes\)\.$/,
+        },
+    },
 ];
 
 // The native file, which the page's must equal.
@@ -115,7 +122,14 @@ function dailyNoteSteps(edition) {
         {until: 'Enter the Period in Days:', keys: '30\r'},
         {until: question, keys: `${answer}\r`},
         {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
-        {until: 'Would you like to return to the main menu?'},
+        {
+            until: 'Would you like to return to the main menu?',
+            // The page hands the job to the browser's print dialog, which never says more.
+            bottomRow: {
+                native: /^The report was sent to the printer\.$/,
+                page: /^The report was handed to the browser's print dialog\.$/,
+            },
+        },
     ];
 }
 

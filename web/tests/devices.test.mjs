@@ -1,7 +1,8 @@
 // The page's report devices against the native programs' for the same answers: the korva.prn
 // download of a dated schedule has the bytes korvascr writes to the file, CR LF and all, and
 // the print frame of a daily note holds the text of the job the native korva gives lp (its
-// print call is caught, so no dialog opens), one print per report.
+// print call is caught, so no dialog opens), one print per report, an accented name with its
+// accent.
 import assert from 'node:assert/strict';
 import {mkdtemp, readFile, rm} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
@@ -35,9 +36,45 @@ function catchPrintCalls() {
     window.print = () => window.korvaPrinted.push(null);
 }
 
-test(
-    'screen edition: the korva.prn download of a dated schedule has the native file\'s bytes',
-    async () => {
+// The pieces the page is sent are 1 MiB each: the second case's file takes two.
+const downloadCases = [
+    {
+        what: 'a dated schedule',
+        minimum: 20000,
+        steps: [
+            {until: menuPrompt, keys: '1\r'},
+            {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
+            {until: 'Enter Interest Rate:', keys: '.12\r'},
+            {until: 'Enter the Period in Years:', keys: '30\r'},
+            {until: '(P)ayment or (L)oan Amount', keys: 'L\r'},
+            {until: 'Enter Loan Amount:', keys: '100000\r'},
+            {until: 'Do You Wish to Change Any Variables?', keys: 'n\r'},
+            {until: '(P,D,M)?', keys: 'D\r'},
+            {until: 'Do You Want A Complete Amortization Schedule?', keys: 'y\r'},
+            {until: 'What year does the Loan Start', keys: '2025\r'},
+            {until: 'What month number is the first payment?', keys: '3\r'},
+            {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
+            {until: 'Do You Want A Period Summary Schedule?', keys: 'n\r'},
+        ],
+    },
+    {
+        what: 'a schedule of over 1 MiB',
+        minimum: 1 << 20,
+        steps: [
+            {until: menuPrompt, keys: '4\r'},
+            {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
+            {until: 'Enter Loan Amount:', keys: '20000\r'},
+            {until: 'Enter Interest Rate:', keys: '.12\r'},
+            {until: 'Enter the Principal Payment:', keys: '1\r'},
+            {until: '(P,D,M)?', keys: 'D\r'},
+            {until: 'Do You Want A Complete Amortization Schedule?', keys: 'Y\r'},
+            {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
+        ],
+    },
+];
+
+for (const {what, minimum, steps} of downloadCases) {
+    test(`screen edition: the korva.prn download of ${what} has the native file's bytes`, async () => {
         const downloads = await mkdtemp(path.join(tmpdir(), 'korva-downloads-'));
         const completed = [];
         // Downloads go to a folder of the test's, and each finished one is noted.
@@ -58,19 +95,7 @@ test(
                 shared, 'screen',
                 [
                     {until: 'Press ENTER to start', keys: '\r'},
-                    {until: menuPrompt, keys: '1\r'},
-                    {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
-                    {until: 'Enter Interest Rate:', keys: '.12\r'},
-                    {until: 'Enter the Period in Years:', keys: '30\r'},
-                    {until: '(P)ayment or (L)oan Amount', keys: 'L\r'},
-                    {until: 'Enter Loan Amount:', keys: '100000\r'},
-                    {until: 'Do You Wish to Change Any Variables?', keys: 'n\r'},
-                    {until: '(P,D,M)?', keys: 'D\r'},
-                    {until: 'Do You Want A Complete Amortization Schedule?', keys: 'y\r'},
-                    {until: 'What year does the Loan Start', keys: '2025\r'},
-                    {until: 'What month number is the first payment?', keys: '3\r'},
-                    {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
-                    {until: 'Do You Want A Period Summary Schedule?', keys: 'n\r'},
+                    ...steps,
                     {until: 'Would you like to return to the main menu?'},
                 ],
                 {
@@ -82,7 +107,7 @@ test(
                         const expected = await native.file('korva.prn');
                         const got = await readFile(path.join(downloads, 'korva.prn'));
                         assert.ok(
-                            expected.length > 20000,
+                            expected.length > minimum,
                             `the native file has ${expected.length} bytes`);
                         assert.ok(expected.includes('\r\n'), 'the native file has CR LF line ends');
                         assert.ok(
@@ -97,6 +122,7 @@ test(
             await rm(downloads, {recursive: true, force: true});
         }
     });
+}
 
 // The printed text as a printer lays out the job: a CR at a line's start or end moves the head
 // to where it already is. The native job must have no other CR, or that reading would not do.
@@ -118,7 +144,7 @@ for (const edition of ['plain', 'screen']) {
                 [
                     {until: 'Press ENTER to start', keys: '\r'},
                     {until: menuPrompt, keys: '3\r'},
-                    {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
+                    {until: 'Who is this Report Prepared for?', keys: 'José Roe\r'},
                     ...dailyNoteSteps(edition),
                 ],
                 {
@@ -133,7 +159,7 @@ for (const edition of ['plain', 'screen']) {
                         assert.ok(printed, 'the page never called print');
                         assert.equal(printed.length, 1, 'one print per report');
                         assert.equal(printed[0], printedText(jobs[0]));
-                        assert.match(printed[0], /Prepared For: Jane Roe/);
+                        assert.match(printed[0], /Prepared For: José Roe/);
                     },
                 });
         });

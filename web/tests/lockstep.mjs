@@ -24,7 +24,7 @@ export async function lockstep(native, web, steps) {
                     `native:\n${describe(a)}\npage:\n${describe(b)}`);
         }
         if (step.check) {
-            step.check(both[1]);
+            await step.check(both[1], web);
         }
         await typeBoth([native, web], step.keys ?? '');
     }

@@ -1,6 +1,6 @@
 // What the page itself promises beyond the dialogue: the screen's text is in the page (the DOM
-// renderer), read out to screen readers (xterm.js's accessibility tree), and the date in a
-// report is the browser's local date.
+// renderer) and in the text view for screen readers, the page says what Korva is before
+// anything has loaded, and the date in a report is the browser's local date.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
@@ -8,14 +8,14 @@ import {describe, menuPrompt, shows, siteAndBrowser, typeBoth, waitFor, WebSessi
 
 const shared = siteAndBrowser();
 
-test('the main menu\'s text is in the page and in the screen reader\'s tree', async () => {
+test('the main menu\'s text is in the page and in its text view', async () => {
     const web = await WebSession.start(shared.chromium.browser, shared.site.url, 'plain');
     try {
         await web.press('Enter');
         assert.ok(await waitFor(() => web.screen(), shows(menuPrompt)));
         const texts = await waitFor(
             () => web.page.evaluate(
-                () => ['.xterm-rows', '.xterm-accessibility-tree'].map(
+                () => ['.xterm-rows', '#screen-text'].map(
                     (selector) => document.querySelector(selector)?.textContent ?? '')),
             (found) => found.every((text) => text.includes('KORVA -- MAIN MENU')));
         assert.ok(texts, 'the menu is not in the page\'s text');

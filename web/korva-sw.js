@@ -1,0 +1,48 @@
+// The site's service worker: it keeps the site's files, so the page works without a network
+// after the first visit. The network comes first (a new build is used as soon as it is there);
+// the kept copy answers when the network does not. The page and its terminal are kept when
+// the worker is installed; each edition's program when a page that loaded it says so, since a
+// first visit loads one edition only.
+'use strict';
+
+const store = 'korva-site';
+const shell = [
+    './', 'index.html', 'korva-page.js', 'korva-page.css', 'xterm.js', 'xterm.css',
+    'korva.webmanifest', 'korva-icon-192.png', 'korva-icon-512.png'
+];
+
+self.addEventListener('install', (event) => {
+    event.waitUntil(caches.open(store).then((cache) => cache.addAll(shell)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => { event.waitUntil(self.clients.claim()); });
+
+self.addEventListener('message', (event) => {
+    const keep = event.data?.keep;
+    if (Array.isArray(keep)) {
+        event.waitUntil(caches.open(store).then((cache) => cache.addAll(keep)));
+    }
+});
+
+self.addEventListener('fetch', (event) => {
+    const request = event.request;
+    if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) {
+        return;
+    }
+    event.respondWith((async () => {
+        const cache = await caches.open(store);
+        try {
+            const response = await fetch(request);
+            if (response.ok) {
+                await cache.put(request, response.clone());
+            }
+            return response;
+        } catch (failure) {
+            const kept = await cache.match(request, {ignoreSearch: true});
+            if (kept) {
+                return kept;
+            }
+            throw failure;
+        }
+    })());
+});

@@ -231,9 +231,10 @@ function copySelection() {
 }
 
 // Typing always reaches the program: a click or tap anywhere but on a link or a key gives the
-// terminal the focus back, and so does coming back to the tab or the window.
+// terminal the focus back (unless it selected some of the page's words, to copy them), and so
+// does coming back to the tab or the window.
 document.addEventListener('click', (event) => {
-    if (!event.target.closest('a, button') && !term.hasSelection()) {
+    if (!event.target.closest('a, button') && document.getSelection()?.isCollapsed !== false) {
         term.focus();
     }
 });

@@ -11,30 +11,9 @@ import {test} from 'node:test';
 
 import {menuPrompt, siteAndBrowser, waitFor} from './browser.mjs';
 import {sideBySide} from './lockstep.mjs';
+import {catchPrintCalls} from './printing.mjs';
 
 const shared = siteAndBrowser();
-
-
-// Every print call of the page and of its frames, with the text of the frame's report, kept
-// in the page instead of opening the dialog.
-function catchPrintCalls() {
-    window.korvaPrinted = [];
-    const frameWindow =
-        Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'contentWindow');
-    Object.defineProperty(HTMLIFrameElement.prototype, 'contentWindow', {
-        configurable: true,
-        get() {
-            const win = frameWindow.get.call(this);
-            if (win && !win.korvaCaught) {
-                win.korvaCaught = true;
-                win.print = () =>
-                    window.korvaPrinted.push(win.document.querySelector('pre').textContent);
-            }
-            return win;
-        },
-    });
-    window.print = () => window.korvaPrinted.push(null);
-}
 
 // The pieces the page is sent are 1 MiB each: the second case's file takes two.
 const downloadCases = [

@@ -12,6 +12,25 @@ const program = edition === 'screen' ? 'korvascr' : 'korva';
 document.getElementById('edition-' + edition).setAttribute('aria-current', 'page');
 document.body.classList.add('running');
 
+// The program is fetched and compiled while the terminal is set up; it runs once this script
+// is done, when everything it calls is in place.
+const compiled = WebAssembly.compileStreaming(fetch(program + '.wasm'));
+window.Module = {
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    onAbort: (what) => setStatus('Korva could not run here: ' + what),
+    instantiateWasm(imports, done) {
+        compiled.then((module) => WebAssembly.instantiate(module, imports)
+                                      .then((instance) => done(instance, module)))
+            .catch((failure) => setStatus('Korva could not be loaded: ' + failure.message));
+        return {};
+    },
+};
+const script = document.createElement('script');
+script.src = program + '.js';
+script.onerror = () => setStatus('Korva could not be loaded.');
+document.body.appendChild(script);
+
 // The sixteen colours of the screen, in the order of the ANSI colours the renderer sends.
 const theme = {
     foreground: '#aaaaaa',
@@ -38,71 +57,92 @@ const theme = {
 // The terminal's own screen-reader mode reads the cells out as they are drawn, box characters
 // and all, and drops typed text that comes as an input event (a phone's keyboard, an accented
 // letter); the page's text view below speaks for the screen instead.
+const fontFamily = '"DejaVu Sans Mono", "Liberation Mono", Consolas, monospace';
+const room = document.getElementById('room');
+// Below this size the text is too small to read on a phone held upright; there the screen is
+// drawn at this size and panned, and turning the phone shows it whole.
+const readableSize = 11;
+const smallestSize = 6;
+const largestSize = 64;
+
+// The 80 by 25 screen's size at a font size, as the terminal lays it out: 80 times the width
+// of a character, 25 times its height in whole device pixels. Measured on a line of text of
+// its own, which is far quicker than laying out the terminal at each size tried.
+const probe = document.createElement('span');
+probe.setAttribute('aria-hidden', 'true');
+probe.style.cssText = 'position:absolute;top:0;left:-9999px;visibility:hidden;white-space:pre;' +
+    'font-family:' + fontFamily.replace(/"/g, '\'');
+probe.textContent = 'W'.repeat(32);
+document.body.appendChild(probe);
+function screenAt(size) {
+    probe.style.fontSize = size + 'px';
+    const box = probe.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    return {width: 80 * box.width / 32, height: 25 * Math.ceil(box.height * ratio) / ratio};
+}
+
+// The largest whole font size at which the screen fits the room, by halves of the range.
+function largestFitting(width, height) {
+    let low = smallestSize;
+    let high = largestSize;
+    while (low < high) {
+        const middle = Math.ceil((low + high) / 2);
+        const screen = screenAt(middle);
+        if (screen.width <= width && screen.height <= height) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
+}
+
 const term = new Terminal({
     cols: 80,
     rows: 25,
     scrollback: 0,
     screenReaderMode: false,
     theme,
-    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, monospace',
-    fontSize: 16,
+    fontFamily,
+    fontSize: largestFitting(room.clientWidth, room.clientHeight),
     lineHeight: 1,
     customGlyphs: true,
     minimumContrastRatio: 1,
 });
-const room = document.getElementById('room');
 term.open(document.getElementById('terminal'));
 term.element.querySelector('.xterm-rows')?.setAttribute('aria-hidden', 'true');
 term.textarea?.setAttribute('aria-label', 'Your answer');
 term.textarea?.setAttribute('aria-describedby', 'screen-text');
 
-// Below this size the text is too small to read on a phone held upright; there the screen is
-// drawn at this size and panned, and turning the phone shows it whole.
-const readableSize = 11;
-const smallestSize = 6;
-
-// The largest whole font size at which the 80 by 25 cells fit the room the page leaves. The
-// cells do not scale exactly with the font (each is a whole number of device pixels), so a
-// size worked out from the present one is tried and stepped down until the screen fits.
+// The largest whole font size at which the 80 by 25 cells fit the room the page leaves, as
+// measured, then checked on the terminal itself (stepped down should it not fit after all).
+// Held upright, a phone gets readable text and a panned screen instead.
 function fit() {
     const drawn = term.element.querySelector('.xterm-screen');
-    if (!drawn || room.clientWidth === 0 || room.clientHeight === 0) {
+    const width = room.clientWidth;
+    const height = room.clientHeight;
+    if (!drawn || width === 0 || height === 0) {
         return;
     }
     document.body.classList.remove('panned');
-    const width = room.clientWidth;
-    const height = room.clientHeight;
-    const size = () => term.options.fontSize;
+    let size = largestFitting(width, height);
+    const upright = window.innerHeight > window.innerWidth;
+    const panned = upright && size < readableSize;
+    if (panned) {
+        size = readableSize;
+        document.body.classList.add('panned');
+    }
+    if (term.options.fontSize !== size) {
+        term.options.fontSize = size;
+    }
     const fits = () => {
         const box = drawn.getBoundingClientRect();
         return box.width <= width && box.height <= height;
     };
-    const box = drawn.getBoundingClientRect();
-    if (box.width > 0 && box.height > 0) {
-        const guess = Math.floor(size() * Math.min(width / box.width, height / box.height));
-        term.options.fontSize = Math.max(smallestSize, guess);
-    }
-    while (!fits() && size() > smallestSize) {
-        term.options.fontSize = size() - 1;
-    }
-    while (fitsAt(size() + 1, fits)) {
-        term.options.fontSize = size() + 1;
-    }
-    const upright = window.innerHeight > window.innerWidth;
-    if (upright && size() < readableSize) {
-        term.options.fontSize = readableSize;
-        document.body.classList.add('panned');
+    while (!panned && !fits() && term.options.fontSize > smallestSize) {
+        term.options.fontSize -= 1;
     }
     pan();
-}
-
-// Whether the screen fits at `next`; the size is left as it was.
-function fitsAt(next, fits) {
-    const was = term.options.fontSize;
-    term.options.fontSize = next;
-    const ok = fits();
-    term.options.fontSize = was;
-    return ok;
 }
 
 // Frame, shade and block characters: drawing, not text.
@@ -376,7 +416,8 @@ const page = {
         if (!page.ready) {
             page.ready = true;
             setStatus('');
-            offline();
+            // Once the title screen is up: registering the worker takes the page's time.
+            whenDrawn(() => setTimeout(offline, 500));
         }
         whenDrawn(() => {
             speak();
@@ -407,6 +448,7 @@ const page = {
     },
 };
 window.korvaPage = page;
+window.Module.korvaPage = page;
 
 // After the first visit the site works offline: a service worker keeps its files, and is told
 // which edition's program this page loaded.
@@ -423,15 +465,5 @@ function offline() {
         .catch(() => {});
 }
 
-window.Module = {
-    korvaPage: page,
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-    onAbort: (what) => setStatus('Korva could not run here: ' + what),
-};
-const script = document.createElement('script');
-script.src = program + '.js';
-script.onerror = () => setStatus('Korva could not be loaded.');
-document.body.appendChild(script);
 term.focus();
 })();

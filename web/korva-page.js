@@ -182,6 +182,8 @@ fit();
 // screen was last spoken (a new question in the same place). What the person types, echoed
 // after that place, does not make a new screen.
 const textView = document.getElementById('screen-text');
+// The question again, in words that wrap, under a panned screen too narrow to show it whole.
+const questionLine = document.getElementById('question');
 let spoken = null;
 
 const plain = (text) => text.replace(drawing, ' ').replace(/\s+/g, ' ').trim();
@@ -205,6 +207,7 @@ function speak() {
     if (question !== '') {
         texts.push(question);
     }
+    questionLine.textContent = question;
     textView.replaceChildren(...texts.map((text) => {
         const p = document.createElement('p');
         p.textContent = text;

@@ -33,6 +33,8 @@ function layout() {
         cursor: {row: buffer.cursorY, column: buffer.cursorX},
         questionColumn: row.replace(/[\u2500-\u25ff]/g, ' ').search(/\S/),
         hint: getComputedStyle(document.getElementById('hint')).display !== 'none',
+        question: document.getElementById('question').checkVisibility() &&
+            document.getElementById('question').textContent,
         keys: !document.getElementById('keys').hidden,
         viewport: {width: window.innerWidth, height: window.innerHeight},
     };
@@ -67,15 +69,18 @@ test('the screen fits the window after every resize, at the largest size that fi
 
 const cellWidth = (l) => (l.screen.right - l.screen.left) / 80;
 
-// Held upright: readable text, the question and the cursor in view.
-async function expectUpright(web, what) {
-    const seen = await waitFor(() => web.page.evaluate(layout), (l) => l.hint, 3000);
-    assert.ok(seen, `${what}: no hint to turn the phone`);
+// Held upright: readable text, the question and the cursor in view, and the question again in
+// words that wrap.
+async function expectUpright(web, what, question) {
+    const seen = await waitFor(
+        () => web.page.evaluate(layout), (l) => l.hint && l.question === question, 3000);
+    assert.ok(seen, `${what}: no hint to turn the phone, or not the question ${
+        JSON.stringify(await web.page.evaluate(layout))}`);
     assert.ok(seen.fontPx >= 11, `${what}: ${seen.fontPx} px text`);
     const cell = cellWidth(seen);
-    const question = seen.screen.left + seen.questionColumn * cell;
+    const start = seen.screen.left + seen.questionColumn * cell;
     const cursor = seen.screen.left + seen.cursor.column * cell;
-    assert.ok(question >= seen.room.left - 0.5, `${what}: the question is left of the window`);
+    assert.ok(start >= seen.room.left - 0.5, `${what}: the question is left of the window`);
     assert.ok(cursor + cell <= seen.room.right + 0.5, `${what}: the cursor is right of the window`);
     assert.ok(
         seen.screen.right - seen.screen.left > seen.room.right - seen.room.left,
@@ -97,7 +102,7 @@ test('on a phone: the key row, readable upright, the whole screen on its side', 
         assert.ok((await web.page.evaluate(layout)).keys, 'no key row');
         await key('enter');
         assert.ok(await waitFor(() => web.screen(), shows(menuPrompt)), 'Enter key');
-        await expectUpright(web, 'at the menu');
+        await expectUpright(web, 'at the menu', menuPrompt);
         // A tap on the screen gives it the keyboard.
         await web.page.evaluate(() => document.activeElement.blur());
         const screen = await web.page.$('.xterm-screen');
@@ -113,12 +118,12 @@ test('on a phone: the key row, readable upright, the whole screen on its side', 
         const typed = await waitFor(
             () => web.screen(), (s) => s.rows.some((r) => /Prepared for\?\s+Je$/.test(r)));
         assert.ok(typed, `Backspace key\n${describe(await web.screen())}`);
-        await expectUpright(web, 'upright');
+        await expectUpright(web, 'upright', 'Who is this Report Prepared for?');
 
         await web.page.setViewport({...upright, width: 844, height: 390});
         await expectWholeScreen(web, 'on its side');
         await web.page.setViewport(upright);
-        await expectUpright(web, 'upright again');
+        await expectUpright(web, 'upright again', 'Who is this Report Prepared for?');
 
         await key('ctrl-c');
         await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: 5000});

@@ -81,20 +81,23 @@ function screenAt(size) {
     return {width: 80 * box.width / 32, height: 25 * Math.ceil(box.height * ratio) / ratio};
 }
 
-// The largest whole font size at which the screen fits the room, by halves of the range.
+// The largest whole font size at which the screen fits the room: worked out from one measure
+// (text scales with its font size), then made exact at that size and the next.
 function largestFitting(width, height) {
-    let low = smallestSize;
-    let high = largestSize;
-    while (low < high) {
-        const middle = Math.ceil((low + high) / 2);
-        const screen = screenAt(middle);
-        if (screen.width <= width && screen.height <= height) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
+    const fits = (size) => {
+        const screen = screenAt(size);
+        return screen.width <= width && screen.height <= height;
+    };
+    const reference = screenAt(largestSize);
+    let size = Math.floor(largestSize * Math.min(width / reference.width, height / reference.height));
+    size = Math.min(largestSize, Math.max(smallestSize, size));
+    while (size > smallestSize && !fits(size)) {
+        size -= 1;
     }
-    return low;
+    while (size < largestSize && fits(size + 1)) {
+        size += 1;
+    }
+    return size;
 }
 
 const term = new Terminal({
@@ -124,7 +127,12 @@ function fit() {
     if (!drawn || width === 0 || height === 0) {
         return;
     }
+    const wasPanned = document.body.classList.contains('panned');
     document.body.classList.remove('panned');
+    if (wasPanned) {
+        room.scrollLeft = 0;
+        room.scrollTop = 0;
+    }
     let size = largestFitting(width, height);
     const upright = window.innerHeight > window.innerWidth;
     const panned = upright && size < readableSize;
@@ -152,7 +160,6 @@ const drawing = /[\u2500-\u25ff]/g;
 // question starts, or as far as the cursor when the two do not fit together.
 function pan() {
     if (!document.body.classList.contains('panned')) {
-        room.scrollLeft = 0;
         return;
     }
     const drawn = term.element.querySelector('.xterm-screen').getBoundingClientRect();

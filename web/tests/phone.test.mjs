@@ -43,15 +43,17 @@ function layout() {
 const within = (inner, outer) => inner.left >= outer.left - 0.5 && inner.top >= outer.top - 0.5 &&
     inner.right <= outer.right + 0.5 && inner.bottom <= outer.bottom + 0.5;
 
-// The whole screen in the room, below the link bar, and a size up would not fit.
+// The whole screen in the room, below the link bar, and a size up would not fit (waited for:
+// the page fits the screen once the browser has laid out the new size).
 async function expectWholeScreen(web, what) {
-    const seen = await waitFor(
-        () => web.page.evaluate(layout), (l) => within(l.screen, l.room) && !l.hint, 3000);
+    const settled = (l) => within(l.screen, l.room) && !within(l.bigger, l.room) && !l.hint;
+    const seen = await waitFor(() => web.page.evaluate(layout), settled, 3000);
     const last = seen ?? await web.page.evaluate(layout);
-    assert.ok(seen, `${what}: the screen does not fit ${JSON.stringify(last)}`);
-    assert.ok(seen.screen.top >= seen.nav.bottom, `${what}: under the link bar`);
-    assert.ok(!within(seen.bigger, seen.room), `${what}: a font size up fits too`);
-    return seen;
+    assert.ok(within(last.screen, last.room), `${what}: the screen does not fit ${JSON.stringify(last)}`);
+    assert.ok(!within(last.bigger, last.room), `${what}: a font size up fits too ${JSON.stringify(last)}`);
+    assert.ok(!last.hint, `${what}: the hint to turn the phone is shown`);
+    assert.ok(last.screen.top >= last.nav.bottom, `${what}: under the link bar`);
+    return last;
 }
 
 test('the screen fits the window after every resize, at the largest size that fits', async () => {

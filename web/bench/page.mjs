@@ -7,7 +7,7 @@
 //      one line (web/bench/bare/) loaded the same way (target: at most 1.3 times).
 //
 // usage: node web/bench/page.mjs
-import {copyFile, mkdtemp, rm, writeFile} from 'node:fs/promises';
+import {copyFile, mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
 import {createServer, connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
@@ -91,8 +91,7 @@ async function loadToDrawn(browser, url, drawn) {
     return fresh(browser, async (page) => {
         await page.goto(url);
         const at = await page.waitForFunction(
-            new Function(`return (${drawn}) && performance.now();`),
-            {polling: 'raf', timeout: 20000});
+            `(${drawn}) && performance.now()`, {polling: 'raf', timeout: 20000});
         return at.jsonValue();
     });
 }
@@ -106,7 +105,6 @@ async function bareSite() {
         await copyFile(path.join(siteDir, name), path.join(dir, name));
     }
     for (const name of ['index.html', 'bare.js', 'xterm.js', 'xterm.css']) {
-        const {readFile} = await import('node:fs/promises');
         const body = await readFile(path.join(dir, name));
         await writeFile(path.join(dir, name + '.gz'), gzipSync(body, {level: 9}));
         await writeFile(path.join(dir, name + '.br'), brotliCompressSync(body));

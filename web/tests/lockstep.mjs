@@ -1,6 +1,7 @@
 // The same dialogue on the native program in tmux and on the page, side by side: at each step
 // the native pane is waited for until it shows the step's text, then the page must show the
-// same 25 rows with the cursor at the same cell; then the step's keys are typed on both.
+// same 25 rows with the cursor at the same cell; then the step's check, when it has one, is
+// given the page's screen and the page; then the step's keys are typed on both.
 import assert from 'node:assert/strict';
 
 import {describe, sameScreen, shows, typeBoth, waitFor, WebSession} from './browser.mjs';

@@ -12,7 +12,8 @@ const shell = [
 ];
 
 self.addEventListener('install', (event) => {
-    event.waitUntil(caches.open(store).then((cache) => cache.addAll(shell)).then(() => self.skipWaiting()));
+    event.waitUntil(
+        caches.open(store).then((cache) => cache.addAll(shell)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => { event.waitUntil(self.clients.claim()); });
@@ -30,19 +31,23 @@ self.addEventListener('fetch', (event) => {
         return;
     }
     event.respondWith((async () => {
-        const cache = await caches.open(store);
+        let response;
         try {
-            const response = await fetch(request);
-            if (response.ok) {
-                await cache.put(request, response.clone());
-            }
-            return response;
+            response = await fetch(request);
         } catch (failure) {
-            const kept = await cache.match(request, {ignoreSearch: true});
+            const kept = await caches.match(request, {ignoreSearch: true});
             if (kept) {
                 return kept;
             }
             throw failure;
         }
+        // Whole answers only are kept (a part of a file, status 206, cannot be), and keeping
+        // one that fails keeps nothing.
+        if (response.status === 200) {
+            const copy = response.clone();
+            event.waitUntil(
+                caches.open(store).then((cache) => cache.put(request, copy)).catch(() => {}));
+        }
+        return response;
     })());
 });

@@ -81,6 +81,7 @@ build-bench:
 bench: build-bench web
 	bench/run.sh build-bench
 	node web/bench/download.mjs build-bench/screen/korvascr
+	node web/bench/page.mjs
 	node web/bench/engines.mjs
 
 # The Debian package of both programs, in build-package/ (CPack; dpkg-shlibdeps finds its

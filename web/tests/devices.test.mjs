@@ -1,7 +1,8 @@
 // The page's report devices against the native programs' for the same answers: the korva.prn
 // download of a dated schedule has the bytes korvascr writes to the file, CR LF and all, and
 // the print frame of a daily note holds the text of the job the native korva gives lp (its
-// print call is caught, so no dialog opens), one print per report.
+// print call is caught, so no dialog opens), one print per report, an accented name with its
+// accent.
 import assert from 'node:assert/strict';
 import {mkdtemp, readdir, readFile, rm} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
@@ -10,27 +11,7 @@ import {test} from 'node:test';
 
 import {eachEngine, menuPrompt, waitFor} from './browser.mjs';
 import {sideBySide} from './lockstep.mjs';
-
-// Every print call of the page and of its frames, with the text of the frame's report, kept
-// in the page instead of opening the dialog.
-function catchPrintCalls() {
-    window.korvaPrinted = [];
-    const frameWindow =
-        Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'contentWindow');
-    Object.defineProperty(HTMLIFrameElement.prototype, 'contentWindow', {
-        configurable: true,
-        get() {
-            const win = frameWindow.get.call(this);
-            if (win && !win.korvaCaught) {
-                win.korvaCaught = true;
-                win.print = () =>
-                    window.korvaPrinted.push(win.document.querySelector('pre').textContent);
-            }
-            return win;
-        },
-    });
-    window.print = () => window.korvaPrinted.push(null);
-}
+import {catchPrintCalls} from './printing.mjs';
 
 // The page offers a file by clicking a link to it that says to download it: each such click
 // is kept in the page instead, with the file's name and its bytes (in base64), read from the
@@ -67,36 +48,63 @@ function catchDownloads() {
     };
 }
 
-// The dated schedule's answers, to the disk file.
-const datedScheduleSteps = [
-    {until: 'Press ENTER to start', keys: '\r'},
-    {until: menuPrompt, keys: '1\r'},
-    {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
-    {until: 'Enter Interest Rate:', keys: '.12\r'},
-    {until: 'Enter the Period in Years:', keys: '30\r'},
-    {until: '(P)ayment or (L)oan Amount', keys: 'L\r'},
-    {until: 'Enter Loan Amount:', keys: '100000\r'},
-    {until: 'Do You Wish to Change Any Variables?', keys: 'n\r'},
-    {until: '(P,D,M)?', keys: 'D\r'},
-    {until: 'Do You Want A Complete Amortization Schedule?', keys: 'y\r'},
-    {until: 'What year does the Loan Start', keys: '2025\r'},
-    {until: 'What month number is the first payment?', keys: '3\r'},
-    {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
-    {until: 'Do You Want A Period Summary Schedule?', keys: 'n\r'},
+// Where the report went, on the screen after it: the file's path natively, the download in the
+// page.
+function reportIsIn(bytes) {
+    return {
+        native: new RegExp(`^The report is in /.+/korva\\.prn \\(${bytes} bytes\\)\\.$`),
+        page: new RegExp(`^The report is in the download korva\\.prn \\(${bytes} bytes\\)\\.$`),
+    };
+}
+
+// The pieces the page is sent are 1 MiB each: the second case's file takes two.
+const downloadCases = [
     {
-        until: 'Would you like to return to the main menu?',
-        // Where the report went: the file's path natively, the download in the page.
-        bottomRow: {
-            native: /^The report is in \/.+\/korva\.prn \(26,582 bytes\)\.$/,
-            page: /^The report is in the download korva\.prn \(26,582 bytes\)\.$/,
-        },
+        what: 'a dated schedule',
+        minimum: 20000,
+        steps: [
+            {until: 'Press ENTER to start', keys: '\r'},
+            {until: menuPrompt, keys: '1\r'},
+            {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
+            {until: 'Enter Interest Rate:', keys: '.12\r'},
+            {until: 'Enter the Period in Years:', keys: '30\r'},
+            {until: '(P)ayment or (L)oan Amount', keys: 'L\r'},
+            {until: 'Enter Loan Amount:', keys: '100000\r'},
+            {until: 'Do You Wish to Change Any Variables?', keys: 'n\r'},
+            {until: '(P,D,M)?', keys: 'D\r'},
+            {until: 'Do You Want A Complete Amortization Schedule?', keys: 'y\r'},
+            {until: 'What year does the Loan Start', keys: '2025\r'},
+            {until: 'What month number is the first payment?', keys: '3\r'},
+            {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
+            {until: 'Do You Want A Period Summary Schedule?', keys: 'n\r'},
+            {until: 'Would you like to return to the main menu?', bottomRow: reportIsIn('26,582')},
+        ],
+    },
+    {
+        what: 'a schedule of over 1 MiB',
+        minimum: 1 << 20,
+        steps: [
+            {until: 'Press ENTER to start', keys: '\r'},
+            {until: menuPrompt, keys: '4\r'},
+            {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
+            {until: 'Enter Loan Amount:', keys: '20000\r'},
+            {until: 'Enter Interest Rate:', keys: '.12\r'},
+            {until: 'Enter the Principal Payment:', keys: '1\r'},
+            {until: '(P,D,M)?', keys: 'D\r'},
+            {until: 'Do You Want A Complete Amortization Schedule?', keys: 'Y\r'},
+            {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
+            {
+                until: 'Would you like to return to the main menu?',
+                bottomRow: reportIsIn('\\d[\\d,]*'),
+            },
+        ],
     },
 ];
 
 // The native file, which the page's must equal.
-async function nativeFile(native) {
+async function nativeFile(native, minimum) {
     const expected = await native.file('korva.prn');
-    assert.ok(expected.length > 20000, `the native file has ${expected.length} bytes`);
+    assert.ok(expected.length > minimum, `the native file has ${expected.length} bytes`);
     assert.ok(expected.includes('\r\n'), 'the native file has CR LF line ends');
     return expected;
 }
@@ -181,8 +189,9 @@ function offersInPage(browser) {
 
 eachEngine((shared) => {
     const unseen = shared.engine.cannot.downloads;
+    for (const {what, minimum, steps} of downloadCases) {
     test(
-        'screen edition: the korva.prn download of a dated schedule has the native file\'s bytes' +
+        `screen edition: the korva.prn download of ${what} has the native file's bytes` +
             (unseen ? ' (caught where the page offers it)' : ''),
         async (t) => {
             if (unseen) {
@@ -192,13 +201,13 @@ eachEngine((shared) => {
                 unseen ? offersInPage(shared.browser) : await downloadFolder(shared.browser);
             try {
                 await sideBySide(
-                    {...shared, browser: downloads.browser}, 'screen', datedScheduleSteps, {
+                    {...shared, browser: downloads.browser}, 'screen', steps, {
                         prepare: async (page) => {
                             await page.evaluateOnNewDocument(catchPrintCalls);
                             await downloads.prepare(page);
                         },
                         then: async (native, web) => {
-                            const expected = await nativeFile(native);
+                            const expected = await nativeFile(native, minimum);
                             const got = await downloads.file(web, 'korva.prn', expected);
                             assert.ok(
                                 got?.equals(expected),
@@ -212,6 +221,7 @@ eachEngine((shared) => {
                 await downloads.close();
             }
         });
+    }
 
     for (const edition of ['plain', 'screen']) {
         test(
@@ -223,7 +233,7 @@ eachEngine((shared) => {
                     [
                         {until: 'Press ENTER to start', keys: '\r'},
                         {until: menuPrompt, keys: '3\r'},
-                        {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
+                        {until: 'Who is this Report Prepared for?', keys: 'José Roe\r'},
                         ...dailyNoteSteps(edition),
                     ],
                     {
@@ -238,7 +248,7 @@ eachEngine((shared) => {
                             assert.ok(printed, 'the page never called print');
                             assert.equal(printed.length, 1, 'one print per report');
                             assert.equal(printed[0], printedText(jobs[0]));
-                            assert.match(printed[0], /Prepared For: Jane Roe/);
+                            assert.match(printed[0], /Prepared For: José Roe/);
                         },
                     });
             });

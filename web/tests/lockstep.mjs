@@ -1,9 +1,10 @@
 // The same dialogue on the native program in tmux and on the page, side by side: at each step
 // the native pane is waited for until it shows the step's text, then the page must show the
-// same 25 rows with the cursor at the same cell; then the step's keys are typed on both. A
-// step's `bottomRow` ({native, page}, two patterns) is for a screen whose bottom row tells an
-// outcome in each side's own words (where a file went, who took a print job): that row must
-// match its side's pattern, and the other 24 rows are the same.
+// same 25 rows with the cursor at the same cell; then the step's check, when it has one, is
+// given the page's screen and the page; then the step's keys are typed on both. A step's
+// `bottomRow` ({native, page}, two patterns) is for a screen whose bottom row tells an outcome
+// in each side's own words (where a file went, who took a print job): that row must match its
+// side's pattern, and the other 24 rows are the same.
 import assert from 'node:assert/strict';
 
 import {describe, sameScreen, shows, typeBoth, waitFor, WebSession} from './browser.mjs';
@@ -39,7 +40,7 @@ export async function lockstep(native, web, steps) {
             assert.match(both[1].rows[24], step.bottomRow.page, `${what}: the page's bottom row`);
         }
         if (step.check) {
-            step.check(both[1]);
+            await step.check(both[1], web);
         }
         await typeBoth([native, web], step.keys ?? '');
     }

@@ -1,6 +1,6 @@
 // What the page itself promises beyond the dialogue: it keeps to its content policy, which is
-// in force; the screen's text is in the page (the DOM renderer), read out to screen readers
-// (xterm.js's accessibility tree), and the date in a report is the browser's local date.
+// in force; the screen's text is in the page (the DOM renderer) and in the text view for screen
+// readers, and the date in a report is the browser's local date.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
@@ -55,14 +55,14 @@ eachEngine((shared) => {
             }
         });
 
-    test('the main menu\'s text is in the page and in the screen reader\'s tree', async () => {
+    test('the main menu\'s text is in the page and in its text view', async () => {
         const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
         try {
             await web.press('Enter');
             assert.ok(await waitFor(() => web.screen(), shows(menuPrompt)));
             const texts = await waitFor(
                 () => web.page.evaluate(
-                    () => ['.xterm-rows', '.xterm-accessibility-tree'].map(
+                    () => ['.xterm-rows', '#screen-text'].map(
                         (selector) => document.querySelector(selector)?.textContent ?? '')),
                 (found) => found.every((text) => text.includes('KORVA -- MAIN MENU')));
             assert.ok(texts, 'the menu is not in the page\'s text');

@@ -51,7 +51,9 @@ std::string usage_text(const ProgramFacts& facts) {
         "  Ctrl-Z     the end-of-input key; when no more input can come (the end of\n"
         "             a piped input, a closed terminal) the program ends cleanly\n"
         "  Ctrl-C     ends the program at once; the terminal is left as it was found\n"
-        "  Ctrl-L     draws the whole screen again\n");
+        "  Ctrl-L     draws the whole screen again\n"
+        "  PgUp, PgDn at the pause after a report on the screen, page back through it\n"
+        "             (Up, Down, Home and End too); Enter goes on\n");
     text.append("\nFiles:\n").append(facts.files);
     text.append(
         "\nEnvironment:\n"
@@ -59,7 +61,8 @@ std::string usage_text(const ProgramFacts& facts) {
     text.append(facts.environment);
     text.append(
         "  LANG       the locale (LC_ALL and LC_CTYPE before it); UTF-8 gets box frames\n"
-        "  PATH       searched for lp, which sends the reports to the default printer\n");
+        "  PATH       searched for lp, which sends the reports to the default printer\n"
+        "  TMPDIR     where a report on the screen is kept, unnamed, to be read back (else /tmp)\n");
     text.append(
         "\nOptions:\n"
         "  -h, --help  show this text and exit\n"

@@ -62,7 +62,7 @@ std::string usage_text(const ProgramFacts& facts) {
     text.append(
         "  LANG       the locale (LC_ALL and LC_CTYPE before it); UTF-8 gets box frames\n"
         "  PATH       searched for lp, which sends the reports to the default printer\n"
-        "  TMPDIR     where a report on the screen is kept, unnamed, to be read back (else /tmp)\n");
+        "  TMPDIR     holds a screen report, unnamed, to page back through (else /tmp)\n");
     text.append(
         "\nOptions:\n"
         "  -h, --help  show this text and exit\n"

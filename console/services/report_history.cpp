@@ -73,8 +73,8 @@ void ReportHistory::note_line_start(std::uint64_t offset) {
 }
 
 void ReportHistory::append(std::string_view text) {
-    if (cut_short_ || text.empty()) {
-        return;
+    if (starts_.empty() || cut_short_ || text.empty()) {
+        return;  // not started, or no room
     }
     const char* at = text.data();
     const char* end = at + text.size();
@@ -96,6 +96,14 @@ void ReportHistory::append(std::string_view text) {
             return;
         }
     }
+}
+
+void ReportHistory::append_line(std::string_view text) {
+    if (open_line_) {
+        append("\n");
+    }
+    append(text);
+    append("\n");
 }
 
 bool ReportHistory::flush() {

@@ -30,8 +30,11 @@ class ReportHistory {
     void start();
     // Forgets the report and gives its file back.
     void clear();
-    // Text as the report writes it on the screen.
+    // Text as the report writes it on the screen; nothing before start() or after clear().
     void append(std::string_view text);
+    // A line the program tells the user on a row of its own while the report is kept (why it
+    // is on the screen, say): a line left open is ended first, as the screen starts a new row.
+    void append_line(std::string_view text);
 
     bool empty() const { return line_count() == 0; }
     std::size_t line_count() const;

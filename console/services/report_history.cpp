@@ -46,6 +46,9 @@ void ReportHistory::clear() {
         ::close(fd_);
         fd_ = -1;
     }
+    in_memory_ = false;
+    memory_.clear();
+    memory_.shrink_to_fit();
     pending_.clear();
     pending_.shrink_to_fit();
     size_ = kept_ = 0;
@@ -60,7 +63,8 @@ void ReportHistory::start() {
     clear();
     starts_.push_back(0);
     fd_ = open_unnamed_file();
-    cut_short_ = fd_ < 0;
+    in_memory_ = fd_ < 0 && memory_room_ > 0;
+    cut_short_ = fd_ < 0 && !in_memory_;
     if (!cut_short_) {
         pending_.reserve(piece);
     }
@@ -106,10 +110,26 @@ void ReportHistory::append_line(std::string_view text) {
     append("\n");
 }
 
-bool ReportHistory::flush() {
+std::size_t ReportHistory::store(std::string_view text) {
+    if (in_memory_) {
+        const auto room =
+            static_cast<std::size_t>(memory_room_ - std::min<std::uint64_t>(kept_, memory_room_));
+        std::size_t taken = 0;
+        while (taken < std::min(text.size(), room)) {
+            if (memory_.empty() || memory_.back().size() == piece) {
+                memory_.emplace_back().reserve(piece);
+            }
+            std::string& last = memory_.back();
+            const std::size_t take =
+                std::min({text.size() - taken, piece - last.size(), room - taken});
+            last.append(text.substr(taken, take));
+            taken += take;
+        }
+        return taken;
+    }
     std::size_t written = 0;
-    while (written < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -118,6 +138,11 @@ bool ReportHistory::flush() {
         }
         written += static_cast<std::size_t>(n);
     }
+    return written;
+}
+
+bool ReportHistory::flush() {
+    const std::size_t written = store(pending_);
     kept_ += written;
     if (written == pending_.size()) {
         if (!pending_.empty()) {
@@ -146,6 +171,18 @@ std::size_t ReportHistory::line_count() const {
 }
 
 bool ReportHistory::read_at(std::uint64_t offset, char* into, std::size_t length) {
+    if (in_memory_) {
+        while (length > 0) {
+            const std::string& from = memory_[static_cast<std::size_t>(offset / piece)];
+            const auto at = static_cast<std::size_t>(offset % piece);
+            const std::size_t take = std::min(length, from.size() - at);
+            std::memcpy(into, from.data() + at, take);
+            into += take;
+            length -= take;
+            offset += take;
+        }
+        return true;
+    }
     while (length > 0) {
         const ssize_t n = ::pread(fd_, into, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) {

@@ -19,6 +19,9 @@ constexpr std::size_t piece = 64 * 1024;
 // A file no other program can find: made in TMPDIR (or /tmp) and removed from it at once, so
 // that it goes when its descriptor is closed, whatever ends the program.
 int open_unnamed_file() {
+#ifdef __EMSCRIPTEN__
+    return -1;  // the page is built without a file system: there is none to ask
+#else
     const char* folder = std::getenv("TMPDIR");
     std::string name = (folder != nullptr && *folder != '\0') ? folder : "/tmp";
     name += "/korva-report-XXXXXX";
@@ -29,6 +32,7 @@ int open_unnamed_file() {
     ::unlink(name.c_str());
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);  // not handed to lp
     return fd;
+#endif
 }
 
 std::size_t count_line_feeds(std::string_view text) {

@@ -170,6 +170,40 @@ TEST(ReadBack, AReportKeptOnlyInPartSaysSoOnOneRow) {
     EXPECT_EQ(row_utf8(r.host.screens[1], 0), "HEADING");
 }
 
+// The input ends, or Ctrl-C ends the program, while a page of the read-back is on the screen:
+// the screen left behind is the pause's.
+TEST(ReadBack, TheProgramEndedWhileReadingBackLeavesThePausesScreen) {
+    for (const std::string& last_key : {std::string(), std::string("\x03")}) {
+        SCOPED_TRACE(last_key.empty() ? "end of input" : "Ctrl-C");
+        ScriptedHost host(page_up + home + last_key);
+        host.keep_screens = true;
+        Console console(host);
+        OutputChannel channel = console.open_channel("con:");
+        for (int n = 1; n <= 100; ++n) {
+            console.channel_printf(channel, "%s\n", row_text(n).c_str());
+        }
+        console.close_channel(channel);
+        console.console_write("\n\tPRESS RETURN");
+        console.offer_read_back();
+        char answer = 0;
+        bool ended = false;
+        try {
+            (void)console.console_scan("%c", &answer);
+        } catch (const InputEnded&) {
+            ended = true;
+        } catch (const Interrupted&) {
+            ended = true;
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_EQ(host.screens.size(), 3u);
+        EXPECT_EQ(row_utf8(host.screens[2], 0), row_shown(1));  // the read-back was on
+        for (int row = 0; row < screen_rows; ++row) {
+            EXPECT_EQ(row_utf8(console.screen(), row), row_utf8(host.screens[0], row)) << row;
+        }
+        EXPECT_TRUE(console.screen().cursor_visible);
+    }
+}
+
 TEST(ReadBack, PagingKeysDoNothingAwayFromTheReportsPause) {
     ScriptedHost host(page_up + home + "7\r" + page_up + "\r");
     host.keep_screens = true;

@@ -80,6 +80,7 @@ build-bench:
 # Speed and memory figures of the long reports (see bench/run.sh); prints, asserts nothing.
 bench: build-bench web
 	bench/run.sh build-bench
+	bench/read_back.sh build-bench
 	node web/bench/download.mjs build-bench/screen/korvascr
 	node web/bench/page.mjs
 	node web/bench/engines.mjs

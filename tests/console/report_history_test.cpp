@@ -120,30 +120,50 @@ TEST(ReportHistory, AFullDiskKeepsTheLinesWrittenBeforeIt) {
     EXPECT_EQ(h.lines(0, 1), (Lines{row(0)}));
 }
 
-}  // namespace
-}  // namespace korva::console
-
-namespace korva::console {
-namespace {
-
-// Where there is no disk (the page), the text is kept in memory up to a bound, and past it the
-// start of the report stays readable, as on a full disk.
-TEST(ReportHistory, InMemoryKeepsTheStartOfTheReportUpToItsBound) {
-    ReportHistory h(ReportHistory::Keeping::memory);
-    h.start();
-    const std::string line(99, 'x');  // 100 bytes with its line feed
-    const std::size_t lines = ReportHistory::memory_bound / 100 + 5000;
-    for (std::size_t n = 0; n < lines; ++n) {
-        h.append(line + "\n");
+// Where no temporary file can be made (the page has no file system), the text is kept in
+// memory, every page of it found as from the file, up to the room it is given.
+TEST(ReportHistory, WithoutATemporaryFileTheTextIsKeptInMemoryUpToItsRoom) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TMPDIR", "/nonexistent/korva-no-folder", 1);
+    constexpr std::size_t rows = 20000;
+    std::string text;
+    for (std::size_t n = 0; n < rows; ++n) {
+        text += row(n) + "\r\n";
     }
-    EXPECT_TRUE(h.cut_short());
-    // Every whole line within the bound, and the part of the next one that fits.
-    EXPECT_EQ(h.line_count(), ReportHistory::memory_bound / 100 + 1);
-    EXPECT_EQ(h.lines(0, 1), std::vector<std::string>{line});
-    const std::vector<std::string> end = h.lines(h.line_count() - 2, 5);
-    ASSERT_EQ(end.size(), 2u);
-    EXPECT_EQ(end[0], line);
-    EXPECT_EQ(end[1], line.substr(0, ReportHistory::memory_bound % 100));
+    const struct {
+        std::size_t room;
+        bool whole;
+    } cases[] = {{4 * 1024 * 1024, true}, {200000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        ReportHistory h(c.room);
+        h.start();
+        for (std::size_t at = 0; at < text.size(); at += 997) {
+            h.append(std::string_view(text).substr(at, 997));
+        }
+        EXPECT_EQ(h.cut_short(), !c.whole);
+        const std::size_t count = h.line_count();
+        if (c.whole) {
+            ASSERT_EQ(count, rows);
+        } else {
+            // What the room held: every line but the last whole, the last the start of one.
+            EXPECT_GT(count, 1000u);
+            EXPECT_LT(count, rows);
+            const Lines tail = h.lines(count - 1, 2);
+            ASSERT_EQ(tail.size(), 1u);
+            EXPECT_EQ(row(count - 1).rfind(tail[0], 0), 0u) << tail[0];
+        }
+        for (std::size_t first :
+             {std::size_t{0}, ReportHistory::line_stride + 3, std::size_t{2700}, count - 25}) {
+            const Lines page = h.lines(first, 24);
+            ASSERT_EQ(page.size(), 24u) << first;
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                ASSERT_EQ(page[i], row(first + i)) << "line " << first + i;
+            }
+        }
+    }
+    old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
 }
 
 }  // namespace

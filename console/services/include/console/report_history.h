@@ -4,6 +4,10 @@
 // ends) and only every line_stride-th line start is remembered, so the memory it takes stays
 // small however long the report was, and a page is found with one short read.
 //
+// Where no temporary file can be made and there is room in memory for the text (the page, which
+// has no file system), it is kept in memory instead, in pieces, up to `memory_room` bytes; the
+// rest is then not kept, as with a full disk.
+//
 // Lines are what the report wrote between line feeds, with a CR before the line feed dropped; a
 // last line without its line feed counts too. When the file cannot be made or written (a full
 // disk), what was kept before stays readable and cut_short() says that the rest was not kept.
@@ -20,20 +24,14 @@ namespace korva::console {
 class ReportHistory {
   public:
     static constexpr std::size_t line_stride = 256;
-
-    // Where the text is kept. The page has no disk: its files are held in memory, where
-    // growing one copies it again and again, so slowly that a long report would stall; there
-    // the text is kept in pieces of its own, up to memory_bound bytes (what a browser tab can
-    // spare), and past that the start of the report is kept, as on a full disk.
-    enum class Keeping { temporary_file, memory };
 #ifdef __EMSCRIPTEN__
-    static constexpr Keeping usual_keeping = Keeping::memory;
+    static constexpr std::size_t default_memory_room = 64 * 1024 * 1024;
 #else
-    static constexpr Keeping usual_keeping = Keeping::temporary_file;
+    static constexpr std::size_t default_memory_room = 0;  // the temporary file, or nothing
 #endif
-    static constexpr std::uint64_t memory_bound = 48 * 1024 * 1024;
 
-    explicit ReportHistory(Keeping keeping = usual_keeping) : keeping_(keeping) {}
+    explicit ReportHistory(std::size_t memory_room = default_memory_room)
+        : memory_room_(memory_room) {}
     ReportHistory(const ReportHistory&) = delete;
     ReportHistory& operator=(const ReportHistory&) = delete;
     ~ReportHistory();
@@ -42,8 +40,11 @@ class ReportHistory {
     void start();
     // Forgets the report and gives its file back.
     void clear();
-    // Text as the report writes it on the screen.
+    // Text as the report writes it on the screen; nothing before start() or after clear().
     void append(std::string_view text);
+    // A line the program tells the user on a row of its own while the report is kept (why it
+    // is on the screen, say): a line left open is ended first, as the screen starts a new row.
+    void append_line(std::string_view text);
 
     bool empty() const {
         return line_count() == 0;
@@ -58,13 +59,15 @@ class ReportHistory {
 
   private:
     bool flush();
-    std::size_t store_pending();
     bool read_at(std::uint64_t offset, char* into, std::size_t length);
     void note_line_start(std::uint64_t offset);
 
-    Keeping keeping_;
+    std::size_t store(std::string_view text);  // into the file or memory: how much went in
+
+    std::size_t memory_room_;
     int fd_ = -1;
-    std::vector<std::string> memory_;  // the text itself, where there is no disk (the page)
+    bool in_memory_ = false;
+    std::vector<std::string> memory_;  // pieces of `piece` bytes, the last one filling
     std::string pending_;              // appended, not yet in the file
     std::uint64_t size_ = 0;           // bytes in the file and pending
     std::uint64_t kept_ = 0;           // bytes the file holds

@@ -34,19 +34,27 @@ void append_parameter(std::string& out, bool& first, int parameter) {
     first = false;
 }
 
-// The SGR parameters of one colour pair after another. Light grey on black, the PC's ordinary
-// text, is the terminal's own pair (a reset); every other attribute is a pair of explicit
-// colours, so only the half that changed between two such attributes needs sending.
-void append_attribute_change(std::string& out, std::uint8_t from, std::uint8_t to,
-                             Colours colours) {
+// The attribute state of the terminal before a frame's first cell and after its last: its own
+// colours, not any PC attribute.
+constexpr int terminal_colours = -1;
+
+// The SGR parameters of one colour state after another. Light grey on black, the PC's ordinary
+// text, is the terminal's own pair (a reset) unless the facts say every cell is painted; every
+// other attribute is a pair of explicit colours, so only the half that changed between two
+// such attributes needs sending.
+void append_attribute_change(std::string& out, int from, int to, const TerminalFacts& facts) {
+    const Colours colours = facts.colours;
     if (from == to || colours == Colours::none) {
         return;
     }
-    if (to == default_attribute) {
-        out += escape::reset_attributes;
+    if (to == terminal_colours || (to == default_attribute && !facts.paints_background)) {
+        if (from != terminal_colours && (from != default_attribute || facts.paints_background)) {
+            out += escape::reset_attributes;
+        }
         return;
     }
-    const bool from_default = from == default_attribute;
+    const bool from_default =
+        from == terminal_colours || (from == default_attribute && !facts.paints_background);
     const int from_fg = from & 0x0F;
     const int to_fg = to & 0x0F;
     const int from_bg = from >> 4;
@@ -185,18 +193,24 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         at = clamped_cursor(*front);
     }
 
-    std::uint8_t attribute = default_attribute;
+    // After an erase the terminal shows its own background, which a screen that paints every
+    // cell must cover: every cell is drawn, blanks included.
+    const bool draw_all =
+        front == &blank_grid && facts.paints_background && facts.colours != Colours::none;
+    int attribute = terminal_colours;
     for (int row = 0; row < screen_rows; ++row) {
         int first = 0;
-        while (first < screen_columns && front->at(row, first) == back.at(row, first)) {
-            ++first;
-        }
-        if (first == screen_columns) {
-            continue;
-        }
         int last = screen_columns - 1;
-        while (front->at(row, last) == back.at(row, last)) {
-            --last;
+        if (!draw_all) {
+            while (first < screen_columns && front->at(row, first) == back.at(row, first)) {
+                ++first;
+            }
+            if (first == screen_columns) {
+                continue;
+            }
+            while (front->at(row, last) == back.at(row, last)) {
+                --last;
+            }
         }
         // Where a glyph in the bottom right corner would scroll the whole screen up, that one
         // cell is left as it is.
@@ -213,7 +227,7 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         append_move(out, at, {row, first});
         for (int column = first; column <= last; ++column) {
             const Cell& cell = back.at(row, column);
-            append_attribute_change(out, attribute, cell.attribute, facts.colours);
+            append_attribute_change(out, attribute, cell.attribute, facts);
             attribute = cell.attribute;
             append_glyph(out, cell.glyph, facts.charset);
         }
@@ -225,7 +239,7 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
             at.reset();
         }
     }
-    append_attribute_change(out, attribute, default_attribute, facts.colours);
+    append_attribute_change(out, attribute, terminal_colours, facts);
     append_move(out, at, clamped_cursor(back));
     if (facts.hides_cursor) {
         if (back.cursor_visible && !cursor_shown) {

@@ -239,6 +239,43 @@ TEST(Renderer, EveryColouredCellGetsItsOwnBackground) {
     }
 }
 
+// Screens designed in colours paint every cell, the ordinary light grey on black included, so
+// no cell shows the terminal's theme: after a full repaint, a cleared screen and any change,
+// every cell has both colours of its own.
+TEST(Renderer, PaintingEveryCellLeavesNoneInTheTerminalsColours) {
+    std::mt19937 random(2026);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    TerminalFacts facts;
+    facts.paints_background = true;
+    Grid front;
+    TerminalModel model;
+    model.play(render_frame(nullptr, front, facts));
+    for (int frame = 0; frame < 60; ++frame) {
+        Grid back = front;
+        if (pick(6) == 0) {
+            back.clear();
+            ++back.clear_count;
+        }
+        for (int e = pick(8); e > 0; --e) {
+            back.at(pick(screen_rows), pick(screen_columns)) =
+                Cell{'x', pick(2) == 0 ? default_attribute : std::uint8_t{0x1F}};
+        }
+        model.play(render_frame(&front, back, facts));
+        std::string why;
+        ASSERT_TRUE(model.shows(back, why)) << "frame " << frame << ": " << why;
+        for (int row = 0; row < screen_rows; ++row) {
+            for (int column = 0; column < screen_columns; ++column) {
+                ASSERT_TRUE(model.cells[row][column].explicit_pair)
+                    << "frame " << frame << " (" << row << ", " << column << ")";
+            }
+        }
+        front = back;
+    }
+    // Without colours, nothing is painted: as without the request.
+    facts.colours = Colours::none;
+    EXPECT_EQ(render_frame(nullptr, Grid{}, facts).find("\x1b[3"), std::string::npos);
+}
+
 TEST(Renderer, EightColourTerminalsGetBrightForegroundsAsBold) {
     TerminalFacts facts;
     facts.colours = Colours::eight;

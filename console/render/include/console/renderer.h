@@ -33,9 +33,12 @@
 //
 // Colours: the PC attribute's low nibble is the foreground, the high nibble the background.
 // Light grey on black, the PC's ordinary text, is drawn in the terminal's own colours so the
-// program keeps the look the user chose. Every other attribute is drawn as the pair it is, an
-// explicit foreground on an explicit background (black included), so that a screen looks the
-// same on a light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
+// program keeps the look the user chose, unless the facts ask for every cell to be painted
+// (paints_background: screens designed in colours, whose insides must not show the terminal's
+// theme between their frames); then it is an explicit pair too, and after an erase every cell
+// is drawn, blanks included. Every other attribute is drawn as the pair it is, an explicit
+// foreground on an explicit background (black included), so that a screen looks the same on a
+// light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
 // the terminal has sixteen colours. The PC's blink bit is taken as a bright background, as
 // with blinking switched off on a VGA adapter. A terminal without colours (or a user who set
 // NO_COLOR) gets no colour at all.
@@ -77,6 +80,8 @@ struct TerminalFacts {
     // absent, or the terminal holds the wrap back until the next glyph.
     bool corner_safe = true;
     bool alternate_screen = true;  // it keeps the shell's screen aside while the program runs
+    // Every cell goes out with its own colours, light grey on black too (see above).
+    bool paints_background = false;
 };
 
 // The bytes that turn the terminal from showing `front` into showing `back`. With no front

@@ -2,6 +2,7 @@
 // sequences it sends and the colour mapping.
 #include "console/renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -106,7 +107,7 @@ std::string relative_move(Position from, Position to) {
     std::string out;
     const int down = to.row - from.row;
     if (to.column == 0 && down == 1) {
-        // CR LF: the row below is never past row 24, so the line feed never scrolls.
+        // CR LF: the row below is never past the view's last, so the line feed never scrolls.
         return "\r\n";
     }
     if (to.column == 0 && from.column != 0) {
@@ -144,11 +145,13 @@ void append_move(std::string& out, std::optional<Position> from, Position to) {
     out += best;
 }
 
-Position clamped_cursor(const Grid& grid) {
+// The grid's cursor on the window, within the view.
+Position clamped_cursor(const Grid& grid, View view) {
     const auto clamp = [](int value, int limit) {
         return value < 0 ? 0 : (value >= limit ? limit - 1 : value);
     };
-    return {clamp(grid.cursor_row, screen_rows), clamp(grid.cursor_column, screen_columns)};
+    return {clamp(grid.cursor_row - view.top, view.rows),
+            clamp(grid.cursor_column, screen_columns)};
 }
 
 }  // namespace
@@ -169,7 +172,23 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
     return render_frame(front, back, facts);
 }
 
-std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts) {
+View view_following(View previous, const Grid& grid, int window_rows) {
+    if (window_rows >= screen_rows) {
+        return {};
+    }
+    View view{previous.top, window_rows};
+    const int row = grid.cursor_row < 0 ? 0 : std::min(grid.cursor_row, screen_rows - 1);
+    if (row < view.top) {
+        view.top = row;
+    } else if (row >= view.top + view.rows) {
+        view.top = row - view.rows + 1;
+    }
+    view.top = std::clamp(view.top, 0, screen_rows - view.rows);
+    return view;
+}
+
+std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts,
+                         View view) {
     static const Grid blank_grid = [] {
         Grid g;
         g.cursor_visible = false;
@@ -190,7 +209,7 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         at = Position{0, 0};
     } else {
         cursor_shown = front->cursor_visible;
-        at = clamped_cursor(*front);
+        at = clamped_cursor(*front, view);
     }
 
     // After an erase the terminal shows its own background, which a screen that paints every
@@ -198,7 +217,9 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
     const bool draw_all =
         front == &blank_grid && facts.paints_background && facts.colours != Colours::none;
     int attribute = terminal_colours;
-    for (int row = 0; row < screen_rows; ++row) {
+    // Grid row `row` is drawn on the window's row `row - view.top`.
+    for (int row = view.top; row < view.top + view.rows; ++row) {
+        const int on_window = row - view.top;
         int first = 0;
         int last = screen_columns - 1;
         if (!draw_all) {
@@ -214,7 +235,7 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         }
         // Where a glyph in the bottom right corner would scroll the whole screen up, that one
         // cell is left as it is.
-        if (!facts.corner_safe && row == screen_rows - 1 && last == screen_columns - 1) {
+        if (!facts.corner_safe && on_window == view.rows - 1 && last == screen_columns - 1) {
             if (first == last) {
                 continue;
             }
@@ -224,7 +245,7 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
             out += escape::hide_cursor;
             cursor_shown = false;
         }
-        append_move(out, at, {row, first});
+        append_move(out, at, {on_window, first});
         for (int column = first; column <= last; ++column) {
             const Cell& cell = back.at(row, column);
             append_attribute_change(out, attribute, cell.attribute, facts);
@@ -234,13 +255,13 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         // With autowrap off most terminals keep the cursor on column 79 after drawing there,
         // but not all agree; after the last column the position is taken as unknown.
         if (last + 1 < screen_columns) {
-            at = Position{row, last + 1};
+            at = Position{on_window, last + 1};
         } else {
             at.reset();
         }
     }
     append_attribute_change(out, attribute, terminal_colours, facts);
-    append_move(out, at, clamped_cursor(back));
+    append_move(out, at, clamped_cursor(back, view));
     if (facts.hides_cursor) {
         if (back.cursor_visible && !cursor_shown) {
             out += escape::show_cursor;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/writer.h"
 #include "tests/support/terminal_model.h"
 
 namespace korva::console {
@@ -274,6 +275,50 @@ TEST(Renderer, PaintingEveryCellLeavesNoneInTheTerminalsColours) {
     // Without colours, nothing is painted: as without the request.
     facts.colours = Colours::none;
     EXPECT_EQ(render_frame(nullptr, Grid{}, facts).find("\x1b[3"), std::string::npos);
+}
+
+// A window of 24 rows shows 24 of the screen's 25, those around the cursor: the row typed on is
+// always in view, and the view moves only when the cursor leaves it.
+TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
+    Grid grid;
+    Writer writer(grid);
+    for (int row = 0; row < screen_rows; ++row) {
+        writer.set_cursor(row, 0);
+        writer.write("row " + std::to_string(row));
+    }
+    const auto window_row = [](const TerminalModel& model, int row) {
+        std::string text;
+        for (int column = 0; column < 6; ++column) {
+            text += static_cast<char>(model.cells[row][column].ch);
+        }
+        return text;
+    };
+    const struct {
+        int cursor_row;
+        int window_rows;
+        View view;        // from the view of the case before
+        const char* top;  // the window's first row
+    } cases[] = {
+        {24, 24, {1, 24}, "row 1 "}, {12, 24, {1, 24}, "row 1 "}, {0, 24, {0, 24}, "row 0 "},
+        {23, 24, {0, 24}, "row 0 "}, {24, 25, {0, 25}, "row 0 "}, {24, 30, {0, 25}, "row 0 "},
+    };
+    View view{0, 24};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor_row);
+        grid.cursor_row = c.cursor_row;
+        grid.cursor_column = 5;
+        view = view_following(view, grid, c.window_rows);
+        EXPECT_EQ(view, c.view);
+        TerminalModel model;
+        model.play(render_frame(nullptr, grid, TerminalFacts{}, view));
+        EXPECT_EQ(window_row(model, 0), c.top);
+        EXPECT_EQ(window_row(model, model.row),
+                  ("row " + std::to_string(c.cursor_row) + " ").substr(0, 6));
+        EXPECT_EQ(model.row, c.cursor_row - view.top);
+        if (view.rows == 24) {
+            EXPECT_EQ(window_row(model, 24), "      ") << "nothing is drawn below the window";
+        }
+    }
 }
 
 TEST(Renderer, EightColourTerminalsGetBrightForegroundsAsBold) {

@@ -84,11 +84,27 @@ struct TerminalFacts {
     bool paints_background = false;
 };
 
-// The bytes that turn the terminal from showing `front` into showing `back`. With no front
-// (at start, after a resize or a resume, when what the terminal shows is unknown), or when the
-// program cleared the screen since `front`, the display is erased and everything is drawn.
-// Nothing at all comes out when front and back are equal.
-std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts);
+// The rows of the screen a window shows, `rows` of them from `top`, on the window's rows from
+// its first. A window of 80 x 24, the size many terminals start at, sees the 25-row screen
+// through a view that follows the cursor.
+struct View {
+    int top = 0;
+    int rows = screen_rows;
+    friend bool operator==(const View&, const View&) = default;
+};
+
+// The view of `grid` for a window of `window_rows` rows: the whole screen where it fits; else
+// `previous` moved only as far as it must to hold the cursor's row (the row being typed on,
+// the question waiting for its answer), so that the view does not jump with every line.
+View view_following(View previous, const Grid& grid, int window_rows);
+
+// The bytes that turn the terminal from showing `front` into showing `back`, both through
+// `view`. With no front (at start, after a resize or a resume, when what the terminal shows is
+// unknown, or when the view has moved), or when the program cleared the screen since `front`,
+// the display is erased and everything is drawn. Nothing at all comes out when front and back
+// are equal.
+std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts,
+                         View view = {});
 // The same for a terminal with every capability, glyphs in `charset`.
 std::string render_frame(const Grid* front, const Grid& back, Charset charset);
 

@@ -217,6 +217,26 @@ std::string cp437_to_utf8(std::string_view text) {
     return out;
 }
 
+std::string utf8_to_ascii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Utf8Step step = decode_utf8(text.substr(i));
+        i += step.length;
+        if (step.kind != Utf8Step::Kind::character) {
+            out += '?';
+        } else if (step.character < 0x80) {
+            out += static_cast<char>(step.character);
+        } else {
+            const auto code = unicode_to_cp437(step.character);
+            const char c = cp437_to_ascii(code ? *code : cp437_stand_in(step.character));
+            out += c >= 0x20 && c < 0x7F ? c : '?';
+        }
+    }
+    return out;
+}
+
 std::string utf8_to_cp437(std::string_view text) {
     std::string out;
     std::size_t i = 0;

@@ -35,6 +35,12 @@ TEST(Cp437Ascii, StandInsReadLikeTheGlyphs) {
     }
 }
 
+// A transcript for a locale without UTF-8: nothing beyond ASCII, and nothing taken for a control.
+TEST(Cp437Ascii, TranscriptTextStaysReadable) {
+    EXPECT_EQ(utf8_to_ascii("╔══╗\r\n║ Łódź é\t€\b ♪→ ║\n"), "+--+\r\n| Lodz e\t?\b ?> |\n");
+    EXPECT_EQ(utf8_to_ascii("a\xC3(\xE2\x95"), "a?(?");
+}
+
 // What code page 437 lacks reaches the screen and the reports as a letter a reader knows, never
 // as nothing; what it has stays itself, and a control's glyph never turns into the control.
 TEST(Cp437StandIn, KeepsEveryCharacterVisible) {
@@ -61,7 +67,9 @@ TEST(Cp437StandIn, KeepsEveryCharacterVisible) {
         EXPECT_EQ(got, c.cp437) << c.utf8;
     }
     // Text from other programs (what lp says) takes the same stand-ins.
-    EXPECT_EQ(utf8_to_cp437("Łódź €"), "L\xA2" "dz ?");
+    EXPECT_EQ(utf8_to_cp437("Łódź €"),
+              "L\xA2"
+              "dz ?");
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ std::uint8_t cp437_stand_in(char32_t ch);
 
 // Code page 437 text as UTF-8, every byte shown as its glyph.
 std::string cp437_to_utf8(std::string_view text);
+// UTF-8 text as ASCII, for a transcript where the locale's character set is not UTF-8: ASCII
+// as it is (line ends, tabs and backspaces too), every other character as its stand-in, a
+// frame's ═ as -, é as e, Ł as L, '?' where there is none.
+std::string utf8_to_ascii(std::string_view text);
 // UTF-8 text as code page 437: characters it lacks become their stand-ins (cp437_stand_in),
 // each broken sequence '?'.
 std::string utf8_to_cp437(std::string_view text);

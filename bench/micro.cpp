@@ -6,8 +6,9 @@
 #include <cstdarg>
 #include <string>
 
+#include "console/exact_digits.h"
 #include "console/format.h"
-#include "console/money_format.h"
+#include "console/prepared_format.h"
 #include "console/report_buffer.h"
 #include "plain/loan/calc.h"
 

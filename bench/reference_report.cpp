@@ -4,7 +4,7 @@
 //   stdio      the C library's buffered formatted output (the default);
 //   to_chars   std::to_chars into a 64 KiB buffer handed to write();
 //   fmt        {fmt}'s compiled formats (FMT_COMPILE) into the same buffer;
-//   prepared   korva's PreparedFormat (console/money_format.h) into a console::ReportBuffer,
+//   prepared   korva's PreparedFormat (console/prepared_format.h) into a console::ReportBuffer,
 //              its whole 64 KiB pieces handed to write(), as korvascr's report channel does;
 //   floor      no formatting at all: the bytes of a file already written (FILE), read into
 //              memory and then written to OUT with 64 KiB write() calls; it prints the
@@ -43,7 +43,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
-#include "console/money_format.h"
+#include "console/prepared_format.h"
 #include "console/report_buffer.h"
 
 namespace {

@@ -22,12 +22,6 @@ std::string Grid::row_text(int row) const {
     return text;
 }
 
-std::string Grid::row_trimmed(int row) const {
-    std::string text = row_text(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 bool operator==(const Grid& a, const Grid& b) {
     if (a.cursor_row != b.cursor_row || a.cursor_column != b.cursor_column ||
         a.cursor_visible != b.cursor_visible) {

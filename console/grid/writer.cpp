@@ -1,4 +1,6 @@
-// Teletype output onto the grid, as the PC's BIOS did it.
+// Teletype output onto the grid: a report or a prompt is written as a stream of glyphs and a
+// few controls, and the screen scrolls under it, so the same text shows the same way whether
+// it came in one piece or a byte at a time.
 #include "console/writer.h"
 
 #include <algorithm>
@@ -48,9 +50,8 @@ void Writer::write(std::string_view bytes) {
             ++stop;
         }
         Cell* cell = &grid_.at(grid_.cursor_row, column);
-        const std::uint8_t attribute = attribute_;
         for (const char* glyph = p; glyph != stop; ++glyph) {
-            *cell++ = Cell{static_cast<std::uint8_t>(*glyph), attribute};
+            *cell++ = Cell{static_cast<std::uint8_t>(*glyph), default_attribute};
         }
         grid_.cursor_column = column + static_cast<int>(stop - p);
         p = stop;
@@ -100,7 +101,7 @@ void Writer::backspace() {
     }
 }
 
-// The PC console expands a tab into blanks up to the next multiple of 8.
+// A tab is blanks up to the next multiple of 8, so tabbed columns line up on the screen.
 void Writer::tab() {
     do {
         glyph(' ');
@@ -108,7 +109,7 @@ void Writer::tab() {
 }
 
 void Writer::glyph(std::uint8_t code) {
-    grid_.at(grid_.cursor_row, grid_.cursor_column) = Cell{code, attribute_};
+    grid_.at(grid_.cursor_row, grid_.cursor_column) = Cell{code, default_attribute};
     if (++grid_.cursor_column == screen_columns) {
         carriage_return();
         line_feed();

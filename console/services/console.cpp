@@ -1,8 +1,8 @@
 // The console services on a Host. Output goes through the named-screen driver to the writer,
 // and, when the host has no screen to show (output is no terminal), also into a plain UTF-8
 // transcript. Input is line based with a pending rest: what one console_scan leaves of a typed
-// line is what the next one reads, as on the PC, where scanf read from the keyboard's line
-// buffer and left the rest of the line in it.
+// line is what the next one reads, so that answers typed ahead on one line ("1 2") serve the
+// prompts that follow.
 //
 // The transcript is what a person would have read on the screen, in the order it was written:
 // glyphs as UTF-8, "\n" as a line end, tab and backspace kept, carriage returns dropped; a move
@@ -183,13 +183,13 @@ int Console::read_host_key() {
     return host_.read_key(grid_);
 }
 
-// A fresh key from the keyboard, as the PC read it: a pending rest of a typed line is neither
-// used nor dropped, and stays for the next console_scan.
+// A fresh key from the keyboard, echoed where it acts: a pending rest of a typed line is
+// neither used nor dropped, and stays for the next console_scan.
 int Console::read_key_echo() {
     const int key = read_host_key();
     switch (key) {
         case key::end_of_input:
-            return -1;
+            break;  // nothing to show
         case key::enter:
             writer_.carriage_return();
             break;

@@ -1,13 +1,14 @@
-// printf for console and report output, for the conversions the programs use: %d, %u and %x
-// (with h, l, ll and z), %c, %s, %f and %%, with the flags '-' and '0', widths and precisions
-// written or taken from an argument ('*'). Integers come from to_chars; the digits of a "%f"
-// come from format_fixed (money_format.h), which works on the exact binary value with integer
-// arithmetic and rounds a value exactly halfway between two printed results away from zero, as
-// the PC's library did (the C library rounds such a tie to even). Everything else, the sign of
-// a negative value that rounds to zero and the widening of a long field included, is as printf.
+// printf for console and report output. The directive is read by the grammar it shares with
+// the prepared formats (printf_directive.h); integers come from to_chars, and the digits of a
+// "%f" from format_fixed (exact_digits.h), which works on the exact binary value with integer
+// arithmetic. A value exactly halfway between two printed results is rounded away from zero,
+// where the C library would round the tie to even: a schedule's cents then come out the same
+// whichever way the figure was reached. Everything else, the sign of a negative value that
+// rounds to zero and the widening of a long field included, is as printf.
 #include "console/format.h"
 
-#include "console/money_format.h"
+#include "console/exact_digits.h"
+#include "console/printf_directive.h"
 
 #include <algorithm>
 #include <array>
@@ -24,12 +25,9 @@
 namespace korva::console {
 namespace {
 
-// Widths and precisions beyond these are not worth a terminal's screen or a report's line.
-constexpr int max_width = 100000;
+using printf_grammar::Length;
 
-enum class Length { none, h, l, ll, z };
-
-// The flags, width and precision of one conversion.
+// The flags, width and precision of one conversion, its '*' taken from the arguments.
 struct Field {
     bool left = false;  // '-'
     bool zero = false;  // '0'
@@ -125,66 +123,30 @@ void append_text(std::string& out, const Field& field, const char* text) {
     append_field(out, field, {}, std::string_view(text, length), false);
 }
 
-// A width or precision written in the format, held to the bound.
-int written_number(const char*& p) {
-    int value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = std::min(value * 10 + (*p++ - '0'), max_width);
-    }
-    return value;
-}
-
-// Reads %[flags][width][.precision][length] after the '%'.
-Field read_field(const char*& p, va_list& ap, Length& length) {
-    Field field;
-    for (;; ++p) {
-        if (*p == '-') {
-            field.left = true;
-        } else if (*p == '0') {
-            field.zero = true;
-        } else {
-            break;
-        }
-    }
-    if (*p == '*') {
+// The field of a directive, a width or precision from an argument read as printf reads it:
+// a negative width is the '-' flag, a negative precision is none, and both are held to the
+// bound of a written one.
+Field field_of(const printf_grammar::Directive& directive, va_list& ap) {
+    constexpr int bound = printf_grammar::max_written_number;
+    Field field{directive.left, directive.zero, directive.width, directive.precision};
+    if (directive.width_from_argument) {
         const int width = va_arg(ap, int);
-        if (width < 0) {  // a negative width is the '-' flag
+        if (width < 0) {
             field.left = true;
         }
-        field.width = width == INT_MIN ? max_width : std::min(std::abs(width), max_width);
-        ++p;
-    } else {
-        field.width = written_number(p);
+        field.width = width == INT_MIN ? bound : std::min(std::abs(width), bound);
     }
-    if (*p == '.') {
-        ++p;
-        if (*p == '*') {
-            // Negative: as if none was given. Held to the same bound as a written one.
-            field.precision = std::min(va_arg(ap, int), max_width);
-            ++p;
-        } else {
-            field.precision = written_number(p);
-        }
-        if (field.precision < 0) {
-            field.precision = -1;
-        }
-    }
-    length = Length::none;
-    if (*p == 'h') {
-        length = Length::h;
-        ++p;
-    } else if (*p == 'l') {
-        length = p[1] == 'l' ? Length::ll : Length::l;
-        p += length == Length::ll ? 2 : 1;
-    } else if (*p == 'z') {
-        length = Length::z;
-        ++p;
+    if (directive.precision_from_argument) {
+        field.precision = std::max(std::min(va_arg(ap, int), bound), -1);
     }
     return field;
 }
 
 void append_signed(std::string& out, const Field& field, Length length, va_list& ap) {
     switch (length) {
+        case Length::hh:
+            append_integer(out, field, static_cast<signed char>(va_arg(ap, int)), 10);
+            break;
         case Length::h:
             append_integer(out, field, static_cast<short>(va_arg(ap, int)), 10);
             break;
@@ -194,8 +156,14 @@ void append_signed(std::string& out, const Field& field, Length length, va_list&
         case Length::ll:
             append_integer(out, field, va_arg(ap, long long), 10);
             break;
+        case Length::j:
+            append_integer(out, field, va_arg(ap, std::intmax_t), 10);
+            break;
         case Length::z:
             append_integer(out, field, va_arg(ap, std::make_signed_t<std::size_t>), 10);
+            break;
+        case Length::t:
+            append_integer(out, field, va_arg(ap, std::ptrdiff_t), 10);
             break;
         default:
             append_integer(out, field, va_arg(ap, int), 10);
@@ -205,6 +173,9 @@ void append_signed(std::string& out, const Field& field, Length length, va_list&
 
 void append_unsigned(std::string& out, const Field& field, Length length, va_list& ap, int base) {
     switch (length) {
+        case Length::hh:
+            append_integer(out, field, static_cast<unsigned char>(va_arg(ap, unsigned)), base);
+            break;
         case Length::h:
             append_integer(out, field, static_cast<unsigned short>(va_arg(ap, unsigned)), base);
             break;
@@ -214,8 +185,14 @@ void append_unsigned(std::string& out, const Field& field, Length length, va_lis
         case Length::ll:
             append_integer(out, field, va_arg(ap, unsigned long long), base);
             break;
+        case Length::j:
+            append_integer(out, field, va_arg(ap, std::uintmax_t), base);
+            break;
         case Length::z:
             append_integer(out, field, va_arg(ap, std::size_t), base);
+            break;
+        case Length::t:
+            append_integer(out, field, va_arg(ap, std::make_unsigned_t<std::ptrdiff_t>), base);
             break;
         default:
             append_integer(out, field, va_arg(ap, unsigned), base);
@@ -233,23 +210,23 @@ void append_vprintf(std::string& out, const char* format, va_list args,
                     std::vector<TextSpan>* from_arguments) {
     va_list ap;
     va_copy(ap, args);
-    const char* p = format;
-    while (*p != '\0') {
-        if (*p != '%') {
-            const char* next = std::strchr(p, '%');
-            const std::size_t count = next ? static_cast<std::size_t>(next - p) : std::strlen(p);
-            out.append(p, count);
-            p += count;
+    const std::string_view text(format);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != '%') {
+            const std::size_t next = std::min(text.find('%', at), text.size());
+            out.append(text.substr(at, next - at));
+            at = next;
             continue;
         }
-        const char* const directive = p++;
-        Length length = Length::none;
-        const Field field = read_field(p, ap, length);
-        const char conversion = *p;
+        const std::size_t directive_start = at++;
+        const printf_grammar::Directive directive = printf_grammar::read_directive(text, at);
+        const Field field = field_of(directive, ap);
+        const Length length = directive.length;
+        const char conversion = directive.conversion;
         if (conversion == '\0') {
             break;  // a format ending inside a conversion: nothing more to show
         }
-        ++p;
         const std::size_t start = out.size();
         switch (conversion) {
             case '%':
@@ -284,7 +261,7 @@ void append_vprintf(std::string& out, const char* format, va_list args,
                 break;
             default:
                 // No conversion the programs use: shown as written, its argument left alone.
-                out.append(directive, static_cast<std::size_t>(p - directive));
+                out.append(text.substr(directive_start, at - directive_start));
                 break;
         }
     }

@@ -9,8 +9,8 @@
 //   ESC ESC, ESC CR     the ESC is the escape key on its own, and what follows it is read
 //   ESC LF              as usual (an Escape and an Enter typed ahead together are both kept)
 //   ESC [ M b x y       a mouse report (X10 form, three bytes of any value): dropped
-//   ESC x               an Alt combination: dropped with its character, for the PC program
-//                       had no such keys
+//   ESC x               an Alt combination: dropped with its character, for no prompt
+//                       takes such a key
 //   ESC, then timeout() the escape key (27)
 // A character becomes its code page 437 code, or the visible stand-in code page 437 has for it
 // (a base letter, '?'), so that nothing typed is lost without a trace; a combining mark is

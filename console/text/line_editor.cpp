@@ -1,8 +1,8 @@
-// The line editor behind console_scan, as the PC's buffered keyboard input behaved: typed
-// characters are echoed and kept, backspace takes back the last one, Ctrl-U the whole line and
-// Ctrl-W the last word (with the blanks after it), as in a shell; Enter ends the line and the
-// end-of-input key abandons it. Control keys other than tab are not text: they are neither
-// kept nor echoed, so a stray key cannot put a control code into a typed answer.
+// The line editor behind console_scan: typed characters are echoed and kept, backspace takes
+// back the last one, Ctrl-U the whole line and Ctrl-W the last word (with the blanks after it),
+// as in a shell; Enter ends the line and the end-of-input key abandons it. Control keys other
+// than tab are not text: they are neither kept nor echoed, so a stray key cannot put a control
+// code into a typed answer.
 #include "console/line_editor.h"
 
 namespace korva::console {

@@ -1,9 +1,9 @@
-// The formatted read on one typed line. It takes what the PC's scanf took from a line: a
-// character as it is, or a number made of a sign, digits, a point and an exponent, and it stops
-// at the first character that cannot continue the field. Nothing is read past the line, so a
+// The formatted read on one typed line. It takes what scanf takes from a line: a character as
+// it is, or a number made of a sign, digits, a point and an exponent, and it stops at the
+// first character that cannot continue the field. Nothing is read past the line, so a
 // field that meets the end of the line simply ends the scan.
 //
-// Choices the PC left open, made so that no typed text can do harm:
+// Choices scanf leaves to the library, made so that no typed text can do harm:
 //   - A number never reads "inf", "nan" or hex; an 'e' is part of a number only with digits
 //     after it (and its sign), so "1e" reads 1 and leaves "e" pending.
 //   - A float too large for 32 bits is held at the largest float of its sign; one too small is

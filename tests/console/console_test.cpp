@@ -106,7 +106,7 @@ TEST_F(ConsoleTest, ReadKeyEchoesEachKeyWhereItActs) {
         int key;
         int column;
     };
-    const Step steps[] = {{'a', 11}, {'b', 12}, {8, 11}, {9, 16}, {'Z', 17}, {-1, 17}, {13, 0}};
+    const Step steps[] = {{'a', 11}, {'b', 12}, {8, 11}, {9, 16}, {'Z', 17}, {26, 17}, {13, 0}};
     for (const Step& step : steps) {
         EXPECT_EQ(console.read_key_echo(), step.key);
         EXPECT_EQ(console.screen().cursor_row, 5);

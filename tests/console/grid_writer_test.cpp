@@ -80,7 +80,8 @@ TEST_F(WriterTest, ClearToEndOfLineKeepsTheCursor) {
 
 // A run of text handed to the writer whole leaves the screen exactly as the same bytes put one
 // at a time: runs that end at a control, at the row's end or at the text's end, wraps, scrolls
-// and an attribute set in between.
+// and cells painted in other colours in between, which a glyph written over takes back to the
+// default attribute.
 TEST_F(WriterTest, ARunWrittenWholeIsTheSameAsItsBytesOneByOne) {
     std::uint32_t seed = 12345;
     const auto next = [&seed] {
@@ -102,16 +103,29 @@ TEST_F(WriterTest, ARunWrittenWholeIsTheSameAsItsBytesOneByOne) {
         }
         const int row = round % 2 == 1 ? screen_rows - 1 : static_cast<int>(next() % screen_rows);
         const int column = static_cast<int>(next() % screen_columns);
-        const auto attribute = static_cast<std::uint8_t>(next() % 256);
+        const Cell painted{static_cast<std::uint8_t>('A' + next() % 26),
+                           static_cast<std::uint8_t>(next() % 256)};
+        const int painted_row = static_cast<int>(next() % screen_rows);
+        const int painted_column = static_cast<int>(next() % screen_columns);
         for (Writer* w : {&writer, &bytewise}) {
+            for (int k = 0; k < 40; ++k) {
+                w->paint(painted_row, (painted_column + k) % screen_columns, painted);
+            }
             w->set_cursor(row, column);
-            w->set_attribute(attribute);
         }
         writer.write(text);
         for (const char c : text) {
             bytewise.put(static_cast<std::uint8_t>(c));
         }
         ASSERT_TRUE(grid == one_by_one) << "round " << round;
+        // The glyph under the cursor's last write is in the default attribute.
+        if (!text.empty() && static_cast<unsigned char>(text.back()) > '\r') {
+            const int last_column = (grid.cursor_column + screen_columns - 1) % screen_columns;
+            const int last_row = grid.cursor_column == 0 ? grid.cursor_row - 1 : grid.cursor_row;
+            if (last_row >= 0) {
+                ASSERT_EQ(grid.at(last_row, last_column).attribute, default_attribute);
+            }
+        }
         ASSERT_EQ(grid.cursor_row, one_by_one.cursor_row);
         ASSERT_EQ(grid.cursor_column, one_by_one.cursor_column);
     }

@@ -7,7 +7,9 @@
 namespace korva::testing {
 
 std::string row_utf8(const console::Grid& grid, int row) {
-    return console::cp437_to_utf8(grid.row_trimmed(row));
+    std::string text = grid.row_text(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return console::cp437_to_utf8(text);
 }
 
 std::vector<std::string> screen_utf8(const console::Grid& grid) {

@@ -18,11 +18,10 @@ namespace korva::dialogue {
 
 using console::Console;
 
-// The keys a name is read with (read_key_echo), by name. The end-of-input key (Ctrl-Z) comes
-// back from read_key_echo as -1.
+// The keys a name is read with (read_key_echo), by name.
 constexpr int enter_key = console::key::enter;
 constexpr int backspace_key = console::key::backspace;
-constexpr int end_of_input_key = -1;
+constexpr int end_of_input_key = console::key::end_of_input;
 
 // A character no name may end in: the controls below blank, and DEL.
 inline bool is_control(unsigned char ch) {

@@ -1,4 +1,4 @@
-// The PC text screen as plain data: 80 columns by 25 rows of cells, each a code page 437
+// The text screen as plain data: 80 columns by 25 rows of cells, each a code page 437
 // character and a colour attribute, plus the cursor and whether it shows. Rows are kept in a
 // ring so that scrolling the screen up one row costs the same however much has scrolled before.
 // Only the writer changes a grid; the renderer and the tests read it.
@@ -13,7 +13,8 @@ namespace korva::console {
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
 
-// PC attribute byte: low nibble foreground, high nibble background (0x07: light grey on black).
+// A colour attribute byte: low nibble foreground, high nibble background (0x07: light grey on
+// black).
 constexpr std::uint8_t default_attribute = 0x07;
 
 struct Cell {
@@ -35,9 +36,8 @@ class Grid {
     // Blanks every cell with the default attribute; the cursor is left where it is.
     void clear();
 
-    // The row's 80 glyphs as code page 437 bytes, and the same with trailing blanks removed.
+    // The row's 80 glyphs as code page 437 bytes.
     std::string row_text(int row) const;
-    std::string row_trimmed(int row) const;
 
     int cursor_row = 0;
     int cursor_column = 0;

@@ -1,8 +1,9 @@
-// The one piece of code that changes the screen. Its operations are named after the controls
-// of the PC teletype output they model: carriage return, line feed (scrolling at row 24),
+// The one piece of code that changes the screen. Its operations are named after the teletype
+// controls the console's output acts on: carriage return, line feed (scrolling at row 24),
 // backspace (one column left, never past column 0), tab (blanks to the next multiple of 8),
 // and a glyph written at the cursor, which then advances and wraps to the next row after
-// column 79. Every other byte, 0xFF and the control codes included, is a glyph.
+// column 79. Every other byte, 0xFF and the control codes included, is a glyph, written in the
+// default attribute; only the named-screen driver paints cells in other colours.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +35,8 @@ class Writer {
     // Paints one cell without moving the cursor (used by the named-screen driver).
     void paint(int row, int column, Cell cell);
 
-    // Attribute given to glyphs written from now on.
-    void set_attribute(std::uint8_t attribute) { attribute_ = attribute; }
-
-    const Grid& grid() const { return grid_; }
-
   private:
     Grid& grid_;
-    std::uint8_t attribute_ = default_attribute;
 };
 
 }  // namespace korva::console

@@ -1,4 +1,4 @@
-// The console services both editions are written against: the PC text screen, line-based
+// The console services both editions are written against: the 80 by 25 text screen, line-based
 // keyboard input with a pending rest, formatted output, the date and the report channels.
 // A Console runs on a Host, so the same code drives a real terminal or a test's script.
 //
@@ -21,7 +21,7 @@
 #include "console/grid.h"
 #include "console/host.h"
 #include "console/line_editor.h"
-#include "console/money_format.h"
+#include "console/prepared_format.h"
 #include "console/scan.h"
 #include "console/screen_driver.h"
 #include "console/wording.h"
@@ -73,8 +73,8 @@ class Console {
         const ScanField list[] = {ScanField(fields)..., ScanField(static_cast<char*>(nullptr))};
         return scan(format, std::span<const ScanField>(list, sizeof...(fields)));
     }
-    // One key, echoed; the end-of-input key (Ctrl-Z) gives -1. Always a fresh key from the
-    // keyboard: a pending rest is neither used nor dropped.
+    // One key, echoed (the end-of-input key, key::end_of_input, shows nothing). Always a fresh
+    // key from the keyboard: a pending rest is neither used nor dropped.
     int read_key_echo();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();

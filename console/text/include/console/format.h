@@ -1,11 +1,11 @@
 // printf conventions for console and report output, for the conversions the programs use:
-// %d, %u and %x (with the lengths h, l, ll and z), %c, %s, %f and %%, with the flags '-' and
-// '0' and widths and precisions, written or '*'. Any other conversion is shown as written and
-// takes no argument. One rule of the PC's library is kept: a value exactly halfway between two
-// printed results is rounded away from zero ("%9.2f" of 0.125 is "     0.13", "%.4f" of .03125
-// is "0.0313"), where the C library would round the tie to even. Everything else is as printf:
-// negative values that round to zero keep their sign, and a field widens for a value longer
-// than its width.
+// %d, %u and %x (with the lengths hh, h, l, ll, j, z and t), %c, %s, %f and %%, with the flags
+// '-' and '0' and widths and precisions, written or '*'. Any other conversion is shown as
+// written and takes no argument. One rounding rule differs from the C library's: a value
+// exactly halfway between two printed results is rounded away from zero ("%9.2f" of 0.125 is
+// "     0.13", "%.4f" of .03125 is "0.0313"), so that a tie in cents always goes the same way,
+// where the C library would round it to even. Everything else is as printf: negative values
+// that round to zero keep their sign, and a field widens for a value longer than its width.
 #pragma once
 
 #include <cstdarg>

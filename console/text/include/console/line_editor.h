@@ -15,7 +15,7 @@ namespace key {
 constexpr int enter = 13;
 constexpr int backspace = 8;
 constexpr int tab = 9;
-constexpr int end_of_input = 26;  // Ctrl-Z, the PC's end-of-input key
+constexpr int end_of_input = 26;  // Ctrl-Z: the typist is done, or the input has run out
 constexpr int escape = 27;
 }  // namespace key
 

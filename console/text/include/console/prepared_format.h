@@ -1,4 +1,4 @@
-// Report formats prepared once and money formed exactly.
+// Report formats prepared once.
 //
 // A long schedule prints four amounts a row for a million rows, so the row's format is parsed
 // once into runs of literal text and fields, and each row's values are appended into the
@@ -6,7 +6,8 @@
 // binary value with integer arithmetic, and a line end of the format or of a text argument is
 // written as CR LF as it is formed, when the format is prepared for a device.
 //
-// The rounding rule is the console's (console/format.h): a value exactly halfway between two
+// The digits are exactly those of format_fixed (console/exact_digits.h), and the rounding rule
+// is the console's (console/format.h): a value exactly halfway between two
 // printed results is rounded away from zero, every other value to the nearer one; a negative
 // value that rounds to zero keeps its sign ("-0.00"); a field widens for a value longer than
 // its width, up to the 309 digits of the largest double; inf and nan print as printf prints
@@ -21,19 +22,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "console/printf_directive.h"
 #include "console/report_buffer.h"
 
 namespace korva::console {
-
-// The most fraction digits a prepared "%f" field may ask for.
-inline constexpr int max_fixed_precision = 40;
-// The longest text format_fixed writes: a sign, 309 digits, the point and the fraction digits.
-inline constexpr std::size_t max_fixed_length = 1 + 309 + 1 + max_fixed_precision;
-
-// Writes `value` as "%.<precision>f" would, ties rounded away from zero, with no padding;
-// `precision` is 0 to max_fixed_precision and `out` has room for max_fixed_length characters.
-// Returns the end of what it wrote.
-char* format_fixed(char* out, double value, int precision);
 
 // How the line ends of a prepared format and of its text arguments go out.
 enum class LineEnds {
@@ -41,12 +33,14 @@ enum class LineEnds {
     crlf,        // every "\n" is written as "\r\n" (a printer or a disk file)
 };
 
-// A printf format parsed once. It takes the conversions reports use: %d %u (any length
-// modifier but L), %f, %s, %c and %%, with the flags '-' and '0' (the last for numbers
-// only), a written width and a written precision (for %f at most
-// max_fixed_precision, for %s the most characters shown). The values are passed with their
-// own types: any integer for %d %u %c (narrowed as the length modifier says, as printf
-// would), float or double for %f, and const char*, std::string or std::string_view for %s.
+// A printf format parsed once, by the console's printf grammar (console/printf_directive.h).
+// It takes the conversions reports use: %d %u %x (any length of the grammar), %f (no length
+// but l), %s, %c and %%, with the flags '-' and '0' (the last for numbers only), a written
+// width and a written precision of at most 1000 (for %f at most max_fixed_precision, for %s
+// the most characters shown; none on an integer or a %c). A width or precision from an
+// argument ('*') is refused: the fields are settled when the format is prepared. The values are
+// passed with their own types: any integer for %d %u %c (narrowed as the length modifier says, as
+// printf would), float or double for %f, and const char*, std::string or std::string_view for %s.
 // A format with anything else, or values that do not match its fields, throws
 // std::invalid_argument: both are mistakes in the program, not in what a user typed.
 class PreparedFormat {
@@ -112,8 +106,19 @@ class PreparedFormat {
         append_values(out, packed.data());
     }
 
-    enum class Conversion : std::uint8_t { decimal, unsigned_decimal, fixed, text, character };
-    enum class Length : std::uint8_t { none, hh, h, l, ll, j, z, t };
+    enum class Conversion : std::uint8_t {
+        decimal,
+        unsigned_decimal,
+        hexadecimal,
+        fixed,
+        text,
+        character
+    };
+    using Length = printf_grammar::Length;
+    static constexpr bool is_integer(Conversion conversion) {
+        return conversion == Conversion::decimal || conversion == Conversion::unsigned_decimal ||
+               conversion == Conversion::hexadecimal;
+    }
     struct Field {
         // The literal text before this field, in literals_.
         std::uint32_t literal_start;
@@ -125,7 +130,7 @@ class PreparedFormat {
         int width = 0;
         int precision = -1;
         std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
-        // A right-aligned %f field of cents in 9 places or more, or a right-aligned integer
+        // A right-aligned %f field of cents in 9 places or more, or a right-aligned decimal
         // field: a value below 10^8 (once scaled) has its eight digits formed at once.
         bool word = false;
     };

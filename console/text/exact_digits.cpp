@@ -1,0 +1,205 @@
+// format_fixed, and the wide way for the values a machine integer cannot scale: 2^52 and
+// more, a scaled value of 2^64 and more, or more than 19 fraction digits take the steps of
+// scaled_digits.h on a number of 32-bit limbs.
+#include "console/exact_digits.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "scaled_digits.h"
+
+namespace korva::console {
+namespace digits {
+namespace {
+
+char* write_decimal(char* out, std::uint64_t value) {
+    return write_digits(out, value, decimal_length(value));
+}
+
+// An unsigned number of up to 1280 bits, enough for the largest double times 10^40.
+class Limbs {
+  public:
+    explicit Limbs(std::uint64_t value) {
+        limbs_[0] = static_cast<std::uint32_t>(value);
+        limbs_[1] = static_cast<std::uint32_t>(value >> 32);
+        size_ = limbs_[1] != 0 ? 2 : 1;
+    }
+
+    void shift_left(int bits) {
+        const int whole = bits / 32;
+        const int part = bits % 32;
+        if (part != 0) {
+            std::uint32_t carry = 0;
+            for (int i = 0; i < size_; ++i) {
+                const std::uint32_t limb = limbs_[i];
+                limbs_[i] = (limb << part) | carry;
+                carry = limb >> (32 - part);
+            }
+            if (carry != 0) {
+                limbs_[size_++] = carry;
+            }
+        }
+        if (whole != 0) {
+            std::memmove(&limbs_[whole], &limbs_[0], sizeof(std::uint32_t) * size_);
+            std::fill_n(&limbs_[0], whole, 0u);
+            size_ += whole;
+        }
+    }
+
+    // Divides by 2^bits, rounding half away from zero; bits > 0.
+    void shift_right_rounded(int bits) {
+        const int round_bit = bits - 1;
+        const bool round_up =
+            round_bit / 32 < size_ && ((limbs_[round_bit / 32] >> (round_bit % 32)) & 1u) != 0;
+        const int whole = bits / 32;
+        const int part = bits % 32;
+        if (whole >= size_) {
+            limbs_[0] = 0;
+            size_ = 1;
+        } else {
+            for (int i = 0; i + whole < size_; ++i) {
+                std::uint32_t limb = limbs_[i + whole] >> part;
+                if (part != 0 && i + whole + 1 < size_) {
+                    limb |= limbs_[i + whole + 1] << (32 - part);
+                }
+                limbs_[i] = limb;
+            }
+            size_ -= whole;
+            trim();
+        }
+        if (round_up) {
+            add_small(1);
+        }
+    }
+
+    void multiply_small(std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < size_; ++i) {
+            const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(carry);
+        }
+    }
+
+    void add_small(std::uint32_t addend) {
+        std::uint64_t carry = addend;
+        for (int i = 0; i < size_ && carry != 0; ++i) {
+            const std::uint64_t sum = std::uint64_t{limbs_[i]} + carry;
+            limbs_[i] = static_cast<std::uint32_t>(sum);
+            carry = sum >> 32;
+        }
+        if (carry != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(carry);
+        }
+    }
+
+    // Writes the decimal digits, most significant first; returns the end.
+    char* write_decimal_to(char* out) {
+        // Nine digits at a time, least significant group first.
+        std::array<std::uint32_t, 48> groups;
+        int count = 0;
+        do {
+            std::uint64_t remainder = 0;
+            for (int i = size_ - 1; i >= 0; --i) {
+                const std::uint64_t current = (remainder << 32) | limbs_[i];
+                limbs_[i] = static_cast<std::uint32_t>(current / 1000000000u);
+                remainder = current % 1000000000u;
+            }
+            trim();
+            groups[count++] = static_cast<std::uint32_t>(remainder);
+        } while (size_ > 1 || limbs_[0] != 0);
+        out = write_decimal(out, groups[count - 1]);
+        for (int i = count - 2; i >= 0; --i) {
+            out = write_digits(out, groups[i], 9);
+        }
+        return out;
+    }
+
+  private:
+    void trim() {
+        while (size_ > 1 && limbs_[size_ - 1] == 0) {
+            --size_;
+        }
+    }
+
+    std::array<std::uint32_t, 40> limbs_{};
+    int size_ = 1;
+};
+
+// The rare values: m * 2^e at `precision` digits through Limbs.
+char* format_fixed_wide(char* out, std::uint64_t mantissa, int exponent, int precision) {
+    Limbs number(mantissa);
+    if (exponent > 0) {
+        number.shift_left(exponent);
+    }
+    if (exponent < 0) {
+        for (int left = precision; left > 0; left -= 9) {
+            number.multiply_small(static_cast<std::uint32_t>(powers_of_ten[std::min(left, 9)]));
+        }
+        number.shift_right_rounded(-exponent);
+    }
+    // The digits of N, then (for a whole number) the fraction's zeros, with zeros before them
+    // to make at least one whole digit; then the point before the last `precision` digits.
+    std::array<char, max_fixed_length + 64> digits;
+    char* start = digits.data() + precision + 1;
+    char* end = number.write_decimal_to(start);
+    if (exponent >= 0) {
+        end = std::fill_n(end, precision, '0');
+    }
+    while (end - start < precision + 1) {
+        *--start = '0';
+    }
+    const char* point = end - precision;
+    out = std::copy(static_cast<const char*>(start), point, out);
+    if (precision > 0) {
+        *out++ = '.';
+        out = std::copy(point, static_cast<const char*>(end), out);
+    }
+    return out;
+}
+
+}  // namespace
+
+char* write_wide_fixed(char* out, double value, int precision) {
+    const auto bits = bits_of(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0x7FF) {
+        return std::copy_n(mantissa == 0 ? "inf" : "nan", 3, out);
+    }
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    return format_fixed_wide(out, mantissa, exponent, precision);
+}
+
+}  // namespace digits
+
+char* format_fixed(char* out, double value, int precision) {
+    using namespace digits;
+    if (precision <= 19) {
+        const Scaled scaled = scale_exact(value, powers_of_ten[precision]);
+        if (scaled.fits) {
+            const int digits = scaled_length(scaled.digits, precision);
+            char* const end = out + (scaled.negative ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
+            place_scaled(end, scaled.digits, digits, precision);
+            if (scaled.negative) {
+                *out = '-';
+            }
+            return end;
+        }
+    }
+    if ((bits_of(value) >> 63) != 0) {
+        *out++ = '-';
+    }
+    return write_wide_fixed(out, value, precision);
+}
+
+}  // namespace korva::console

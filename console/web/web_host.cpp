@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "console/line_editor.h"
 #include "console/renderer.h"
 
 namespace korva::web {
@@ -59,6 +60,7 @@ EM_JS(void, page_session_ended, (), {
 // clang-format on
 
 constexpr int ctrl_c = 3;
+constexpr int ctrl_d = 4;
 constexpr int ctrl_l = 12;
 constexpr double frame_interval_ms = 33;        // at most about 30 frames a second
 constexpr unsigned progress_check_every = 256;  // output_progress reads the clock this often
@@ -132,7 +134,9 @@ int WebHost::read_key(const console::Grid& screen) {
                 front_.reset();
                 continue;
             }
-            return key;
+            // A page's input never ends: Ctrl-D is the end-of-input key, as Ctrl-Z is, and never
+            // a character of an answer.
+            return key == ctrl_d ? console::key::end_of_input : key;
         }
         draw(screen);
         take_input(true);

@@ -6,7 +6,6 @@
 
 #include <emscripten.h>
 
-#include <csignal>
 #include <exception>
 #include <string>
 
@@ -59,12 +58,6 @@ EM_JS(void, page_session_ended, (), {
 });
 // clang-format on
 
-constexpr int ctrl_c = 3;
-constexpr int ctrl_d = 4;
-constexpr int ctrl_l = 12;
-constexpr double frame_interval_ms = 33;        // at most about 30 frames a second
-constexpr unsigned progress_check_every = 256;  // output_progress reads the clock this often
-
 }  // namespace
 
 WebHost::WebHost() = default;
@@ -80,7 +73,7 @@ bool WebHost::draw(const console::Grid& screen) {
         console::render_frame(front_ ? &*front_ : nullptr, screen, console::Charset::utf8);
     send(bytes);
     front_ = screen;
-    last_frame_ms_ = emscripten_get_now();
+    pacing_.drawn();
     return !bytes.empty();
 }
 
@@ -114,13 +107,7 @@ void WebHost::take_input(bool wait) {
         }
         page_wait_input();
     }
-    // Ctrl-C ends the session at once, whatever was typed before it, as on a terminal.
-    for (const int key : keys_) {
-        if (key == ctrl_c) {
-            keys_.clear();
-            throw console::Interrupted{SIGINT};
-        }
-    }
+    console::end_on_ctrl_c(keys_);
 }
 
 int WebHost::read_key(const console::Grid& screen) {
@@ -130,13 +117,13 @@ int WebHost::read_key(const console::Grid& screen) {
             const int key = keys_.front();
             keys_.pop_front();
             // Ctrl-L repaints the whole screen, as on a terminal, and is no key of the program.
-            if (key == ctrl_l) {
+            if (key == console::host_key::ctrl_l) {
                 front_.reset();
                 continue;
             }
             // A page's input never ends: Ctrl-D is the end-of-input key, as Ctrl-Z is, and never
             // a character of an answer.
-            return key == ctrl_d ? console::key::end_of_input : key;
+            return key == console::host_key::ctrl_d ? console::key::end_of_input : key;
         }
         draw(screen);
         take_input(true);
@@ -144,10 +131,7 @@ int WebHost::read_key(const console::Grid& screen) {
 }
 
 void WebHost::output_progress(const console::Grid& screen) {
-    if (++progress_calls_ % progress_check_every != 0) {
-        return;
-    }
-    if (emscripten_get_now() - last_frame_ms_ < frame_interval_ms) {
+    if (!pacing_.due()) {
         return;
     }
     page_yield(draw(screen) ? 1 : 0);

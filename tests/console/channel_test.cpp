@@ -117,16 +117,20 @@ TEST_F(ChannelTest, FileIsCompleteAtEachFlushAndLongReportsArriveWhole) {
     EXPECT_EQ(read_file(file), expected);
 }
 
+// The rest of "yes" is dropped by the first close, the rest of "no" by the second, so that each
+// read after a report waits for a new line.
 TEST_F(ChannelTest, CloseDropsThePendingRestOfALine) {
-    host_.type("yes\n");
+    host_.type("yes\nno\n");
     char answer = 0;
     ASSERT_EQ(console_.console_scan("%c", &answer), 1);
-    ASSERT_TRUE(console_.has_pending_input());
-    for (const char* name : {"con:", "korva.prn"}) {
-        OutputChannel channel = console_.open_channel(name);
-        console_.close_channel(channel);
-        EXPECT_FALSE(console_.has_pending_input()) << name;
-    }
+    ASSERT_EQ(answer, 'y');
+    OutputChannel screen = console_.open_channel("con:");
+    console_.close_channel(screen);
+    ASSERT_EQ(console_.console_scan("%c", &answer), 1);
+    EXPECT_EQ(answer, 'n') << "the rest of yes was kept";
+    OutputChannel file = console_.open_channel("korva.prn");
+    console_.close_channel(file);
+    EXPECT_THROW(console_.console_scan("%c", &answer), InputEnded) << "the rest of no was kept";
 }
 
 TEST_F(ChannelTest, ConsoleChannelWritesOnTheScreenAsTyped) {
@@ -134,7 +138,7 @@ TEST_F(ChannelTest, ConsoleChannelWritesOnTheScreenAsTyped) {
     screens.add_file("box.scr", "screen BOX\narea 0 0 1 3\ntext\n|###|\nend\n");
     Console console(host_, &screens);
     OutputChannel channel = console.open_channel("con:");
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     console.set_cursor(3, 0);
     // A name can hold anything a user types, a screen request included: it shows as typed.
     console.channel_printf(channel, "\tName: %s\n\rnext",
@@ -151,7 +155,7 @@ TEST_F(ChannelTest, FileThatCannotBeCreatedGoesToTheScreen) {
     const fs::path file = "missing/korva.prn";
     console_.console_write("Do you want output to go to Printer, Disk File or Monitor (P,D,M)?  d");
     OutputChannel channel = console_.open_channel(file.string());
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     console_.channel_write(channel, "Direct Reduction\nDate:");
     console_.close_channel(channel);
     const Grid& grid = console_.screen();
@@ -167,7 +171,7 @@ TEST_F(ChannelTest, ReadOnlyFolderGoesToTheScreen) {
     }
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     OutputChannel channel = console_.open_channel("korva.prn");
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     EXPECT_NE(row_utf8(console_.screen(), 0).find("(no permission)"), std::string::npos)
         << row_utf8(console_.screen(), 0);
 }
@@ -280,7 +284,7 @@ TEST_F(ChannelTest, KorvaPrnThatIsNoDiskFileIsRefused) {
         ScriptedHost host;
         Console console(host);
         OutputChannel channel = console.open_channel(c.name);
-        EXPECT_TRUE(channel.is_console());
+        EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
         console.channel_write(channel, "\tSummary\n");
         console.close_channel(channel);
         EXPECT_EQ(
@@ -375,7 +379,7 @@ TEST_F(ChannelTest, PrinterChannelDroppedWithoutCloseSubmitsNothing) {
 TEST_F(ChannelTest, MissingLpIsToldAtOnceAndTheReportShowsInItsPlace) {
     console_.console_write("Do you wish the output to go to the printer? (Y or N):  y");
     OutputChannel channel = console_.open_channel("prn:");
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     EXPECT_EQ(row_utf8(console_.screen(), 1),
               "No printer command (lp) was found; the report is shown here.");
     console_.channel_write(channel, "\tSummary\n");

@@ -188,7 +188,7 @@ TEST_F(DeviceFallback, DeviceThatCannotOpenIsToldAndTheReportShown) {
         Console fresh(quiet);
         const Report report(one_buffer);
         OutputChannel channel = fresh.open_channel(c.name);
-        EXPECT_TRUE(channel.is_console()) << c.name;
+        EXPECT_EQ(channel.kind(), OutputChannel::Kind::console) << c.name;
         for (const std::string& line : report.lines) {
             fresh.channel_write(channel, line);
         }

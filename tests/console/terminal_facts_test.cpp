@@ -16,8 +16,9 @@ namespace korva::console {
 namespace {
 
 // Terminal types of the test's own, as a terminfo source file: one with everything, one like
-// GNU screen's default (no alternate screen, eight colours), one that addresses the cursor in
-// another dialect than ANSI, one with no colours and no cursor or autowrap switches.
+// GNU screen's default (no alternate screen, eight colours), one with exactly sixteen colours
+// as xterm-16color has, one that addresses the cursor in another dialect than ANSI, one with no
+// colours and no cursor or autowrap switches.
 constexpr const char* test_descriptions = R"(korva-full|a terminal with everything,
 	cols#80, lines#25, colors#256, pairs#256,
 	clear=\E[H\E[2J, cup=\E[%i%p1%d;%p2%dH,
@@ -28,6 +29,9 @@ korva-noalt|no alternate screen,
 	cols#80, lines#25, colors#8, pairs#64,
 	clear=\E[H\E[J, cup=\E[%i%p1%d;%p2%dH, civis=\E[?25l, cnorm=\E[?25h,
 	rmam=\E[?7l, smam=\E[?7h, setaf=\E[3%p1%dm, setab=\E[4%p1%dm,
+korva-16color|sixteen colours,
+	cols#80, lines#25, colors#16, pairs#256,
+	clear=\E[H\E[2J, cup=\E[%i%p1%d;%p2%dH, setaf=\E[3%p1%dm, setab=\E[4%p1%dm,
 korva-vt52|another dialect,
 	cols#80, lines#24, clear=\EH\EJ, cup=\EY%p1%' '%+%c%p2%' '%+%c,
 korva-mono|cursor only,
@@ -75,6 +79,11 @@ TEST_F(TerminalDescriptions, DescriptionsGiveTheFactsTheRendererDrawsBy) {
     EXPECT_FALSE(noalt->alternate_screen);
     EXPECT_EQ(noalt->colours, Colours::eight) << "an empty NO_COLOR is no request";
     EXPECT_EQ(noalt->charset, Charset::ascii);
+
+    const auto sixteen =
+        facts_for(read_terminal_description("korva-16color"), nullptr, Charset::utf8);
+    ASSERT_TRUE(sixteen);
+    EXPECT_EQ(sixteen->colours, Colours::sixteen) << "sixteen colours are enough for sixteen";
 
     const auto mono = facts_for(read_terminal_description("korva-mono"), nullptr, Charset::utf8);
     ASSERT_TRUE(mono);

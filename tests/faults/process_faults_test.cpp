@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "console/devices/posix_io.h"
 #include "fault_support.h"
 
 namespace korva::faults {
@@ -198,6 +200,31 @@ TEST(DiskFaults, FullDisk) {
                      std::string(fill) + " && exec \"$2\"", "sh", dir.path(), KORVASCR_PROGRAM},
                     options);
     expect_told_and_shown(result, {"korva.prn", "full"});
+}
+
+// Each failure of a disk or a folder in its own plain words, the ones the messages above show
+// (only a few can be brought about for real here: a quota or a permission refused to root
+// cannot).
+TEST(DiskFaults, EachDiskFailureIsToldInItsOwnWords) {
+    const struct {
+        int error;
+        const char* words;
+    } cases[] = {
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "disk quota used up"},
+        {EFBIG, "file too large"},
+        {EROFS, "disk write-protected"},
+        {EACCES, "no permission"},
+        {EPERM, "no permission"},
+        {ENOENT, "no such folder"},
+        {ENOTDIR, "path is not a folder"},
+        {EISDIR, "it is a folder"},
+        {EIO, "device error"},
+        {ENAMETOOLONG, "file name too long"},  // the system's own words, lower-cased
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::posix_io::plain_reason(c.error), c.words) << std::strerror(c.error);
+    }
 }
 
 // korva.prn that is a pipe with no reader: opening it for writing would wait for a reader for

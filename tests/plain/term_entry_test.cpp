@@ -212,7 +212,9 @@ TEST(PromptTerm, TypedAnswers) {
                   Session::End::returned);
         EXPECT_EQ(value, k.value);
         EXPECT_EQ(s.host.transcript_text, k.expected_output);
-        EXPECT_FALSE(s.console.has_pending_input());
+        float rest = 0;
+        EXPECT_THROW(s.console.console_scan("%f", &rest), console::InputEnded)
+            << "a rest stayed pending";
     }
 }
 

@@ -24,7 +24,6 @@ class OutputChannel {
     ~OutputChannel();  // an unclosed printer job is dropped, not printed
 
     Kind kind() const;
-    bool is_console() const { return kind() == Kind::console; }
 
     struct State;  // defined in channel.cpp
 

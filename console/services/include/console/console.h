@@ -78,7 +78,6 @@ class Console {
     int read_key_echo();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();
-    bool has_pending_input() const { return pending_.has_value(); }
 
     std::string date_stamp() const;
 

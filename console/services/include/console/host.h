@@ -3,7 +3,9 @@
 // host; a test's scripted input is another, so a whole session can run on an in-memory screen.
 #pragma once
 
+#include <chrono>
 #include <ctime>
+#include <deque>
 #include <string_view>
 
 #include "console/device.h"
@@ -22,6 +24,43 @@ struct Interrupted {
 // exit_program: ends the session with this status.
 struct ProgramExit {
     int status;
+};
+
+// Keys every host acts on itself, on a terminal and in the page alike: Ctrl-L repaints the whole
+// screen and is no key of the program; Ctrl-C ends the program at once (see end_on_ctrl_c);
+// Ctrl-D ends a terminal's input as the end of a pipe does (the page, whose input never ends,
+// takes it as the end-of-input key).
+namespace host_key {
+inline constexpr int ctrl_c = 3;
+inline constexpr int ctrl_d = 4;
+inline constexpr int ctrl_l = 12;
+}  // namespace host_key
+
+// Ctrl-C among the keys read but not yet taken ends the program at once, whatever was typed
+// before it: the keys are dropped and Interrupted{SIGINT} is thrown.
+void end_on_ctrl_c(std::deque<int>& keys);
+
+// The pace of frames during long output: at most one frame every frame_interval (about 30 a
+// second, as smooth as a schedule scrolling needs to look), and the clock read only once every
+// check_every calls of output_progress, so that the check costs nothing next to the output.
+class FramePacing {
+  public:
+    static constexpr std::chrono::milliseconds frame_interval{33};
+    static constexpr unsigned check_every = 256;
+
+    // Counts one call of output_progress; true when a frame is due now.
+    bool due() {
+        if (++calls_ % check_every != 0) {
+            return false;
+        }
+        return std::chrono::steady_clock::now() - last_frame_ >= frame_interval;
+    }
+    // A frame went out now.
+    void drawn() { last_frame_ = std::chrono::steady_clock::now(); }
+
+  private:
+    unsigned calls_ = 0;
+    std::chrono::steady_clock::time_point last_frame_{};
 };
 
 class Host {

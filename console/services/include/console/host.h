@@ -16,6 +16,9 @@ namespace korva::console {
 // No more input can come (end of standard input, the terminal hung up): the program ends
 // cleanly with exit status 0.
 struct InputEnded {};
+// The output can no longer reach anyone (a reader gone, a terminal hung up, the output closed):
+// the program ends at once with exit status 1, the host having noted why for standard error.
+struct OutputGone {};
 // Ctrl-C, or a signal that ends the program; `signal` is the signal to re-raise once the
 // terminal is restored (SIGINT for Ctrl-C).
 struct Interrupted {

@@ -17,7 +17,9 @@ namespace korva::console {
 class Terminal : public Host {
   public:
     // Takes the terminal over; `wording` gives the message shown when the window is too small.
-    explicit Terminal(const Wording& wording = standard_wording());
+    // `paints_background`: every cell is drawn in its own colours, ordinary text too, for
+    // screens designed in colours that must look the same on a light and a dark theme.
+    explicit Terminal(const Wording& wording = standard_wording(), bool paints_background = false);
     ~Terminal() override;  // gives it back as it was found
 
     int read_key(const Grid& screen) override;
@@ -31,9 +33,6 @@ class Terminal : public Host {
 
     // Sends the transcript still buffered; a failure throws as transcript() does.
     void flush();
-    // The session is over and `screen` is how it ended: where the last screen stays readable
-    // after the program (keys from a file or a pipe), that screen is drawn.
-    void finish(const Grid& screen);
 
     struct Impl;
 

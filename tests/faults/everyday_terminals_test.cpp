@@ -1,9 +1,15 @@
 // The programs on the terminals people start them in: a window of 80 x 24, `script` passing the
 // end of its input on as Ctrl-D, answers piped in with a terminal for the output, a locale
 // without UTF-8, and names typed in Latin-1 and in UTF-8 that must reach korva.prn.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -180,6 +186,73 @@ TEST(EverydayTerminals, PipedAnswersLeaveTheSummaryInThePanesHistory) {
                 << "lost: " << text << "\n"
                 << shown(history);
         }
+    }
+}
+
+// Reads `fd` until `text` has come or `bound` has passed; all that was read.
+std::string read_until(int fd, const std::string& text, std::chrono::seconds bound) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, 100) > 0) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return seen;
+}
+
+// `korva | head`: once the reader of the output has gone, the program ends at once, while it
+// waits for an answer that may never come, with status 1 and one line on standard error.
+TEST(EverydayTerminals, AReaderThatHasGoneEndsTheProgramAtOnce) {
+    for (const char* program : {KORVA_PROGRAM, KORVASCR_PROGRAM}) {
+        SCOPED_TRACE(program);
+        int in[2];
+        int out[2];
+        int err[2];
+        ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(in[0], STDIN_FILENO);  // answers that never come
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(err[1], STDERR_FILENO);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            ::execl(program, program, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        EXPECT_NE(read_until(out[0], "Press ENTER", 10s).find("Press ENTER"), std::string::npos);
+        ::close(out[0]);  // the reader goes
+        const std::string said = read_until(err[0], "\n", 3s);
+        int status = 0;
+        pid_t ended = 0;
+        const auto bound = std::chrono::steady_clock::now() + 3s;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < bound) {
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 0, 5);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the program waited on with nobody to read its output";
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("standard output"), std::string::npos) << said;
+        ::close(in[1]);
+        ::close(err[0]);
     }
 }
 

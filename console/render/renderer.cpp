@@ -172,19 +172,12 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
     return render_frame(front, back, facts);
 }
 
-View view_following(View previous, const Grid& grid, int window_rows) {
+View view_following(const Grid& grid, int window_rows) {
     if (window_rows >= screen_rows) {
         return {};
     }
-    View view{previous.top, window_rows};
-    const int row = grid.cursor_row < 0 ? 0 : std::min(grid.cursor_row, screen_rows - 1);
-    if (row < view.top) {
-        view.top = row;
-    } else if (row >= view.top + view.rows) {
-        view.top = row - view.rows + 1;
-    }
-    view.top = std::clamp(view.top, 0, screen_rows - view.rows);
-    return view;
+    const int row = std::clamp(grid.cursor_row, 0, screen_rows - 1);
+    return {std::max(0, row - window_rows + 1), window_rows};
 }
 
 std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts,

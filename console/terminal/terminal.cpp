@@ -222,7 +222,7 @@ struct Terminal::Impl final : OutputWatch {
             return;
         }
         // The view follows the cursor; where it moved, every row it shows is drawn afresh.
-        if (const View next = view_following(view, grid, rows); next != view) {
+        if (const View next = view_following(grid, rows); next != view) {
             view = next;
             front.reset();
         }

@@ -278,7 +278,7 @@ TEST(Renderer, PaintingEveryCellLeavesNoneInTheTerminalsColours) {
 }
 
 // A window of 24 rows shows 24 of the screen's 25, those around the cursor: the row typed on is
-// always in view, and the view moves only when the cursor leaves it.
+// always in view, and the top row unless the cursor is on the bottom one.
 TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
     Grid grid;
     Writer writer(grid);
@@ -296,18 +296,17 @@ TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
     const struct {
         int cursor_row;
         int window_rows;
-        View view;        // from the view of the case before
+        View view;
         const char* top;  // the window's first row
     } cases[] = {
-        {24, 24, {1, 24}, "row 1 "}, {12, 24, {1, 24}, "row 1 "}, {0, 24, {0, 24}, "row 0 "},
+        {24, 24, {1, 24}, "row 1 "}, {12, 24, {0, 24}, "row 0 "}, {0, 24, {0, 24}, "row 0 "},
         {23, 24, {0, 24}, "row 0 "}, {24, 25, {0, 25}, "row 0 "}, {24, 30, {0, 25}, "row 0 "},
     };
-    View view{0, 24};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursor_row);
         grid.cursor_row = c.cursor_row;
         grid.cursor_column = 5;
-        view = view_following(view, grid, c.window_rows);
+        const View view = view_following(grid, c.window_rows);
         EXPECT_EQ(view, c.view);
         TerminalModel model;
         model.play(render_frame(nullptr, grid, TerminalFacts{}, view));

@@ -94,9 +94,9 @@ struct View {
 };
 
 // The view of `grid` for a window of `window_rows` rows: the whole screen where it fits; else
-// `previous` moved only as far as it must to hold the cursor's row (the row being typed on,
-// the question waiting for its answer), so that the view does not jump with every line.
-View view_following(View previous, const Grid& grid, int window_rows);
+// the top of the screen as far down as the cursor's row allows (the row being typed on, the
+// question waiting for its answer), so that a screen's title shows unless the cursor is below.
+View view_following(const Grid& grid, int window_rows);
 
 // The bytes that turn the terminal from showing `front` into showing `back`, both through
 // `view`. With no front (at start, after a resize or a resume, when what the terminal shows is

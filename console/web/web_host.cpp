@@ -60,7 +60,7 @@ EM_JS(void, page_session_ended, (), {
 
 }  // namespace
 
-WebHost::WebHost() = default;
+WebHost::WebHost(bool paints_background) : paints_background_(paints_background) {}
 
 void WebHost::send(std::string_view bytes) {
     if (!bytes.empty()) {
@@ -69,8 +69,9 @@ void WebHost::send(std::string_view bytes) {
 }
 
 bool WebHost::draw(const console::Grid& screen) {
-    const std::string bytes =
-        console::render_frame(front_ ? &*front_ : nullptr, screen, console::Charset::utf8);
+    console::TerminalFacts facts;  // xterm.js: UTF-8, sixteen colours and every control
+    facts.paints_background = paints_background_;
+    const std::string bytes = console::render_frame(front_ ? &*front_ : nullptr, screen, facts);
     send(bytes);
     front_ = screen;
     pacing_.drawn();
@@ -140,7 +141,8 @@ void WebHost::output_progress(const console::Grid& screen) {
 
 extern "C" int korva_run_web_session(void (*shell)(console::Console&),
                                      const console::ScreenSet* screens) {
-    WebHost host;
+    // The stored screens are designed in colours, the insides of their windows too.
+    WebHost host(screens != nullptr);
     std::string failure;
     host.send(console::escape::enter_alternate_screen);
     try {

@@ -2,8 +2,9 @@
 // signals. On a terminal it takes the screen over as a full-screen program does (raw mode,
 // the alternate screen, no autowrap, as far as the terminal's terminfo description has them)
 // and draws the console's grid with the renderer; every change it makes is undone on every way
-// out. Standard input that is no terminal is read as typed lines; standard output that is no
-// terminal, or a terminal that cannot have its cursor moved, gets a plain UTF-8 transcript.
+// out. Standard input that is no terminal is read as typed lines; then, and where standard
+// output is no terminal or one that cannot have its cursor moved, the output is a plain
+// transcript, in UTF-8 or, where the locale's character set is another, in ASCII.
 #pragma once
 
 #include <memory>

@@ -321,6 +321,8 @@ int Terminal::read_key(const Grid& screen) {
             continue;
         }
         if (const short gone = t.input.wait(t.signals.wake_fd(), t.output.fd()); gone != 0) {
+            // A terminal that hung up sends its SIGHUP too: that is the end of the input.
+            t.handle_signals();
             t.output.reader_gone(gone);
         }
     }

@@ -1,5 +1,5 @@
-// What every host does unless it knows better: today on the local clock, and a plain wait; and
-// the Ctrl-C every host obeys.
+// What every host does unless it knows better: today on the local clock, and a plain wait
+// that shows nothing and watches no keys; and the Ctrl-C every host obeys.
 #include "console/host.h"
 
 #include <poll.h>
@@ -23,6 +23,11 @@ bool Host::wait_readable(int fd, int timeout_ms) {
     while ((ready = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
     }
     return ready != 0;
+}
+
+Host::Waited Host::wait_for_device(int fd, int timeout_ms, DeviceWait how) {
+    (void)how;
+    return wait_readable(fd, timeout_ms) ? Waited::ready : Waited::timed_out;
 }
 
 std::tm Host::today() const {

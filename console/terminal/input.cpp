@@ -1,9 +1,11 @@
 // The terminal host's keyboard.
 #include "input.h"
+#include <algorithm>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -61,6 +63,15 @@ short TerminalInput::wait(int wake_fd, int output_fd) {
         read_now();
     }
     return static_cast<short>(fds[2].revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
+int TerminalInput::wait_ms(int longest) const {
+    return decoder_.holding() ? std::min(longest, escape_timeout_ms) : longest;
+}
+
+void TerminalInput::time_out() {
+    decoder_.timeout();
+    decoded();
 }
 
 void TerminalInput::read_ahead() {

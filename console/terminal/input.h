@@ -39,6 +39,12 @@ class TerminalInput {
     short wait(int wake_fd, int output_fd);
     // Reads what has been typed without waiting, during long output.
     void read_ahead();
+    // For a wait of the host's own (for a device) that reads keys as they come: true while a
+    // lone ESC or part of a key is held, how long such a wait may block (no longer than the
+    // lone-ESC timeout while one is held), and the timeout, which makes a held ESC the key.
+    bool holding() const { return decoder_.holding(); }
+    int wait_ms(int longest) const;
+    void time_out();
     // On a raw terminal, Ctrl-C among the keys read ends the program (Interrupted{SIGINT}).
     void check_break();
     // Takes the keys the host acts on itself from the front of the queue; true when one of

@@ -40,6 +40,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/line_editor.h"
 #include "console/renderer.h"
 #include "console/terminal_facts.h"
 #include "input.h"
@@ -339,11 +340,29 @@ void Terminal::output_progress(const Grid& screen) {
 }
 
 bool Terminal::wait_readable(int fd, int timeout_ms) {
+    return wait_for_device(fd, timeout_ms, {}) == Waited::ready;
+}
+
+// Keys typed meanwhile are read as they come (Ctrl-C ends the program at once) and kept for
+// the program, but for the escape key that ends the wait; a lone ESC is told from the start of
+// a key's sequence as at a prompt.
+Host::Waited Terminal::wait_for_device(int fd, int timeout_ms, DeviceWait how) {
     Impl& t = *impl_;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         t.handle_signals();
         t.look_for_break();
+        if (how.escape_ends) {
+            std::deque<int>& keys = t.input.keys();
+            if (const auto escape = std::find(keys.begin(), keys.end(), key::escape);
+                escape != keys.end()) {
+                keys.erase(escape);
+                return Waited::escape;
+            }
+        }
+        if (how.tell && waiting_screen() != nullptr) {
+            t.draw(*waiting_screen());
+        }
         t.flush_transcript();
         pollfd fds[3] = {
             {fd, POLLIN, 0}, {t.signals.wake_fd(), POLLIN, 0}, {t.input.watched_fd(), POLLIN, 0}};
@@ -351,15 +370,19 @@ bool Terminal::wait_readable(int fd, int timeout_ms) {
                                       deadline - std::chrono::steady_clock::now())
                                       .count();
         if (left_ms <= 0) {
-            return false;
+            return Waited::timed_out;
         }
-        const int ready = ::poll(fds, 3, static_cast<int>(left_ms));
+        const bool holding = t.input.raw() && t.input.holding();
+        const int ready = ::poll(fds, 3, t.input.wait_ms(static_cast<int>(left_ms)));
         if (ready < 0 && errno != EINTR && errno != EAGAIN) {
             throw std::runtime_error(std::string("cannot wait for the printer command: ") +
                                      std::strerror(errno));
         }
         if (ready > 0 && fds[0].revents != 0) {
-            return true;
+            return Waited::ready;
+        }
+        if (ready == 0 && holding) {
+            t.input.time_out();
         }
     }
 }

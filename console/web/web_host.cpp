@@ -139,6 +139,17 @@ void WebHost::output_progress(const console::Grid& screen) {
     take_input(false);
 }
 
+// The program's words, but for the printer: the page hands a report to the browser's print
+// dialog, which never says whether it was printed or the dialog cancelled.
+const console::Wording& page_wording() {
+    static const console::Wording words = [] {
+        console::Wording page = console::standard_wording();
+        page.printed = "The report was handed to the browser's print dialog.";
+        return page;
+    }();
+    return words;
+}
+
 extern "C" int korva_run_web_session(void (*shell)(console::Console&),
                                      const console::ScreenSet* screens) {
     // The stored screens are designed in colours, the insides of their windows too.
@@ -146,7 +157,7 @@ extern "C" int korva_run_web_session(void (*shell)(console::Console&),
     std::string failure;
     host.send(console::escape::enter_alternate_screen);
     try {
-        console::Console console(host, screens);
+        console::Console console(host, screens, page_wording());
         try {
             shell(console);
         } catch (const console::ProgramExit&) {

@@ -23,6 +23,7 @@
 #include "console/program.h"
 #include "console/screen_driver.h"
 #include "tests/support/screen_expect.h"
+#include "tests/support/temp_folder.h"
 
 namespace korva::screens {
 std::vector<std::pair<std::string_view, std::string_view>> demo_screens();
@@ -92,11 +93,11 @@ Session run_session(const Environment& environment, Output where, const std::str
                     void (*shell)(Console&) = show_and_ask, const std::string& again = {}) {
     Session session;
     const bool output_to_pipe = where == Output::pipe;
-    std::string file_name;
+    const korva::testing::TempFolder folder("korva-output");
+    const std::string file_name = folder / "output";
     int file = -1;
     if (where == Output::file) {
-        file_name = (std::filesystem::temp_directory_path() / "korva-output-XXXXXX").string();
-        file = ::mkstemp(file_name.data());
+        file = ::open(file_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         EXPECT_GE(file, 0);
     }
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -194,7 +195,6 @@ Session run_session(const Environment& environment, Output where, const std::str
         std::ifstream in(file_name, std::ios::binary);
         session.output.assign(std::istreambuf_iterator<char>(in), {});
         ::close(file);
-        std::filesystem::remove(file_name);
     }
     EXPECT_TRUE(WIFEXITED(session.status) && WEXITSTATUS(session.status) == 0)
         << "status " << session.status;

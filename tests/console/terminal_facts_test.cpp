@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace korva::console {
 namespace {
 
@@ -41,16 +43,14 @@ korva-mono|cursor only,
 class TerminalDescriptions : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korva-terminfo-XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = new std::string(pattern);
-        std::ofstream(*dir_ + "/test.src") << test_descriptions;
-        const std::string command =
-            "tic -o '" + *dir_ + "' '" + *dir_ + "/test.src' > /dev/null 2>&1";
+        folder_ = new korva::testing::TempFolder("korva-terminfo");
+        const std::string& dir = folder_->path();
+        std::ofstream(dir + "/test.src") << test_descriptions;
+        const std::string command = "tic -o '" + dir + "' '" + dir + "/test.src' > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << "tic could not compile the descriptions";
         const char* old = std::getenv("TERMINFO");
         old_terminfo_ = old ? new std::string(old) : nullptr;
-        ::setenv("TERMINFO", dir_->c_str(), 1);
+        ::setenv("TERMINFO", dir.c_str(), 1);
     }
     static void TearDownTestSuite() {
         if (old_terminfo_ != nullptr) {
@@ -58,12 +58,10 @@ class TerminalDescriptions : public ::testing::Test {
         } else {
             ::unsetenv("TERMINFO");
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(*dir_, ignored);
-        delete dir_;
+        delete folder_;
         delete old_terminfo_;
     }
-    static inline std::string* dir_ = nullptr;
+    static inline korva::testing::TempFolder* folder_ = nullptr;
     static inline std::string* old_terminfo_ = nullptr;
 };
 

@@ -101,12 +101,25 @@ TEST(PrinterFaults, UserIsToldAndTheReportIsShownInstead) {
         ASSERT_TRUE(result.exited) << result.err;
         EXPECT_EQ(result.status, 0);
         const std::vector<std::size_t> told_at = lines_saying(result.out, fault.words);
-        ASSERT_EQ(told_at.size(), 1u) << result.out;
+        ASSERT_GE(told_at.size(), 1u) << result.out;
         // The whole report after the message: both interest lines.
         const std::size_t told = told_at[0];
+        const std::size_t shown = result.out.find("10.00", told);
         EXPECT_NE(result.out.find("9.86", told), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find("10.00", told), std::string::npos) << result.out;
+        EXPECT_NE(shown, std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
+        // A job that did not print is told again under the report, on the row above its
+        // pause; one that never started has no such pause, and is told once.
+        const std::size_t pause = result.out.find("\tNOT PRINTED.  PRESS RETURN TO CONTINUE");
+        if (pause == std::string::npos) {
+            EXPECT_EQ(told_at.size(), 1u) << result.out;
+            continue;
+        }
+        const std::size_t again = result.out.rfind('\n', pause - 2) + 1;
+        EXPECT_GT(again, shown) << result.out;
+        EXPECT_NE(result.out.substr(again, pause - again).find(fault.words.back()),
+                  std::string::npos)
+            << result.out;
     }
 }
 

@@ -71,8 +71,9 @@ class Host {
     virtual ~Host() = default;
 
     // Shows `screen`, then blocks for the next key: a code page 437 code, with 13 for Enter,
-    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z). Keys the terminal sends for
-    // arrows and function keys are not delivered. Throws InputEnded or Interrupted.
+    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z), or one of the paging keys
+    // above 255 (line_editor.h); the terminal's other arrows and function keys are not
+    // delivered. Throws InputEnded or Interrupted.
     virtual int read_key(const Grid& screen) = 0;
 
     // Called as console output goes on; a host may show a frame now and then and may throw
@@ -86,6 +87,23 @@ class Host {
     // end it.
     virtual bool wait_readable(int fd, int timeout_ms);
 
+    // The same wait as the user sees it, for a device that may keep the program waiting long
+    // (the print command that has the whole job): with `tell`, the host shows the waiting
+    // screen (below) in place of the console's; with `escape_ends`, the escape key typed ends
+    // the wait, the user's sign not to wait any longer (other keys stay for the program). A
+    // host with no screen or keys of its own to watch waits as wait_readable does.
+    struct DeviceWait {
+        bool tell = false;
+        bool escape_ends = false;
+    };
+    enum class Waited { ready, timed_out, escape };
+    virtual Waited wait_for_device(int fd, int timeout_ms, DeviceWait how);
+
+    // The screen to show while a device keeps the program waiting, its bottom row saying what
+    // for; set by the console around a delivery that may wait, null otherwise.
+    void set_waiting_screen(const Grid* screen) { waiting_screen_ = screen; }
+    const Grid* waiting_screen() const { return waiting_screen_; }
+
     // One line for whoever started the program, said once the screen is given back: what was
     // left undone when the program was ended in the middle of something.
     virtual void note_for_exit(std::string_view line) { (void)line; }
@@ -95,13 +113,19 @@ class Host {
     virtual bool wants_transcript() const { return false; }
     virtual void transcript(std::string_view utf8) { (void)utf8; }
 
-    // Today's local date.
+    // Today's local date, and the time as it runs on (for how long a report takes).
     virtual std::tm today() const;
+    virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
 
     // The devices behind the report destinations "prn:" (the printer) and any other name (a
     // disk file); see device.h.
     virtual ReportDevice& printer() = 0;
     virtual ReportDevice& disk() = 0;
+
+  private:
+    const Grid* waiting_screen_ = nullptr;
 };
 
 }  // namespace korva::console

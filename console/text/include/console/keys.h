@@ -1,9 +1,10 @@
 // Turns the bytes a keyboard sends into the console's key codes, fed a few bytes at a time so
 // tests need no terminal and no clock. Characters, in UTF-8 or in a single-byte character set,
 // arrive as their code page 437 codes where code page 437 has them, as a visible stand-in
-// where it has not (Ł as L, € as '?'); invalid UTF-8 is dropped. The escape sequences
-// of arrow, function and editing keys are recognised and dropped; a lone ESC is told apart
-// from the start of a sequence by a timeout the caller signals with timeout().
+// where it has not (Ł as L, € as '?'); invalid UTF-8 is dropped. The escape sequences of
+// arrow, function and editing keys are recognised, and those that move through text (Up,
+// Down, PgUp, PgDn, Home, End) delivered as key codes above 255, the rest dropped; a lone ESC
+// is told apart from the start of a sequence by a timeout the caller signals with timeout().
 //
 // CR and LF are both Enter (a CR LF pair counts once, as pasted text may carry it); DEL (0x7F)
 // and BS are backspace. Ctrl-S and Ctrl-Q are dropped, Ctrl-\ comes as Ctrl-C (3). Every
@@ -43,6 +44,7 @@ class KeyDecoder {
     void decode();
     Step escape_step(std::string_view rest) const;
     static std::size_t csi_length(std::string_view rest);
+    static std::optional<int> navigation_key(std::string_view body);
     static std::size_t control_string_length(std::string_view rest);
     Step character_step(std::string_view rest) const;
     std::string held_;

@@ -33,7 +33,9 @@ export async function serveSite(dir, port) {
             const body = await readFile(file);
             response.writeHead(200, {
                 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
-                'Cache-Control': 'no-store'
+                'Cache-Control': 'no-store',
+                // Each file is only what its type says (a script is never taken for a page).
+                'X-Content-Type-Options': 'nosniff',
             });
             response.end(body);
         } catch {

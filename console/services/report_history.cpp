@@ -46,6 +46,8 @@ void ReportHistory::clear() {
         ::close(fd_);
         fd_ = -1;
     }
+    memory_.clear();
+    memory_.shrink_to_fit();
     pending_.clear();
     pending_.shrink_to_fit();
     size_ = kept_ = 0;
@@ -59,8 +61,8 @@ void ReportHistory::clear() {
 void ReportHistory::start() {
     clear();
     starts_.push_back(0);
-    fd_ = open_unnamed_file();
-    cut_short_ = fd_ < 0;
+    fd_ = keeping_ == Keeping::memory ? -1 : open_unnamed_file();
+    cut_short_ = keeping_ == Keeping::temporary_file && fd_ < 0;
     if (!cut_short_) {
         pending_.reserve(piece);
     }
@@ -98,7 +100,16 @@ void ReportHistory::append(std::string_view text) {
     }
 }
 
-bool ReportHistory::flush() {
+// What the store takes of `pending_`: all of it, or up to a full disk (or the memory bound).
+std::size_t ReportHistory::store_pending() {
+    if (keeping_ == Keeping::memory) {
+        const auto room = static_cast<std::size_t>(memory_bound - kept_);
+        const std::size_t taken = std::min(room, pending_.size());
+        if (taken > 0) {
+            memory_.emplace_back(pending_.data(), taken);
+        }
+        return taken;
+    }
     std::size_t written = 0;
     while (written < pending_.size()) {
         const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
@@ -110,6 +121,11 @@ bool ReportHistory::flush() {
         }
         written += static_cast<std::size_t>(n);
     }
+    return written;
+}
+
+bool ReportHistory::flush() {
+    const std::size_t written = store_pending();
     kept_ += written;
     if (written == pending_.size()) {
         if (!pending_.empty()) {
@@ -138,6 +154,22 @@ std::size_t ReportHistory::line_count() const {
 }
 
 bool ReportHistory::read_at(std::uint64_t offset, char* into, std::size_t length) {
+    if (keeping_ == Keeping::memory) {
+        // The pieces in order; a page's read is short, so a walk to its piece is quick enough.
+        std::uint64_t start = 0;
+        for (const std::string& kept : memory_) {
+            while (length > 0 && offset < start + kept.size()) {
+                const auto at = static_cast<std::size_t>(offset - start);
+                const std::size_t take = std::min(length, kept.size() - at);
+                std::copy_n(kept.data() + at, take, into);
+                into += take;
+                length -= take;
+                offset += take;
+            }
+            start += kept.size();
+        }
+        return length == 0;
+    }
     while (length > 0) {
         const ssize_t n = ::pread(fd_, into, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) {

@@ -122,3 +122,29 @@ TEST(ReportHistory, AFullDiskKeepsTheLinesWrittenBeforeIt) {
 
 }  // namespace
 }  // namespace korva::console
+
+namespace korva::console {
+namespace {
+
+// Where there is no disk (the page), the text is kept in memory up to a bound, and past it the
+// start of the report stays readable, as on a full disk.
+TEST(ReportHistory, InMemoryKeepsTheStartOfTheReportUpToItsBound) {
+    ReportHistory h(ReportHistory::Keeping::memory);
+    h.start();
+    const std::string line(99, 'x');  // 100 bytes with its line feed
+    const std::size_t lines = ReportHistory::memory_bound / 100 + 5000;
+    for (std::size_t n = 0; n < lines; ++n) {
+        h.append(line + "\n");
+    }
+    EXPECT_TRUE(h.cut_short());
+    // Every whole line within the bound, and the part of the next one that fits.
+    EXPECT_EQ(h.line_count(), ReportHistory::memory_bound / 100 + 1);
+    EXPECT_EQ(h.lines(0, 1), std::vector<std::string>{line});
+    const std::vector<std::string> end = h.lines(h.line_count() - 2, 5);
+    ASSERT_EQ(end.size(), 2u);
+    EXPECT_EQ(end[0], line);
+    EXPECT_EQ(end[1], line.substr(0, ReportHistory::memory_bound % 100));
+}
+
+}  // namespace
+}  // namespace korva::console

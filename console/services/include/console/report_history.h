@@ -21,7 +21,19 @@ class ReportHistory {
   public:
     static constexpr std::size_t line_stride = 256;
 
-    ReportHistory() = default;
+    // Where the text is kept. The page has no disk: its files are held in memory, where
+    // growing one copies it again and again, so slowly that a long report would stall; there
+    // the text is kept in pieces of its own, up to memory_bound bytes (what a browser tab can
+    // spare), and past that the start of the report is kept, as on a full disk.
+    enum class Keeping { temporary_file, memory };
+#ifdef __EMSCRIPTEN__
+    static constexpr Keeping usual_keeping = Keeping::memory;
+#else
+    static constexpr Keeping usual_keeping = Keeping::temporary_file;
+#endif
+    static constexpr std::uint64_t memory_bound = 48 * 1024 * 1024;
+
+    explicit ReportHistory(Keeping keeping = usual_keeping) : keeping_(keeping) {}
     ReportHistory(const ReportHistory&) = delete;
     ReportHistory& operator=(const ReportHistory&) = delete;
     ~ReportHistory();
@@ -33,24 +45,31 @@ class ReportHistory {
     // Text as the report writes it on the screen.
     void append(std::string_view text);
 
-    bool empty() const { return line_count() == 0; }
+    bool empty() const {
+        return line_count() == 0;
+    }
     std::size_t line_count() const;
     // True when part of the report could not be kept: the lines after line_count() are lost.
-    bool cut_short() const { return cut_short_; }
+    bool cut_short() const {
+        return cut_short_;
+    }
     // Up to `count` lines from line `first` (from 0), fewer at the end.
     std::vector<std::string> lines(std::size_t first, std::size_t count);
 
   private:
     bool flush();
+    std::size_t store_pending();
     bool read_at(std::uint64_t offset, char* into, std::size_t length);
     void note_line_start(std::uint64_t offset);
 
+    Keeping keeping_;
     int fd_ = -1;
-    std::string pending_;             // appended, not yet in the file
-    std::uint64_t size_ = 0;          // bytes in the file and pending
-    std::uint64_t kept_ = 0;          // bytes the file holds
-    std::size_t complete_lines_ = 0;  // line feeds seen
-    bool open_line_ = false;          // text after the last line feed
+    std::vector<std::string> memory_;  // the text itself, where there is no disk (the page)
+    std::string pending_;              // appended, not yet in the file
+    std::uint64_t size_ = 0;           // bytes in the file and pending
+    std::uint64_t kept_ = 0;           // bytes the file holds
+    std::size_t complete_lines_ = 0;   // line feeds seen
+    bool open_line_ = false;           // text after the last line feed
     bool cut_short_ = false;
     bool file_ends_a_line_ = true;       // the last byte written was a line feed
     std::vector<std::uint64_t> starts_;  // the start of every line_stride-th line

@@ -14,7 +14,7 @@
 namespace korva::console {
 namespace {
 
-constexpr int page_rows = screen_rows - 1;  // the bottom row is the status line
+constexpr int status_row = screen_rows - 1;  // the bottom row is the status line
 
 // One line of the report as the screen shows it: tabs to the next multiple of 8, a carriage
 // return back to column 0, a backspace one column left, the rest glyphs; cut at column 79
@@ -43,7 +43,15 @@ void Console::offer_read_back() {
     read_back_offered_ = true;
 }
 
+// The report's lines on a page: the rows the host shows above the status line. A window of 24
+// rows sees the screen from its second row while the cursor is on the bottom one, so a page
+// there starts a row lower and holds a line less.
+int Console::read_back_page_rows() const {
+    return std::clamp(host_.rows_shown(), 2, screen_rows) - 1;
+}
+
 void Console::read_back(int key) {
+    const std::size_t page_rows = static_cast<std::size_t>(read_back_page_rows());
     const std::size_t total = history_.line_count();
     const std::size_t last_top = total > page_rows ? total - page_rows : 0;
     if (!reading_back_) {
@@ -78,11 +86,15 @@ void Console::read_back(int key) {
 }
 
 void Console::paint_read_back_page() {
+    const int page_rows = read_back_page_rows();
+    const int first_row = status_row - page_rows;
     const std::size_t total = history_.line_count();
-    const std::vector<std::string> lines = history_.lines(read_back_top_, page_rows);
-    for (int r = 0; r < page_rows; ++r) {
-        const auto index = static_cast<std::size_t>(r);
-        const auto row = row_of(index < lines.size() ? std::string_view(lines[index]) : "");
+    const std::vector<std::string> lines =
+        history_.lines(read_back_top_, static_cast<std::size_t>(page_rows));
+    for (int r = 0; r < status_row; ++r) {
+        const auto index = static_cast<std::size_t>(r - first_row);
+        const auto row =
+            row_of(r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
         for (int column = 0; column < screen_columns; ++column) {
             writer_.paint(r, column, Cell{row[static_cast<std::size_t>(column)]});
         }
@@ -104,9 +116,9 @@ void Console::paint_read_back_page() {
     status += keys[told];
     const auto bottom = row_of(status);
     for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(page_rows, column, Cell{bottom[static_cast<std::size_t>(column)]});
+        writer_.paint(status_row, column, Cell{bottom[static_cast<std::size_t>(column)]});
     }
-    writer_.set_cursor(page_rows,
+    writer_.set_cursor(status_row,
                        std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
     writer_.show_cursor(false);
 }

@@ -391,6 +391,11 @@ void Terminal::note_for_exit(std::string_view line) {
     impl_->output.note(line);
 }
 
+int Terminal::rows_shown() const {
+    const Impl& t = *impl_;
+    return draws(t.way) && !t.too_small() ? std::min(t.rows, screen_rows) : screen_rows;
+}
+
 bool Terminal::wants_transcript() const {
     return !draws(impl_->way);
 }

@@ -238,5 +238,34 @@ TEST(ReadBack, PagingKeysDoNothingAwayFromTheReportsPause) {
     }
 }
 
+// A window of 24 rows sees the screen from its second row while the cursor is on the bottom
+// one: a page there is 23 lines, from the second row, so that the first line shown is seen.
+TEST(ReadBack, AWindowOf24RowsSeesEveryLineOfItsPage) {
+    struct SmallWindow : ScriptedHost {
+        using ScriptedHost::ScriptedHost;
+        int rows_shown() const override { return 24; }
+    };
+    SmallWindow host(home + page_down + "\r");
+    host.keep_screens = true;
+    Console console(host);
+    OutputChannel channel = console.open_channel("con:");
+    console.channel_write(channel, "HEADING\n");
+    for (int n = 1; n <= 100; ++n) {
+        console.channel_printf(channel, "%s\n", row_text(n).c_str());
+    }
+    console.close_channel(channel);
+    console.console_write("\n\tPRESS RETURN");
+    console.offer_read_back();
+    char answer = 0;
+    (void)console.console_scan("%c", &answer);
+    ASSERT_EQ(host.screens.size(), 3u);
+    const Grid& top = host.screens[1];
+    EXPECT_EQ(row_utf8(top, 0), "");
+    EXPECT_EQ(row_utf8(top, 1), "HEADING");
+    EXPECT_EQ(row_utf8(top, 23), row_shown(22));
+    EXPECT_EQ(row_utf8(top, 24), "Lines 1-23 of 101. PgUp PgDn Home End to read, Enter to go on");
+    EXPECT_EQ(row_utf8(host.screens[2], 1), row_shown(23));  // PgDn: the next 23 lines
+}
+
 }  // namespace
 }  // namespace korva::console

@@ -184,6 +184,7 @@ class Console {
     void read_back(int key);
     void end_read_back();
     void paint_read_back_page();
+    int read_back_page_rows() const;
 
     Host& host_;
     const Wording& wording_;

@@ -113,6 +113,10 @@ class Host {
     virtual bool wants_transcript() const { return false; }
     virtual void transcript(std::string_view utf8) { (void)utf8; }
 
+    // How many of the screen's rows the host shows at once: all of them, or those a smaller
+    // window sees through a view that follows the cursor (see the renderer's View).
+    virtual int rows_shown() const { return screen_rows; }
+
     // Today's local date, and the time as it runs on (for how long a report takes).
     virtual std::tm today() const;
     virtual std::chrono::steady_clock::time_point now() const {

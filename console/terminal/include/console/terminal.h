@@ -29,6 +29,7 @@ class Terminal : public Host {
     Waited wait_for_device(int fd, int timeout_ms, DeviceWait how) override;
     void note_for_exit(std::string_view line) override;
     bool wants_transcript() const override;
+    int rows_shown() const override;
     void transcript(std::string_view utf8) override;
     ReportDevice& printer() override { return printer_; }
     ReportDevice& disk() override { return disk_; }

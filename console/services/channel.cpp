@@ -35,8 +35,6 @@ struct OutputChannel::State {
     std::chrono::steady_clock::time_point started;
     std::uint64_t rows = 0;
     std::uint64_t rows_due = 0;  // none said
-    bool progress_shown = false;
-    std::array<Cell, screen_columns> row_under_progress{};
 
     // A file's report the program is ended in the middle of (by a signal, Ctrl-C or the end of
     // input, at a row or at a question) keeps what reached the file, and the user is told on
@@ -303,7 +301,7 @@ void Console::collected(OutputChannel& channel) {
     const std::string_view pieces = state->buffer.view().substr(0, whole);
     if (const std::string failure = state->job->write(pieces); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
-        hide_progress(*state);
+        hide_progress();
         tell_user(wording_.printer_not_collected, failure);
         replay_job(*state, state->buffer.view());
         state->buffer.clear();
@@ -323,15 +321,15 @@ void Console::expect_rows(OutputChannel& channel, std::uint64_t rows) {
 // Once a second has gone by: the report is long enough for the user to wonder.
 void Console::show_progress(OutputChannel::State& state) {
     using namespace std::chrono_literals;
-    if (!state.progress_shown) {
+    if (!progress_shown_) {
         if (host_.now() - state.started < 1s) {
             return;
         }
         for (int column = 0; column < screen_columns; ++column) {
-            state.row_under_progress[static_cast<std::size_t>(column)] =
+            row_under_progress_[static_cast<std::size_t>(column)] =
                 grid_.at(screen_rows - 1, column);
         }
-        state.progress_shown = true;
+        progress_shown_ = true;
     }
     std::string line(wording_.writing_report);
     const std::uint64_t due = state.rows_due;
@@ -348,14 +346,16 @@ void Console::show_progress(OutputChannel::State& state) {
     }
 }
 
-void Console::hide_progress(OutputChannel::State& state) {
-    if (!state.progress_shown) {
+// When the report is done, goes to the screen or pauses: a count left standing would be
+// taken for one still going on.
+void Console::hide_progress() {
+    if (!progress_shown_) {
         return;
     }
-    state.progress_shown = false;
+    progress_shown_ = false;
     for (int column = 0; column < screen_columns; ++column) {
         writer_.paint(screen_rows - 1, column,
-                      state.row_under_progress[static_cast<std::size_t>(column)]);
+                      row_under_progress_[static_cast<std::size_t>(column)]);
     }
 }
 
@@ -381,7 +381,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     // The file keeps what reached it; the console shows the report from the first byte that
     // did not, so that nothing is lost and nothing is shown twice. A device that does not say
     // what it kept has the whole failed part shown.
-    hide_progress(*state);
+    hide_progress();
     const std::optional<ReportJob::Held> held = state->job->held();
     if (!held) {
         tell_user(wording_.file_not_written, state->name, failure);
@@ -471,7 +471,7 @@ void Console::close_channel(OutputChannel& channel) {
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
     if (state != nullptr) {
-        hide_progress(*state);
+        hide_progress();
     }
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
         const std::string failure = state->job->finish();

@@ -215,6 +215,7 @@ int Console::read_key_echo() {
 
 std::optional<std::string> Console::read_line(bool may_read_back) {
     settle();
+    hide_progress();  // the report waits for the user now
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
     may_read_back = may_read_back && !history_.empty();

@@ -767,7 +767,7 @@ namespace {
 // said while a report was written.
 class SlowClockHost : public ScriptedHost {
   public:
-    SlowClockHost() : ScriptedHost({}, Devices::system) {}
+    SlowClockHost() : ScriptedHost("\r", Devices::system) { keep_screens = true; }
     std::chrono::steady_clock::time_point now() const override {
         looks_ += 1;
         return std::chrono::steady_clock::time_point{} + looks_ * std::chrono::milliseconds(500);
@@ -798,13 +798,18 @@ TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
     for (int n = 1; n <= rows; ++n) {
         console.channel_printf(channel, row, n, 1.5);
     }
+    // A pause of the report's own: the count goes, as the report waits for the user.
+    char answer = 0;
+    (void)console.console_scan("%c", &answer);
+    ASSERT_EQ(host.screens.size(), 1u);
+    EXPECT_EQ(row_utf8(host.screens[0], 24), "under it");
     console.close_channel(channel);
     ASSERT_GE(host.seen.size(), 4u);
     EXPECT_EQ(host.seen.front(), "under it");
     // Told from the first piece after a second, in rows a piece holds, each count larger.
     EXPECT_EQ(host.seen[1], "Writing the report: 6,554 of 40,000 rows");
     EXPECT_EQ(host.seen[2], "Writing the report: 9,831 of 40,000 rows");
-    EXPECT_EQ(row_utf8(console.screen(), 24), "under it");
+    EXPECT_EQ(row_utf8(console.screen(), 23), "under it");  // the pause's Enter scrolled it
 }
 
 }  // namespace

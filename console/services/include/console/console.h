@@ -8,6 +8,7 @@
 // nothing and returns -1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -178,7 +179,7 @@ class Console {
     // How far a long report to a printer or a file has come, on the bottom row while it is
     // written; the row is given back as it was when the report is done or goes to the screen.
     void show_progress(OutputChannel::State& state);
-    void hide_progress(OutputChannel::State& state);
+    void hide_progress();
     // The read-back of the last report at its pause (offer_read_back): one key's move, and
     // the screen given back.
     void read_back(int key);
@@ -204,6 +205,9 @@ class Console {
     // What the report of the moment has shown on the screen, for its pause to page back to.
     ReportHistory history_;
     bool read_back_offered_ = false;
+    // The bottom row while a long report is written, and what it held before.
+    bool progress_shown_ = false;
+    std::array<Cell, screen_columns> row_under_progress_{};
     bool reading_back_ = false;
     std::size_t read_back_top_ = 0;  // the report's line on the screen's top row
     Grid screen_before_read_back_;

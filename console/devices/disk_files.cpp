@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -58,12 +59,19 @@ class DiskFile : public ReportJob {
             return;
         }
         if (created_ && !written_to_) {
-            // Still locked, so no other report is in it: the name goes if it is still this file.
+            // Still locked, so no other report is in it: the file goes if the name still leads
+            // to it. A link that named a file not yet there stays, and the file made at its end
+            // goes: the link is as it was.
             struct stat mine {};
             struct stat named {};
-            if (::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+            std::string made = path_;
+            if (char* resolved = ::realpath(path_.c_str(), nullptr)) {
+                made = resolved;
+                std::free(resolved);
+            }
+            if (::fstat(fd_, &mine) == 0 && ::lstat(made.c_str(), &named) == 0 &&
                 same_file(mine, named)) {
-                (void)::unlink(path_.c_str());
+                (void)::unlink(made.c_str());
             }
         }
         (void)::close(fd_);
@@ -96,12 +104,18 @@ class DiskFile : public ReportJob {
     std::string place() const override { return full_path(path_); }
 
     std::string finish() override {
+        // A report whose file was removed or replaced by another program meanwhile is not where
+        // the user will look for it: that is a failure, told as one.
+        struct stat mine {};
+        struct stat named {};
+        const bool still_named = ::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+                                 same_file(mine, named);
         const int fd = std::exchange(fd_, -1);
         // On Linux the descriptor is gone even when close is interrupted.
         if (::close(fd) != 0 && errno != EINTR) {
             return posix_io::plain_reason(errno);
         }
-        return {};
+        return still_named ? std::string() : "it was removed or replaced meanwhile";
     }
 
     // Opened without waiting; written waiting, as a disk file always is. 0 or the errno.

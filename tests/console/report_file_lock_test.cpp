@@ -131,5 +131,40 @@ TEST_F(ReportFileLock, EarlierReportStaysUntilTheNewOneGoesIn) {
     }
 }
 
+// A link to a file not yet there, dropped unwritten: the file made at the link's end goes,
+// and the link stays, as it was.
+TEST_F(ReportFileLock, ALinkToNoFileStaysALinkWhenNothingWentIn) {
+    fs::create_symlink("target.txt", dir_ / "korva.prn");
+    {
+        ReportDevice::Opened opened = files.open(path("korva.prn"));
+        ASSERT_NE(opened.job, nullptr) << opened.reason;
+        EXPECT_TRUE(fs::exists(dir_ / "target.txt"));
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "korva.prn")));
+    EXPECT_FALSE(fs::exists(dir_ / "target.txt"));
+}
+
+// A file removed or replaced by another program while its report was written is no longer
+// where the user would look: finishing it says so instead of succeeding.
+TEST_F(ReportFileLock, AFileRemovedOrReplacedMeanwhileIsAFailure) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        ReportDevice::Opened opened = files.open(path("korva.prn"));
+        ASSERT_NE(opened.job, nullptr) << opened.reason;
+        EXPECT_EQ(opened.job->write("row\r\n"), "");
+        fs::remove(dir_ / "korva.prn");
+        if (replaced) {
+            put("korva.prn", "another program's file\r\n");
+        }
+        EXPECT_EQ(opened.job->finish(), "it was removed or replaced meanwhile");
+    }
+    // Left in place, it finishes as ever.
+    fs::remove(dir_ / "korva.prn");
+    ReportDevice::Opened opened = files.open(path("korva.prn"));
+    ASSERT_NE(opened.job, nullptr);
+    EXPECT_EQ(opened.job->write("row\r\n"), "");
+    EXPECT_EQ(opened.job->finish(), "");
+}
+
 }  // namespace
 }  // namespace korva::console

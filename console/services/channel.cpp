@@ -198,8 +198,14 @@ void Console::replay_job(const OutputChannel::State& state, std::string_view res
 }
 
 OutputChannel Console::open_channel(std::string_view name) {
-    // A new report: what its pause pages back through starts here.
-    history_.start();
+    // A new report: what its pause pages back through starts here. Without a screen to page
+    // on (a transcript) nothing is kept.
+    if (host_.wants_transcript()) {
+        history_.clear();
+    } else {
+        history_.start();
+    }
+    ++open_reports_;
     OutputChannel channel;
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
@@ -470,6 +476,9 @@ void Console::close_channel(OutputChannel& channel) {
     channel_flush(channel);
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
+    if (state != nullptr && open_reports_ > 0) {
+        --open_reports_;
+    }
     if (state != nullptr) {
         hide_progress();
     }

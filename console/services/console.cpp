@@ -263,6 +263,11 @@ int Console::scan(const char* format, std::span<const ScanField> fields) {
     const bool may_read_back = std::exchange(read_back_offered_, false);
     if (!pending_) {
         std::optional<std::string> line = read_line(may_read_back);
+        if (may_read_back && open_reports_ == 0) {
+            // The pause after a report that has ended was its last: the text it kept, and the
+            // temporary file's room, go now rather than at the next report.
+            history_.clear();
+        }
         if (!line || line->empty()) {
             return -1;  // an empty line, or the end-of-input key: nothing assigned
         }

@@ -267,5 +267,32 @@ TEST(ReadBack, AWindowOf24RowsSeesEveryLineOfItsPage) {
     EXPECT_EQ(row_utf8(host.screens[2], 1), row_shown(23));  // PgDn: the next 23 lines
 }
 
+// The pause after an ended report is the last that pages back through it: its text goes with
+// that pause. With no screen to page on (a transcript), nothing is kept at all.
+TEST(ReadBack, KeptUntilTheReportsLastPauseAndNotWithoutAScreen) {
+    for (const bool transcript : {false, true}) {
+        SCOPED_TRACE(transcript ? "transcript" : "screen");
+        ScriptedHost host(home + "\r" + home + "\r");
+        host.keep_screens = true;
+        host.set_transcript(transcript);
+        Console console(host);
+        OutputChannel channel = console.open_channel("con:");
+        console.channel_write(channel, "HEADING\nrow\n");
+        console.close_channel(channel);
+        char answer = 0;
+        for (int pause = 0; pause < 2; ++pause) {
+            console.console_write("\n\tPRESS RETURN");
+            console.offer_read_back();
+            (void)console.console_scan("%c", &answer);
+        }
+        // Screens at each key: the first pause's Home pages only on a screen; the second
+        // pause's Home has nothing left to page.
+        ASSERT_EQ(host.screens.size(), 4u);
+        const auto paged = [](const Grid& g) { return row_utf8(g, 24).rfind("Lines ", 0) == 0; };
+        EXPECT_EQ(paged(host.screens[1]), !transcript);
+        EXPECT_FALSE(paged(host.screens[3]));
+    }
+}
+
 }  // namespace
 }  // namespace korva::console

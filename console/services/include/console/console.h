@@ -205,6 +205,7 @@ class Console {
     // What the report of the moment has shown on the screen, for its pause to page back to.
     ReportHistory history_;
     bool read_back_offered_ = false;
+    int open_reports_ = 0;  // channels opened and not yet closed
     // The bottom row while a long report is written, and what it held before.
     bool progress_shown_ = false;
     std::array<Cell, screen_columns> row_under_progress_{};

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/cp437.h"
 
 namespace korva::console {
 
@@ -112,10 +113,17 @@ std::string report_is_in(const Wording& words, std::string place, std::uint64_t 
 // Tells the user one line on a fresh row: prefix, reason, suffix. A reason too long for the
 // row is shortened, and should even that not do, the line's end.
 void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
-    // A reason that ends a sentence (lp's own words may) brings its period: no second one.
-    if (!reason.empty() && reason.back() == '.' && suffix.starts_with('.')) {
-        suffix.remove_prefix(1);
+    // A reason that ends a sentence (lp's own words may) brings its period: no second one,
+    // after it or after the bracket it stands in.
+    std::string closing(suffix);
+    if (!reason.empty() && reason.back() == '.') {
+        if (closing.starts_with('.')) {
+            closing.erase(0, 1);
+        } else if (closing.starts_with(").")) {
+            closing.erase(1, 1);
+        }
     }
+    suffix = closing;
     const std::size_t fixed = prefix.size() + suffix.size();
     if (fixed + reason.size() > message_width && fixed + 3 < message_width) {
         reason = reason.substr(0, message_width - fixed - 3) + "...";
@@ -490,7 +498,7 @@ void Console::close_channel(OutputChannel& channel) {
             tell_user(wording_.file_not_finished, state->name, failure);
         } else if (!place.empty()) {
             // Said on the next screen, as a printed job is: where the report is now.
-            notice_ = report_is_in(wording_, place, state->delivered);
+            notice_ = report_is_in(wording_, utf8_to_cp437(place), state->delivered);
         }
     } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {
         finish_print_job(*state);

@@ -755,6 +755,15 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
               "The report is in " + (dir_ / "korva.prn").string() + " (11,000 bytes).");
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24), "");  // told once
+
+    // A folder named in letters beyond ASCII is shown in them, as the screen has them.
+    fs::create_directory(dir_ / "työ");
+    OutputChannel elsewhere = console.open_channel("työ/korva.prn");
+    console.channel_write(elsewhere, "Row 12345\n");
+    console.close_channel(elsewhere);
+    console.clear_screen();
+    EXPECT_EQ(row_utf8(console.screen(), 24),
+              "The report is in " + (dir_ / "työ" / "korva.prn").string() + " (11 bytes).");
 }
 
 }  // namespace

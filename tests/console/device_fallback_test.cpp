@@ -244,10 +244,10 @@ TEST_F(DeviceFallback, PrinterThatRefusesAtTheEndShowsTheReportAndPauses) {
          "\nThe report above was not printed (could not keep it: the disk is full).\n" +
              not_printed},
         // lp's own sentence, too long for the usual frame, keeps its one period; beside the
-        // pause it fits the usual frame, inside its brackets.
+        // pause it fits the usual frame, and its period inside the brackets is the only one.
         {-1, "lp: Destination \"kq\" is not accepting jobs.", false, one_buffer,
          "The report was not printed: lp: Destination \"kq\" is not accepting jobs.",
-         "\nThe report above was not printed (lp: Destination \"kq\" is not accepting jobs.).\n" +
+         "\nThe report above was not printed (lp: Destination \"kq\" is not accepting jobs.)\n" +
              not_printed},
         // The user stopped waiting for lp, which goes on with the job.
         {-1, "lp was left to finish the job", true, one_buffer,

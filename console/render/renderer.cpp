@@ -36,12 +36,12 @@ void append_parameter(std::string& out, bool& first, int parameter) {
 }
 
 // The attribute state of the terminal before a frame's first cell and after its last: its own
-// colours, not any PC attribute.
+// colours, not any screen attribute.
 constexpr int terminal_colours = -1;
 
-// The SGR parameters of one colour state after another. Light grey on black, the PC's ordinary
-// text, is the terminal's own pair (a reset) unless the facts say every cell is painted; every
-// other attribute is a pair of explicit colours, so only the half that changed between two
+// The SGR parameters of one colour state after another. Light grey on black, the screen's
+// ordinary text, is the terminal's own pair (a reset) unless the facts say every cell is painted;
+// every other attribute is a pair of explicit colours, so only the half that changed between two
 // such attributes needs sending.
 void append_attribute_change(std::string& out, int from, int to, const TerminalFacts& facts) {
     const Colours colours = facts.colours;
@@ -67,8 +67,8 @@ void append_attribute_change(std::string& out, int from, int to, const TerminalF
         if (colours == Colours::sixteen) {
             append_parameter(out, first, (to_fg < 8 ? 30 : 90) + ansi);
         } else {
-            // Eight colours: a bright foreground is the bold one, as on the terminals of the
-            // PC's own time; bold is taken off again only where it was set.
+            // Eight colours: a bright foreground is the bold one, as eight-colour terminals
+            // show it; bold is taken off again only where it was set.
             const bool bold_now = !from_default && from_fg >= 8;
             if (to_fg >= 8 && !bold_now) {
                 append_parameter(out, first, 1);

@@ -1,6 +1,6 @@
 // A small model of a terminal that understands exactly the sequences the renderer lists: the
 // renderer's bytes are played on it, and the test reads back the cells, the cursor and the
-// colours as the PC attributes they stand for. Anything else the bytes hold (a sequence the
+// colours as the screen attributes they stand for. Anything else the bytes hold (a sequence the
 // renderer does not list, a raw control byte, a line feed that would scroll) is a failure.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace korva::testing {
 
-// The terminal's view of one cell: the Unicode character, the PC attribute its colours stand
+// The terminal's view of one cell: the Unicode character, the screen attribute its colours stand
 // for, and whether both its colours were set explicitly (rather than left to the terminal's
 // own foreground and background).
 struct ModelCell {

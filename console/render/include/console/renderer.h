@@ -31,17 +31,17 @@
 //                       on an eight-colour terminal 1 / 22 (bold / normal) for the bright
 //                       foregrounds instead of 90-97
 //
-// Colours: the PC attribute's low nibble is the foreground, the high nibble the background.
-// Light grey on black, the PC's ordinary text, is drawn in the terminal's own colours so the
+// Colours: a cell attribute's low nibble is the foreground, the high nibble the background.
+// Light grey on black, the screen's ordinary text, is drawn in the terminal's own colours so the
 // program keeps the look the user chose, unless the facts ask for every cell to be painted
 // (paints_background: screens designed in colours, whose insides must not show the terminal's
 // theme between their frames); then it is an explicit pair too, and after an erase every cell
 // is drawn, blanks included. Every other attribute is drawn as the pair it is, an explicit
 // foreground on an explicit background (black included), so that a screen looks the same on a
 // light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
-// the terminal has sixteen colours. The PC's blink bit is taken as a bright background, as
-// with blinking switched off on a VGA adapter. A terminal without colours (or a user who set
-// NO_COLOR) gets no colour at all.
+// the terminal has sixteen colours. The attribute's blink bit is taken as a bright
+// background, as a text screen with blinking switched off shows it. A terminal without colours (or
+// a user who set NO_COLOR) gets no colour at all.
 #pragma once
 
 #include <string>
@@ -120,7 +120,8 @@ std::string render_message(std::string_view text, int columns, int rows = screen
 // kept readable with the cursor on a new line below it.
 std::string render_end(const TerminalFacts& facts, bool keep_last_screen);
 
-// The bytes one glyph is drawn as: control codes as their PC glyphs, never as raw controls.
+// The bytes one glyph is drawn as: control codes as their code page 437 glyphs, never as raw
+// controls.
 void append_glyph(std::string& out, std::uint8_t glyph, Charset charset);
 
 }  // namespace korva::console

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "console/cp437.h"
 #include "posix_io.h"
@@ -239,8 +241,15 @@ std::string lp_outcome(int status, const std::string& said, std::size_t taken, s
 
 class PrintJob : public ReportJob {
   public:
-    PrintJob(Host& host, std::chrono::milliseconds stall_limit, std::string lp, std::FILE* spool)
-        : host_(host), stall_limit_(stall_limit), lp_(std::move(lp)), spool_(spool) {}
+    PrintJob(Host& host, std::chrono::milliseconds stall_limit,
+             std::chrono::milliseconds unattended_limit, std::string lp, std::FILE* spool,
+             std::vector<pid_t>& left)
+        : host_(host),
+          stall_limit_(stall_limit),
+          unattended_limit_(unattended_limit),
+          lp_(std::move(lp)),
+          spool_(spool),
+          left_(left) {}
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
     ~PrintJob() override { (void)std::fclose(spool_); }
@@ -304,6 +313,7 @@ class PrintJob : public ReportJob {
         const auto started = std::chrono::steady_clock::now();
         auto stalled_since = started;
         bool gave_up = false;
+        std::optional<std::chrono::steady_clock::time_point> had_it_all_since;
         for (;;) {
             const pid_t waited = ::waitpid(child, &status, WNOHANG | WUNTRACED);
             if (waited == child && WIFSTOPPED(status)) {
@@ -321,6 +331,7 @@ class PrintJob : public ReportJob {
             }
             if (gave_up) {
                 left_to_deliver_ = true;
+                left_.push_back(child);
                 return "lp was left to finish the job";
             }
             const off_t offset = ::lseek(fileno(spool_), 0, SEEK_CUR);
@@ -332,6 +343,17 @@ class PrintJob : public ReportJob {
                        now - stalled_since >= stall_limit_) {
                 end_lp(child);
                 return "lp stalled; the job is abandoned";
+            }
+            if (offset >= 0 && static_cast<std::size_t>(offset) >= size_ && !had_it_all_since) {
+                had_it_all_since = now;
+            }
+            // Answers from a pipe or a script cannot stop the wait: lp that has had the whole
+            // job that long is left to finish, as a user would leave it, rather than hold the
+            // program for ever.
+            if (had_it_all_since && !host_.keys_stop_a_wait() &&
+                now - *had_it_all_since >= unattended_limit_) {
+                gave_up = true;
+                continue;
             }
             // A look at lp's progress every second at least, and one when the wait is to be
             // told.
@@ -362,23 +384,35 @@ class PrintJob : public ReportJob {
 
     Host& host_;
     std::chrono::milliseconds stall_limit_;
+    std::chrono::milliseconds unattended_limit_;
     std::string lp_;  // the lp program found on PATH at open
     std::FILE* spool_;
     std::size_t size_ = 0;
     bool left_to_deliver_ = false;
+    std::vector<pid_t>& left_;  // the device's lp processes left to finish
 };
 
 }  // namespace
 
+void LpPrinter::reap_left() {
+    std::erase_if(left_, [](pid_t pid) {
+        int status = 0;
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        return waited == pid || (waited < 0 && errno == ECHILD);
+    });
+}
+
 ReportDevice::Opened LpPrinter::open(std::string_view name) {
     (void)name;  // one printer: the user's default
+    reap_left();
     Opened opened;
     std::string lp = find_lp();
     if (lp.empty()) {
         opened.absent = true;
         opened.reason = "No printer command (lp) was found";
     } else if (std::FILE* spool = posix_io::private_tmpfile()) {
-        opened.job = std::make_unique<PrintJob>(host_, stall_limit_, std::move(lp), spool);
+        opened.job = std::make_unique<PrintJob>(host_, stall_limit_, unattended_limit_,
+                                                std::move(lp), spool, left_);
     } else {
         opened.reason = plain_reason(errno);
     }

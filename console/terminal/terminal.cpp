@@ -391,6 +391,10 @@ void Terminal::note_for_exit(std::string_view line) {
     impl_->output.note(line);
 }
 
+bool Terminal::keys_stop_a_wait() const {
+    return impl_->input.raw();
+}
+
 int Terminal::rows_shown() const {
     const Impl& t = *impl_;
     return draws(t.way) && !t.too_small() ? std::min(t.rows, screen_rows) : screen_rows;

@@ -655,6 +655,37 @@ TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {
 
 // lp that has read the whole job may wait on its server longer than a stall: it is waited for,
 // and the job counts as printed.
+// With answers from a pipe or a script no one can stop the wait: lp that has had the whole job
+// and does not end is left to finish after a while, told as the user's leaving it is, and is
+// waited for (not left a zombie) when the next job starts.
+TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsLeftWhenNoOneCanStopTheWait) {
+    write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\necho $$ > \"" +
+                                  (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
+    host.set_transcript(true);
+    LpPrinter printer(host, std::chrono::milliseconds(200), std::chrono::milliseconds(300));
+    host.printer_device = &printer;
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n");
+    console.close_channel(channel);
+    EXPECT_EQ(host.transcript_text,
+              "The report is not printed yet (lp was left to finish the job); here it is:\n"
+              "\tLine one\n"
+              "\nThe report above is not printed yet (lp was left to finish the job).\n"
+              "\tNOT PRINTED YET.  PRESS RETURN TO CONTINUE\n");
+    const pid_t pid = std::stoi(read_file(dir_ / "pid"));
+    EXPECT_EQ(::kill(pid, 0), 0) << "lp was ended, not left";
+    ::kill(pid, SIGKILL);
+    // The next job waits for the lp that was left, now ended, without waiting.
+    for (int tries = 0; tries < 100 && ::kill(pid, 0) == 0; ++tries) {
+        write_script(dir_ / "lp", "cat > /dev/null\n");
+        OutputChannel next = console.open_channel("prn:");
+        console.close_channel(next);
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "lp is left a zombie";
+}
+
 TEST_F(ChannelTest, PrinterCommandThatHasReadEverythingIsWaitedFor) {
     write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\nsleep 1\nexit 0\n");
     ImpatientPrinting printing(std::chrono::milliseconds(200));

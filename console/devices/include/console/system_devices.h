@@ -2,7 +2,10 @@
 // and a real lp): each is in a file of its own, lp_printer.cpp and disk_files.cpp.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <vector>
 
 #include "console/device.h"
 #include "console/host.h"
@@ -18,14 +21,26 @@ class LpPrinter : public ReportDevice {
     // lp is waited for through `host`, which may end the program meanwhile. An lp that stops
     // reading its job before the end of it and does not end for `stall_limit` has hung, and
     // the job is abandoned; one that has read it all is waited for until it ends, or until the
-    // user stops waiting (Host::wait_for_device), when it is left to finish on its own.
-    explicit LpPrinter(Host& host, std::chrono::milliseconds stall_limit = std::chrono::seconds(15))
-        : host_(host), stall_limit_(stall_limit) {}
+    // user stops waiting (Host::wait_for_device), when it is left to finish on its own. With
+    // no one at a keyboard to stop waiting (Host::keys_stop_a_wait), an lp that has had the
+    // whole job for `unattended_limit` is left to finish so.
+    explicit LpPrinter(Host& host, std::chrono::milliseconds stall_limit = std::chrono::seconds(15),
+                       std::chrono::milliseconds unattended_limit = std::chrono::seconds(60))
+        : host_(host), stall_limit_(stall_limit), unattended_limit_(unattended_limit) {}
+    LpPrinter(const LpPrinter&) = delete;
+    LpPrinter& operator=(const LpPrinter&) = delete;
+    ~LpPrinter() override { reap_left(); }
     Opened open(std::string_view name) override;
 
   private:
+    // An lp left to finish is this program's child until it ends: it is waited for, without
+    // waiting, whenever another job starts and when the device goes.
+    void reap_left();
+
     Host& host_;
     std::chrono::milliseconds stall_limit_;
+    std::chrono::milliseconds unattended_limit_;
+    std::vector<pid_t> left_;
 };
 
 // Disk files: the named file is created or emptied, and written as the report goes; emptied

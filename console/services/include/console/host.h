@@ -98,6 +98,9 @@ class Host {
     };
     enum class Waited { ready, timed_out, escape };
     virtual Waited wait_for_device(int fd, int timeout_ms, DeviceWait how);
+    // True when a user at a keyboard can stop such a wait (the terminal in raw mode); keys
+    // from a pipe or a script cannot.
+    virtual bool keys_stop_a_wait() const { return false; }
 
     // The screen to show while a device keeps the program waiting, its bottom row saying what
     // for; set by the console around a delivery that may wait, null otherwise.

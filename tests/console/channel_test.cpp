@@ -585,19 +585,26 @@ class InterruptedAfter : public ScriptedHost {
 };
 
 // Ended in the middle of a report to korva.prn, the program says on the way out that the file
-// holds only part of it.
+// holds only part of it. The host gets its chance to act once for every piece the file is
+// handed, not on every row: ended at its third chance, the file holds the first two pieces, and
+// the rows written are those that filled three.
 TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
     InterruptedAfter host(3);
     Console console(host);
     OutputChannel channel = console.open_channel("korva.prn");
+    const std::string row = "\t  1      12.50\n";  // 17 bytes as device text
+    int rows = 0;
     const auto write_rows = [&] {
-        for (int row = 0; row < 10; ++row) {
-            console.channel_write(channel, "\t  1      12.50\n");
+        for (; rows < 100000; ++rows) {
+            console.channel_write(channel, row);
         }
     };
     EXPECT_THROW(write_rows(), Interrupted);
     EXPECT_EQ(host.notes,
               "korva.prn holds only part of the report: the program was ended while writing it\n");
+    const std::size_t device_row = row.size() + 1;
+    EXPECT_EQ(static_cast<std::size_t>(rows), (3 * OutputChannel::piece_size) / device_row);
+    EXPECT_EQ(fs::file_size(dir_ / "korva.prn"), 2 * OutputChannel::piece_size);
 }
 
 // lp that hangs, reading nothing and never ending, would hold the program for ever: after a

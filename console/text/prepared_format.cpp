@@ -225,13 +225,21 @@ char* PreparedFormat::write_schedule_row(char* p, const Number* values) const {
     const auto width = static_cast<std::size_t>(shape.count_width);
     // None, negative, or beyond eight digits: the general way.
     bool general = static_cast<std::uint64_t>(count - 1) >= 100000000 - 1;
-    const CountText digits = count_text(static_cast<std::uint32_t>(general ? 1 : count));
-    const std::size_t span = std::max(width, digits.shown);
+    std::uint64_t count_word = 0;
+    std::size_t span = width;
+    if (count < 10000 && width >= 4) {
+        // Four digits at most, in a field of four places or more: one lookup.
+        count_word = 0x20202020U | std::uint64_t{blanked_four[general ? 1 : count]} << 32;
+    } else {
+        const CountText digits = count_text(static_cast<std::uint32_t>(general ? 1 : count));
+        count_word = digits.text;
+        span = std::max(width, digits.shown);
+    }
 
     std::memcpy(p, shape.before_count.data(), 16);
     p += before;
     // The count's last `span` characters of its word; what follows them is overwritten next.
-    store_word(p, digits.text >> (8 * (8 - span)));
+    store_word(p, count_word >> (8 * (8 - span)));
     p += span;
     // The rest of the row at once (whole sixteens of it), then each amount into its place.
     constexpr std::size_t rest_copied = (Money * (16 + 9) + 16 + 15) / 16 * 16;

@@ -219,12 +219,14 @@ inline void store_two(char* out, std::uint16_t pair) {
 [[gnu::always_inline]] inline void write_cents_word(char* out, std::uint32_t cents) {
     const std::uint32_t high = cents / 10000;
     const std::uint32_t low = cents - high * 10000;
-    // Below 10.00 the first of the low four digits is a blank too.
-    const std::uint32_t last = (four_digits[low] | 0x30303030U) - (cents < 1000 ? 0x10U : 0U);
+    const std::uint32_t last = four_digits[low] | 0x30303030U;
     store_four(out, blanked_four[high]);
     store_four(out + 4, last);
     store_two(out + 7, static_cast<std::uint16_t>(last >> 16));
     out[6] = '.';
+    if (cents < 1000) {
+        out[4] = ' ';  // below 10.00 the first of the low four digits is a blank too
+    }
 }
 
 // |value| in cents, rounded half away from zero on the exact value, when that is below 10^8

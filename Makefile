@@ -8,7 +8,7 @@
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all build build-asan build-run build-bench run run-screen test test-plain test-asan fuzz-short bench clean install package web serve test-web
+.PHONY: all build build-asan build-run build-bench build-package run run-screen test test-plain test-asan test-format fuzz-short bench clean install package web serve test-web
 
 all: build
 
@@ -64,7 +64,13 @@ serve: web
 test-web: web build
 	node --test --test-concurrency=2 web/tests/*.test.mjs
 
-test: test-plain test-asan fuzz-short test-web
+# Every C++ source the project keeps, against its .clang-format (clang-format's own exit status
+# says whether any line would change).
+CLANG_FORMAT ?= clang-format
+test-format:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
+
+test: test-format test-plain test-asan fuzz-short test-web
 
 build-bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVA_BENCH=ON -DKORVA_TESTS=OFF
@@ -75,9 +81,14 @@ bench: build-bench web
 	bench/run.sh build-bench
 	node web/bench/download.mjs build-bench/screen/korvascr
 
-# The Debian package of both programs, in build/ (CPack; dpkg-shlibdeps finds its dependencies).
-package: build
-	$(CMAKE) --build build --target package
+# The Debian package of both programs, in build-package/ (CPack; dpkg-shlibdeps finds its
+# dependencies), built without the tests so that GoogleTest is not needed.
+build-package:
+	$(CMAKE) -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_TESTS=OFF
+	$(CMAKE) --build build-package -j $(JOBS)
+
+package: build-package
+	$(CMAKE) --build build-package --target package
 
 clean:
-	rm -rf build build-asan build-run build-fuzz build-bench build-web
+	rm -rf build build-asan build-run build-fuzz build-bench build-web build-package

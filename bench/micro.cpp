@@ -10,7 +10,7 @@
 #include "console/format.h"
 #include "console/prepared_format.h"
 #include "console/report_buffer.h"
-#include "plain/loan/calc.h"
+#include "loan/loan.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ BENCHMARK(BM_snprintf_row);
 void BM_amortize_period(benchmark::State& state) {
     double balance = 250000.0;
     for (auto _ : state) {
-        const calc::PeriodParts parts = calc::amortize_period(balance, 0.0825, 12.0f, 1878.17);
+        const loan::PeriodParts parts = loan::amortize_period(balance, 0.0825, 12.0f, 1878.17);
         benchmark::DoNotOptimize(parts);
         if (balance < 0)
             balance = 250000.0;
@@ -126,14 +126,14 @@ void BM_amortize_period(benchmark::State& state) {
 BENCHMARK(BM_amortize_period);
 
 void BM_fixed_principal_next(benchmark::State& state) {
-    calc::FixedPrincipalSchedule schedule(999999.0, 0.12f, 999999, 1.0, 12.0f);
+    loan::FixedPrincipalSchedule schedule(999999.0, 0.12f, 999999, 1.0, 12.0f);
     for (auto _ : state) {
         if (schedule.done()) {
             state.PauseTiming();
-            schedule = calc::FixedPrincipalSchedule(999999.0, 0.12f, 999999, 1.0, 12.0f);
+            schedule = loan::FixedPrincipalSchedule(999999.0, 0.12f, 999999, 1.0, 12.0f);
             state.ResumeTiming();
         }
-        const calc::FixedPrincipalSchedule::Row row = schedule.next();
+        const loan::FixedPrincipalSchedule::Row row = schedule.next();
         benchmark::DoNotOptimize(row);
     }
 }

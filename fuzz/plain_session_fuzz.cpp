@@ -2,11 +2,6 @@
 #include "fuzz/session_fuzz.h"
 #include "plain/plain.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    korva::fuzz::enter_session_directory();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     korva::fuzz::run_session(data, size, nullptr,
                              [](korva::console::Console& c) { korva::plain::run_shell(c); });

@@ -12,6 +12,7 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVA_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-$(nproc)}
+targets=(scan_fuzz key_decoder_fuzz plain_session_fuzz screen_session_fuzz)
 
 runtime=$(ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | head -n 1 || true)
 if [ -z "$runtime" ] || ! command -v clang++ >/dev/null; then
@@ -23,16 +24,18 @@ mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVA_SANITIZE=ON -DKORVA_FUZZ=ON -DKORVA_TESTS=OFF >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$jobs" --target scan_fuzz plain_session_fuzz screen_session_fuzz \
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" \
     >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 
 mkdir -p "$build/artifacts"
 # Session inputs are bounded in length: a long schedule costs seconds per run, and a session
 # of a few hundred keys already reaches every dialogue.
-declare -A max_len=([scan_fuzz]=600 [plain_session_fuzz]=400 [screen_session_fuzz]=400)
-declare -A seeds=([scan_fuzz]=scan [plain_session_fuzz]=plain [screen_session_fuzz]=screen)
+declare -A max_len=([scan_fuzz]=600 [key_decoder_fuzz]=600 [plain_session_fuzz]=400
+    [screen_session_fuzz]=400)
+declare -A seeds=([scan_fuzz]=scan [key_decoder_fuzz]=keys [plain_session_fuzz]=plain
+    [screen_session_fuzz]=screen)
 pids=()
-for target in scan_fuzz plain_session_fuzz screen_session_fuzz; do
+for target in "${targets[@]}"; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus"
     (

@@ -78,7 +78,7 @@ void scan_through_console(const char* format, std::string_view keys) {
             check(assigned >= -1 && assigned <= 1);
             // A rest that yields no field would be met again and again: drop it, as the
             // prompts do.
-            if (assigned <= 0 && c.has_pending_input())
+            if (assigned <= 0)
                 c.drop_pending_input();
         }
     } catch (const InputEnded&) {

@@ -13,7 +13,6 @@ const korva::console::ScreenSet& screen_set() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    korva::fuzz::enter_session_directory();
     (void)screen_set();
     return 0;
 }

@@ -10,36 +10,35 @@ void run_daily_note(Console& c) {
     draw_title_box(c);
     c.console_write("DAILY NOTE  --  INTEREST CALCULATOR             ");
     c.set_cursor(7, 0);
-    calc::LoanTerms terms;
+    loan::LoanTerms terms;
     terms.prepared_for = read_prepared_for(c);
-    terms.amount = prompt_term(c, calc::TermPrompt::amount);
-    terms.annual_rate = prompt_term(c, calc::TermPrompt::rate);
-    terms.term = prompt_term(c, calc::TermPrompt::days);
+    terms.amount = prompt_term(c, loan::TermPrompt::amount);
+    terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
+    terms.term = prompt_term(c, loan::TermPrompt::days);
 
-    const calc::DailyNote note =
-        calc::daily_note_interest(terms.amount, terms.annual_rate, terms.term);
-    run_daily_note_report(c, terms.amount, terms.annual_rate, terms.term,
-                          static_cast<double>(note.interest_365), terms.prepared_for,
-                          static_cast<double>(note.interest_360));
+    run_daily_note_report(c, terms,
+                          loan::daily_note_interest(terms.amount, terms.annual_rate, terms.term));
 }
 
-void run_daily_note_report(Console& c, double amount, double annual_rate, double term,
-                           double interest_365, const std::string& prepared_for,
-                           double interest_360) {
+void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
     const std::string date = c.date_stamp();
     OutputChannel channel =
         choose_output_channel(c, "Do you wish the output to go to the printer? (Y or N):  ");
 
     c.channel_printf(channel, "\t         Daily Note -- Interest Calculator             ");
     c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
-                     prepared_for.c_str());
+                     terms.prepared_for.c_str());
     c.channel_printf(channel,
                      "\n\r\t==============================================================\n\r");
-    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f", amount);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f", annual_rate);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Days:          %4d", truncated(term));
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest:            %9.2f *", interest_365);
-    c.channel_printf(channel, "\n\n\r\r\t\t\t                     %9.2f **", interest_360);
+    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f",
+                     static_cast<double>(terms.amount));
+    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f",
+                     static_cast<double>(terms.annual_rate));
+    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Days:          %4d", truncated(terms.term));
+    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest:            %9.2f *",
+                     static_cast<double>(note.interest_365));
+    c.channel_printf(channel, "\n\n\r\r\t\t\t                     %9.2f **",
+                     static_cast<double>(note.interest_360));
     c.channel_printf(
         channel, "\n\n\r\r\t==============================================================\n\r");
     c.channel_printf(channel, "\n\n\r\r\t\tInterest Calculated using (*) 365 Day Banking Year");

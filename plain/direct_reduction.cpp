@@ -6,13 +6,15 @@
 #include <string>
 
 #include "console/dialogue.h"
+#include "console/menus.h"
+#include "loan/change.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
 
 namespace {
 
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 constexpr const char* printer_question =
     "     Do you wish the output to go to the printer? (Y or N):  ";
@@ -21,8 +23,8 @@ constexpr const char* rule =
 constexpr const char* closing_rule =
     "\n\n\r\r\t==============================================================\n\r";
 
-using calc::TermPrompt;
 using dialogue::read_answer;
+using loan::TermPrompt;
 
 struct MenuLine {
     int row;
@@ -36,32 +38,66 @@ constexpr MenuLine change_menu[] = {
     {9, 25, "d ==>   Change Interest Rate"},  {12, 20, "Enter Variable To Change:  "},
 };
 
-// Shows the change-variable menu until one of a to d (either case) is chosen.
-char choose_variable(Console& c) {
+// Shows the change-variable menu until one of its letters is chosen.
+loan::ChangedTerm choose_variable(Console& c) {
     for (;;) {
         c.clear_screen();
         for (const MenuLine& line : change_menu) {
             c.set_cursor(line.row, line.column);
             c.console_write(line.text);
         }
-        const char choice = read_answer(c);
-        switch (choice) {
-            case 'a':
-            case 'A':
-            case 'b':
-            case 'B':
-            case 'c':
-            case 'C':
-            case 'd':
-            case 'D':
-                return static_cast<char>(choice | 0x20);
-            default:
-                break;
+        if (const auto changed = dialogue::changed_term_of(read_answer(c))) {
+            return *changed;
         }
         c.console_printf("\nYou have made an incorrect selection <a-d only>");
         c.console_printf("\n   Hit Return to try again.\n");
         read_answer(c);
     }
+}
+
+// One pass's summary, to the channel chosen for it.
+void write_summary(Console& c, OutputChannel& channel, const loan::ScheduleTerms& terms,
+                   const std::string& prepared_for) {
+    const char* mode_label = terms.mode == PeriodMode::monthly ? "Monthly" : "Weekly";
+    const std::string date = c.date_stamp();
+    c.channel_printf(channel, "\t         Direct Reduction Loan Amortization  (%s)", mode_label);
+    c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
+                     prepared_for.c_str());
+    c.channel_write(channel, rule);
+    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f", terms.amount);
+    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f", terms.annual_rate);
+    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Payments:      %4d",
+                     truncated(terms.number_of_payments()));
+    c.channel_printf(channel, "\n\n\r\r\t\t\t%s Payment:     %9.2f", mode_label, terms.payment);
+    c.channel_write(channel, closing_rule);
+}
+
+// Whether the user asks to change a term; the menu is offered for monthly loans only.
+bool wants_change(Console& c, PeriodMode mode) {
+    if (mode != PeriodMode::monthly) {
+        return false;
+    }
+    c.set_cursor(22, 5);
+    c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
+    return dialogue::read_yes(c);
+}
+
+// The change-variable menu: the term chosen, its new value asked for, and the terms that follow
+// from it worked out again.
+void change_variable(Console& c, loan::ScheduleTerms& terms) {
+    const loan::ChangedTerm changed = choose_variable(c);
+    const float typed = prompt_term(c, loan::prompt_for(changed), [&](double value) {
+        return loan::check_change(terms, changed, value);
+    });
+    loan::change_term(terms, changed, static_cast<double>(typed));
+}
+
+// The schedules, on the channel of the last summary, which they close.
+void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
+    print_full_schedule(c, terms, channel);
+    print_period_summary(c, terms, channel);
+    c.channel_printf(channel, "\n\n\r\r");
+    c.close_channel(channel);
 }
 
 }  // namespace
@@ -82,96 +118,37 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
                         ? "MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)"
                         : "Loan Amortization  --  Direct Reduction  (Weekly)");
     c.set_cursor(7, 0);
-    calc::LoanTerms terms;
+    loan::LoanTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, TermPrompt::amount);
     // A rate or period too small for the 32-bit power of the annuity formulas is refused.
     terms.annual_rate = prompt_term(c, TermPrompt::rate,
-                                    [mode](double rate) { return calc::check_rate(mode, rate); });
+                                    [mode](double rate) { return loan::check_rate(mode, rate); });
     terms.term =
         prompt_term(c, mode == PeriodMode::monthly ? TermPrompt::years : TermPrompt::weeks,
-                    [&](double t) { return calc::check_period(mode, terms.annual_rate, t); });
+                    [&](double t) { return loan::check_period(mode, terms.annual_rate, t); });
 
     // Monthly loans run term x 12 payments, a double product of the typed float term; weekly
     // loans run `term` payments. The payment is kept as a 32-bit float from here on.
-    terms.payment = static_cast<float>(calc::level_payment(mode, terms.amount, terms.annual_rate,
+    terms.payment = static_cast<float>(loan::level_payment(mode, terms.amount, terms.annual_rate,
                                                            static_cast<double>(terms.term)));
 
-    run_direct_reduction_report(c, terms.amount, terms.annual_rate, terms.term, terms.payment,
-                                terms.prepared_for, mode);
+    run_direct_reduction_report(c, terms, mode);
 }
 
-void run_direct_reduction_report(Console& c, double amount, double annual_rate, double term,
-                                 double payment, const std::string& prepared_for, PeriodMode mode) {
-    const bool monthly = mode == PeriodMode::monthly;
-    const char* mode_label = monthly ? "Monthly" : "Weekly";
-    // The period summary starts from a 32-bit copy of the amount, the complete schedule from
-    // the amount itself.
-    float starting_balance = static_cast<float>(amount);
-
+void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
+    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
     OutputChannel channel;
     for (;;) {
         channel = choose_output_channel(c, printer_question);
-        const std::string date = c.date_stamp();
-        const double payments = calc::number_of_payments(mode, term);
-
-        c.channel_printf(channel, "\t         Direct Reduction Loan Amortization  (%s)",
-                         mode_label);
-        c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
-                         prepared_for.c_str());
-        c.channel_write(channel, rule);
-        c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f", amount);
-        c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f", annual_rate);
-        c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Payments:      %4d",
-                         truncated(payments));
-        c.channel_printf(channel, "\n\n\r\r\t\t\t%s Payment:     %9.2f", mode_label, payment);
-        c.channel_write(channel, closing_rule);
-
-        if (!monthly) {
+        write_summary(c, channel, terms, typed.prepared_for);
+        if (!wants_change(c, mode)) {
             break;
         }
-        c.set_cursor(22, 5);
-        c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
-        if (!dialogue::read_yes(c)) {
-            break;
-        }
-
-        // The menu exists for monthly loans only, so the recomputation uses monthly constants.
-        // Recomputed values stay full doubles.
-        switch (choose_variable(c)) {
-            case 'a':
-                amount = static_cast<double>(prompt_term(c, TermPrompt::amount));
-                starting_balance = static_cast<float>(amount);
-                payment = calc::level_payment(PeriodMode::monthly, amount, annual_rate, term);
-                break;
-            case 'b':
-                payment = static_cast<double>(prompt_term(c, TermPrompt::new_payment));
-                amount = calc::loan_for_payment(payment, annual_rate, term);
-                starting_balance = static_cast<float>(amount);
-                break;
-            case 'c':
-                term = static_cast<double>(prompt_term(c, TermPrompt::years, [&](double t) {
-                    return calc::check_period(mode, annual_rate, t);
-                }));
-                payment = calc::level_payment(PeriodMode::monthly, amount, annual_rate, term);
-                break;
-            default:  // 'd'
-                annual_rate =
-                    static_cast<double>(prompt_term(c, TermPrompt::rate, [&](double rate) {
-                        return calc::check_rate_for_period(mode, rate, term);
-                    }));
-                payment = calc::level_payment(PeriodMode::monthly, amount, annual_rate, term);
-                break;
-        }
+        change_variable(c, terms);
         c.close_channel(channel);
     }
-
-    const calc::ScheduleTerms schedule{amount, annual_rate, term, payment, mode, starting_balance};
-    print_full_schedule(c, schedule, channel);
-    print_period_summary(c, schedule, channel);
-
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
+    print_schedules(c, terms, channel);
 }
 
 }  // namespace korva::plain

@@ -11,7 +11,7 @@ namespace korva::plain {
 
 namespace {
 
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 struct FixedPrincipalMode {
     const char* title;
@@ -32,21 +32,16 @@ void run_fixed_principal(Console& c, PeriodMode mode) {
     draw_title_box(c);
     c.console_write(settings_of(mode).title);
     c.set_cursor(7, 0);
-    calc::LoanTerms terms;
+    loan::LoanTerms terms;
     terms.prepared_for = read_prepared_for(c);
-    terms.amount = prompt_term(c, calc::TermPrompt::amount);
-    terms.annual_rate = prompt_term(c, calc::TermPrompt::rate);
-    terms.principal_payment = prompt_term(c, calc::TermPrompt::principal_payment);
+    terms.amount = prompt_term(c, loan::TermPrompt::amount);
+    terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
+    terms.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
 
-    const std::int64_t payment_count =
-        calc::fixed_principal_count(terms.amount, terms.principal_payment);
-    run_fixed_principal_report(c, terms.amount, terms.annual_rate, payment_count,
-                               terms.principal_payment, terms.prepared_for, mode);
+    run_fixed_principal_report(c, terms, mode);
 }
 
-void run_fixed_principal_report(Console& c, double amount, double annual_rate,
-                                std::int64_t payment_count, double principal_payment,
-                                const std::string& prepared_for, PeriodMode mode) {
+void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode) {
     const FixedPrincipalMode& settings = settings_of(mode);
     const std::string date = c.date_stamp();
     OutputChannel channel =
@@ -55,15 +50,18 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
     c.channel_printf(channel, "\t         NOTE AMORTIZATION - Fixed Principal (%s)",
                      settings.period_label);
     c.channel_printf(channel, "\n\n\tDate: %s     Prepared For: %s", date.c_str(),
-                     prepared_for.c_str());
+                     terms.prepared_for.c_str());
     c.channel_write(channel,
                     "\n\r\t==============================================================\n\r");
-    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:                  %9.2f", amount);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:                   %.4f", annual_rate);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Payments:               %4lld",
-                     static_cast<long long>(payment_count));
+    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:                  %9.2f",
+                     static_cast<double>(terms.amount));
+    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:                   %.4f",
+                     static_cast<double>(terms.annual_rate));
+    c.channel_printf(
+        channel, "\n\n\r\r\t\t\tNumber of Payments:               %4lld",
+        static_cast<long long>(loan::fixed_principal_count(terms.amount, terms.principal_payment)));
     c.channel_printf(channel, "\n\n\r\r\t\t\t%s Principal Payment:    %9.2f", settings.period_label,
-                     principal_payment);
+                     static_cast<double>(terms.principal_payment));
     c.channel_write(channel,
                     "\n\n\r\r\t==============================================================\n\r");
 
@@ -75,17 +73,13 @@ void run_fixed_principal_report(Console& c, double amount, double annual_rate,
         c.set_cursor(13, 0);
         c.channel_printf(channel,
                          "\n\n\r\r\t%s     Interest     Principal       Balance     Tot. Pay't\n",
-                         calc::number_heading(mode));
-        calc::FixedPrincipalSchedule schedule(amount, annual_rate, payment_count, principal_payment,
-                                              calc::mode_settings(mode).periods_per_year);
+                         loan::number_heading(mode));
         const ReportFormat row_format("\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f");
-        while (!schedule.done()) {
-            const calc::FixedPrincipalSchedule::Row row = schedule.next();
-            c.channel_printf(channel, row_format, static_cast<long long>(row.payment_number),
-                             static_cast<double>(row.interest),
-                             static_cast<double>(row.principal_payment), row.balance,
-                             static_cast<double>(row.total_payment));
-        }
+        c.expect_rows(channel, static_cast<std::uint64_t>(loan::fixed_principal_count(
+                                   terms.amount, terms.principal_payment)));
+        loan::fixed_principal_rows(terms, mode, [&](const auto&... figures) {
+            c.channel_printf(channel, row_format, figures...);
+        });
         c.channel_printf(channel, "\n");
         press_return_to_continue(c);
     }

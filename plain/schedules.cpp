@@ -16,7 +16,7 @@ constexpr const char* row_format = "\n\r\t\t%4d       %9.2f     %9.2f     %9.2f"
 
 // Each row of a report through the report's one prepared row format.
 void write_row(Console& c, OutputChannel& channel, const ReportFormat& format,
-               const calc::DirectReductionSchedule::Row& row) {
+               const loan::DirectReductionSchedule::Row& row) {
     c.channel_printf(channel, format, truncated(row.number), static_cast<double>(row.interest),
                      static_cast<double>(row.principal), row.balance);
 }
@@ -27,7 +27,7 @@ void press_return_to_continue(Console& c) {
     dialogue::pause(c, "\n\n\tPRESS RETURN TO CONTINUE");
 }
 
-void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
+void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     c.set_cursor(22, 5);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
@@ -36,9 +36,10 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     c.set_cursor(22, 0);
     c.clear_to_end_of_line();
     c.set_cursor(13, 0);
-    c.channel_printf(channel, heading, calc::number_heading(terms.mode));
-    calc::DirectReductionSchedule schedule = terms.full_schedule();
+    c.channel_printf(channel, heading, loan::number_heading(terms.mode));
+    loan::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat format(row_format);
+    c.expect_rows(channel, static_cast<std::uint64_t>(truncated(terms.number_of_payments())));
     while (!schedule.done()) {
         write_row(c, channel, format, schedule.next());
     }
@@ -46,7 +47,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     press_return_to_continue(c);
 }
 
-void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
+void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     c.console_write("\n\n     Do You Want A Period Summary Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
         return;
@@ -56,7 +57,7 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
     float start = 0;
     dialogue::ask_number_until(
         c, "\n     Enter the Starting Payment Number:  ", start,
-        [&](float first) { return calc::first_payment_fits(first, payments); },
+        [&](float first) { return loan::first_payment_fits(first, payments); },
         [&] {
             c.console_printf("\n\n     You have entered an incorrect starting payment");
             c.console_printf("\n     It must be larger than zero and less than %d\n",
@@ -64,7 +65,7 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
         });
     dialogue::ask_number_until(
         c, "\n     Enter the Ending Payment Number:  ", end,
-        [&](float last) { return calc::last_payment_fits(last, start, payments); },
+        [&](float last) { return loan::last_payment_fits(last, start, payments); },
         [&] {
             c.console_printf("\n\n     You have entered an incorrect ending payment");
             c.console_printf("\n     It must be greater than %d and less than %d\n",
@@ -73,11 +74,11 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
 
     c.clear_screen();
     c.set_cursor(1, 0);
-    c.channel_printf(channel, heading, calc::number_heading(terms.mode));
+    c.channel_printf(channel, heading, loan::number_heading(terms.mode));
     const ReportFormat format(row_format);
-    const calc::PeriodTotals totals = calc::period_summary(
+    const loan::PeriodTotals totals = loan::period_summary(
         terms, start, end,
-        [&](const calc::DirectReductionSchedule::Row& row) { write_row(c, channel, format, row); });
+        [&](const loan::DirectReductionSchedule::Row& row) { write_row(c, channel, format, row); });
     c.channel_printf(channel, "\n\n\n\n\tSummary for Payments  %d to %d", truncated(start),
                      truncated(end));
     c.channel_printf(channel, "\n\n\tTotal Interest Paid   %9.2f",

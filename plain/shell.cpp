@@ -1,14 +1,14 @@
 // The plain edition's outer loop: the title screen, the main menu and its selection, the
 // calculators, and the question whether to go back to the menu.
 #include "console/dialogue.h"
-#include "plain/loan/menu.h"
+#include "console/menus.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
 
 namespace {
 
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 void refuse_selection(Console& c) {
     c.console_printf("\nYou have entered an incorrect selection number !!");
@@ -29,8 +29,8 @@ char ask_return_to_menu(Console& c) {
 
 void run_shell(Console& c) {
     show_title_screen(c);
-    static constexpr calc::Calculators<Console> calculators{run_direct_reduction, run_daily_note,
-                                                            run_fixed_principal};
+    const dialogue::Calculators calculators{run_direct_reduction, run_daily_note,
+                                            run_fixed_principal};
     const dialogue::MenuWords words{show_main_menu, read_selection, refuse_selection,
                                     ask_return_to_menu};
     if (dialogue::run_main_menu(c, calculators, words) == dialogue::MenuEnd::exit_selected) {

@@ -1,5 +1,5 @@
 // Entry of the report name and of the loan terms. Each term asked for has its prompt text and
-// its check (the pairs are in plain/loan/terms.h); each check has fixed limits and the messages
+// its check (the pairs are in loan/terms.h); each check has fixed limits and the messages
 // that explain a refused value. Both are tables, below, as they are printed on the screen.
 //
 // Terms are read as 32-bit floats and judged widened to doubles against limits that are
@@ -14,8 +14,8 @@ namespace korva::plain {
 
 namespace {
 
-using calc::TermCheck;
-using calc::TermPrompt;
+using loan::TermCheck;
+using loan::TermPrompt;
 
 struct PromptCode {
     TermPrompt prompt;
@@ -40,26 +40,26 @@ struct ValidationKind {
 
 constexpr ValidationKind validation_kinds[] = {
     {TermCheck::amount,
-     calc::limits::max_amount,
+     loan::limits::max_amount,
      {"\nYou have entered an incorrect amount.",
       "\nIt must be greater than zero and less than one million.",
       "\nUse no '$' or commas in the value.\n", "\nPlease try again."}},
     {TermCheck::rate,
-     calc::limits::max_rate,
+     loan::limits::max_rate,
      {"\nYou have entered an incorrect interest rate.",
       "\nIt must be greater than 0 and less than .35 percent.",
       "\nPlease Note:  A decimal point is in front of the rate.",
       "\nExample:  12.5 percent would be entered as  .1250\n", "\nPlease try again."}},
     {TermCheck::period_years,
-     calc::limits::max_years,
+     loan::limits::max_years,
      {"\nYou have entered an incorrect period.",
       "\nIt must be greater than zero and less than 40 years.\n", "\nPlease try again."}},
     {TermCheck::period_weeks_or_days,
-     calc::limits::max_weeks_or_days,
+     loan::limits::max_weeks_or_days,
      {"\nYou have entered an incorrect period.",
       "\nIt must be greater than zero and less than 1040 weeks or days.\n", "\nPlease try again."}},
     {TermCheck::payment,
-     calc::limits::max_amount,
+     loan::limits::max_amount,
      {"\nYou have entered an incorrect payment amount.",
       "\nIt must be greater than zero and less than the loan amount.",
       "\nUse no '$' or commas in the value.\n", "\nPlease try again."}},
@@ -109,17 +109,17 @@ std::string read_prepared_for(Console& c) {
     }
 }
 
-float prompt_term(Console& c, TermPrompt prompt, const calc::SoundCheck& sound) {
+float prompt_term(Console& c, TermPrompt prompt, const loan::SoundCheck& sound) {
     const char* text = dialogue::line_of(prompt_codes, &PromptCode::prompt, prompt).text;
-    const calc::TermCheck check = calc::check_of(prompt);
+    const loan::TermCheck check = loan::check_of(prompt);
     float value = 0;
     for (;;) {
         c.console_printf("%s", text);
         dialogue::read_number(c, value);
         if (validate_term(c, static_cast<double>(value), check) != 0) {
-            const calc::TermFault fault =
-                calc::check_typed_term(check, static_cast<double>(value), sound);
-            if (fault == calc::TermFault::none) {
+            const loan::TermFault fault =
+                loan::check_typed_term(check, static_cast<double>(value), sound);
+            if (fault == loan::TermFault::none) {
                 return value;
             }
             write_term_fault(c, fault);
@@ -129,8 +129,8 @@ float prompt_term(Console& c, TermPrompt prompt, const calc::SoundCheck& sound) 
 
 int validate_term(Console& c, double value, TermCheck check) {
     const ValidationKind& entry = dialogue::line_of(validation_kinds, &ValidationKind::kind, check);
-    if (check == TermCheck::amount && value >= calc::limits::confirm_low &&
-        value <= calc::limits::confirm_high) {
+    if (check == TermCheck::amount && value >= loan::limits::confirm_low &&
+        value <= loan::limits::confirm_high) {
         return confirm_small_amount(c, value) ? 1 : 0;
     }
     if (value > 0.0 && value <= entry.upper_limit) {
@@ -146,14 +146,6 @@ void write_messages(Console& c, std::span<const char* const> messages) {
             c.console_write(message);
         }
     }
-}
-
-float prompt_term(Console& c, char code) {
-    return prompt_term(c, calc::prompt_for_code(code));
-}
-
-int validate_term(Console& c, double value, char kind) {
-    return validate_term(c, value, calc::check_for_code(kind));
 }
 
 }  // namespace korva::plain

@@ -6,7 +6,7 @@
 
 #include "console/dialogue.h"
 #include "screen/screen.h"
-#include "screen/summary.h"
+#include "summary.h"
 
 namespace korva::screen {
 
@@ -14,26 +14,32 @@ namespace {
 
 using console::format_printf;
 
-std::vector<SummaryLine> summary_lines(double amount, double annual_rate, int days,
-                                       double interest_365, double interest_360,
-                                       const std::string& date, const std::string& prepared_for) {
+std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, const loan::DailyNote& note,
+                                       const std::string& date) {
+    // At most 1040 days: the check on the term holds it.
+    const int days = static_cast<int>(terms.term);
     constexpr std::string_view indent = "                    ";
     const std::string next = "\n\n\r\r" + std::string(indent);
     return {
         SummaryLine::report_only(
             "", "                   Daily Note -- Interest Calculator             "),
-        SummaryLine::both(
-            3, 10, "\n\n          ",
-            format_printf("Date: %s      Prepared For: %s", date.c_str(), prepared_for.c_str())),
+        SummaryLine::both(3, 10, "\n\n          ",
+                          format_printf("Date: %s      Prepared For: %s", date.c_str(),
+                                        terms.prepared_for.c_str())),
         SummaryLine::rule("\n\r          "),
-        SummaryLine::both(7, 20, "\n\n\r" + std::string(indent),
-                          format_printf("Loan Amount:         %9.2f", amount)),
-        SummaryLine::both(9, 20, next, format_printf("Interest Rate:          %.4f", annual_rate)),
+        SummaryLine::both(
+            7, 20, "\n\n\r" + std::string(indent),
+            format_printf("Loan Amount:         %9.2f", static_cast<double>(terms.amount))),
+        SummaryLine::both(
+            9, 20, next,
+            format_printf("Interest Rate:          %.4f", static_cast<double>(terms.annual_rate))),
         SummaryLine::both(11, 20, next, format_printf("Number of Days:          %4d", days)),
-        SummaryLine::both(13, 20, next,
-                          format_printf("Interest:            %9.2f *", interest_365)),
-        SummaryLine::both(15, 20, next,
-                          format_printf("                     %9.2f **", interest_360)),
+        SummaryLine::both(
+            13, 20, next,
+            format_printf("Interest:            %9.2f *", static_cast<double>(note.interest_365))),
+        SummaryLine::both(
+            15, 20, next,
+            format_printf("                     %9.2f **", static_cast<double>(note.interest_360))),
         SummaryLine::rule("\n\n\r\r          "),
         SummaryLine::report_only("\n\n\r\r               ",
                                  "Interest Calculated using (*) 365 Day Banking Year"),
@@ -45,26 +51,19 @@ std::vector<SummaryLine> summary_lines(double amount, double annual_rate, int da
 }  // namespace
 
 void run_daily_note(Console& c) {
-    calc::LoanTerms t;
+    loan::LoanTerms t;
     show_title_box(c);
     c.console_write("        DAILY NOTE  --  INTEREST CALCULATOR ");
     read_prepared_for(c, t.prepared_for);
-    t.amount = prompt_term(c, calc::TermPrompt::amount);
-    t.annual_rate = prompt_term(c, calc::TermPrompt::rate);
-    t.term = prompt_term(c, calc::TermPrompt::days);
-    t.annual_rate = rate_as_fraction(t.annual_rate);
-    const calc::DailyNote note = calc::daily_note_interest(t.amount, t.annual_rate, t.term);
-    run_daily_note_report(c, t.amount, t.annual_rate, t.term, note.interest_365, t.prepared_for,
-                          note.interest_360);
+    t.amount = prompt_term(c, loan::TermPrompt::amount);
+    t.annual_rate = prompt_term(c, loan::TermPrompt::rate);
+    t.term = prompt_term(c, loan::TermPrompt::days);
+    t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
+    run_daily_note_report(c, t, loan::daily_note_interest(t.amount, t.annual_rate, t.term));
 }
 
-void run_daily_note_report(Console& c, double amount, double annual_rate, double term,
-                           double interest_365, const std::string& prepared_for,
-                           double interest_360) {
-    const std::string date = c.date_stamp();
-    const int days = static_cast<int>(term);  // at most 1040: the check on the term holds it
-    const std::vector<SummaryLine> lines =
-        summary_lines(amount, annual_rate, days, interest_365, interest_360, date, prepared_for);
+void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
+    const std::vector<SummaryLine> lines = summary_lines(terms, note, c.date_stamp());
     show_screen(c, "KORVA3A");
     show_summary(c, lines);
 

@@ -5,7 +5,7 @@
 // period summary prints a range of rows and their totals.
 //
 // Every row is computed from the first payment by the shared amortization step, with the row
-// counter in a double (calc::DirectReductionSchedule) so that no count overflows it. The year
+// counter in a double (loan::DirectReductionSchedule) so that no count overflows it. The year
 // and loan interest totals are 32-bit float sums, as the printed figures require.
 #include <array>
 #include <cstdint>
@@ -13,14 +13,14 @@
 
 #include "console/dialogue.h"
 #include "screen/screen.h"
-#include "screen/summary.h"
+#include "summary.h"
 
 namespace korva::screen {
 
 namespace {
 
-using calc::months_per_year;
 using dialogue::read_answer;
+using loan::months_per_year;
 
 // Index 0 is the blank name of an undated row.
 constexpr std::array<std::string_view, months_per_year + 1> month_names{
@@ -56,7 +56,7 @@ std::string_view month_name(int month) {
                                                   : month_names[0];
 }
 
-void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
+void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     c.set_cursor(22, 10);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
@@ -82,9 +82,9 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     c.set_cursor(1, 0);
     c.channel_printf(channel,
                      "\n\n\r\r                 %s    Interest     Principal       Balance\n",
-                     calc::number_heading(terms.mode));
+                     loan::number_heading(terms.mode));
     const double n = terms.number_of_payments();
-    calc::DirectReductionSchedule schedule = terms.full_schedule();
+    loan::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat row_format("\n\r               %4d %s  %9.2f     %9.2f     %9.2f");
     const ReportFormat year_total(
         "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r");
@@ -92,15 +92,15 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
         if (dated) {
             name = month_name(month);
         }
-        const calc::DirectReductionSchedule::Row row = schedule.next();
+        const loan::DirectReductionSchedule::Row row = schedule.next();
         c.channel_printf(channel, row_format, static_cast<int>(row.number), name,
                          static_cast<double>(row.interest), static_cast<double>(row.principal),
                          row.balance);
         if (!dated) {
             continue;
         }
-        year_interest = calc::add_to_total(year_interest, row.interest);
-        loan_interest = calc::add_to_total(loan_interest, row.interest);
+        year_interest = loan::add_to_total(year_interest, row.interest);
+        loan_interest = loan::add_to_total(loan_interest, row.interest);
         if (n == row.number) {
             c.channel_printf(channel, year_total, year, static_cast<double>(year_interest));
             c.channel_printf(channel,
@@ -122,7 +122,7 @@ void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputCha
     finish_page(c, channel, "\n\n                     PRESS RETURN TO CONTINUE");
 }
 
-void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel) {
+void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     c.console_write("\n\n          Do You Want A Period Summary Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
         return;
@@ -133,14 +133,14 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
     const int n_shown = static_cast<int>(n);
     dialogue::ask_number_until(
         c, "\n          Enter the Starting Payment Number:  ", start,
-        [&](float first) { return calc::first_payment_fits(first, n); },
+        [&](float first) { return loan::first_payment_fits(first, n); },
         [&] {
             c.console_printf("\n\n          You have entered an incorrect starting payment");
             c.console_printf("\n          It must be larger than zero and less than %d\n", n_shown);
         });
     dialogue::ask_number_until(
         c, "\n          Enter the Ending Payment Number:  ", end,
-        [&](float last) { return calc::last_payment_fits(last, start, n); },
+        [&](float last) { return loan::last_payment_fits(last, start, n); },
         [&] {
             c.console_printf("\n\n          You have entered an incorrect ending payment");
             c.console_printf("\n          It must be greater than %d and less than %d\n",
@@ -150,10 +150,10 @@ void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputCh
     c.clear_screen();
     c.set_cursor(1, 0);
     c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
-                     calc::number_heading(terms.mode));
+                     loan::number_heading(terms.mode));
     const ReportFormat row_format("\n\r          %4d       %9.2f     %9.2f     %9.2f");
-    const calc::PeriodTotals totals =
-        calc::period_summary(terms, start, end, [&](const calc::DirectReductionSchedule::Row& row) {
+    const loan::PeriodTotals totals =
+        loan::period_summary(terms, start, end, [&](const loan::DirectReductionSchedule::Row& row) {
             c.channel_printf(channel, row_format, static_cast<int>(row.number),
                              static_cast<double>(row.interest), static_cast<double>(row.principal),
                              row.balance);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/dialogue.h"
-#include "plain/loan/menu.h"
+#include "console/menus.h"
 #include "screen/screen.h"
 
 namespace korva::screens {
@@ -64,8 +64,8 @@ char ask_return_to_menu(Console& c) {
 
 void run_shell(Console& c) {
     show_title_screen(c);
-    static constexpr calc::Calculators<Console> calculators{run_direct_reduction, run_daily_note,
-                                                            run_fixed_principal};
+    const dialogue::Calculators calculators{run_direct_reduction, run_daily_note,
+                                            run_fixed_principal};
     const dialogue::MenuWords words{show_main_menu, read_selection, refuse_selection,
                                     ask_return_to_menu};
     // Either way out leaves the screen as it stands.

@@ -1,5 +1,5 @@
 // Drawing a summary table on the screen and in the report; see summary.h.
-#include "screen/summary.h"
+#include "summary.h"
 
 #include "console/dialogue.h"
 #include "screen/screen.h"

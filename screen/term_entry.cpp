@@ -14,9 +14,9 @@ namespace korva::screen {
 
 namespace {
 
-using calc::TermCheck;
-using calc::TermPrompt;
 using dialogue::read_answer;
+using loan::TermCheck;
+using loan::TermPrompt;
 
 // Storage for the name: 30 characters and the Enter key, which becomes the terminator.
 constexpr std::size_t name_room = max_prepared_for + 1;
@@ -36,8 +36,9 @@ constexpr PromptCode prompt_codes[] = {
     {TermPrompt::new_payment, "Enter Payment Amount:  "},
 };
 
-// Kinds whose only rule is 0 < value <= upper; 'a' (confirmation band) and 'b' (fraction or
-// percentage) have their own steps below.
+// Each kind's upper limit and error screen. Every kind needs 0 < value <= upper; the amount
+// (its confirmation band) and the rate (a fraction or a percentage) have steps of their own
+// below.
 struct ValidationKind {
     TermCheck kind;
     double upper;
@@ -45,11 +46,11 @@ struct ValidationKind {
 };
 
 constexpr ValidationKind validation_kinds[] = {
-    {TermCheck::amount, calc::limits::max_amount, "ERRAMT2"},
+    {TermCheck::amount, loan::limits::max_amount, "ERRAMT2"},
     {TermCheck::rate, 35.0, "ERRINT"},
-    {TermCheck::period_years, calc::limits::max_years, "ERRPERM"},
-    {TermCheck::period_weeks_or_days, calc::limits::max_weeks_or_days, "ERRPERW"},
-    {TermCheck::payment, calc::limits::max_amount, "ERRPAY"},
+    {TermCheck::period_years, loan::limits::max_years, "ERRPERM"},
+    {TermCheck::period_weeks_or_days, loan::limits::max_weeks_or_days, "ERRPERW"},
+    {TermCheck::payment, loan::limits::max_amount, "ERRPAY"},
 };
 
 // The answer to an error screen is the first character of the pending rest, or of a newly
@@ -62,9 +63,8 @@ int refuse(Console& c, const ValidationKind& kind) {
 
 }  // namespace
 
-float rate_as_fraction(float typed_rate) {
-    return typed_rate >= 1.0F ? static_cast<float>(static_cast<double>(typed_rate) / 100)
-                              : typed_rate;
+double rate_as_fraction(double typed_rate) {
+    return typed_rate >= 1 ? typed_rate / 100 : typed_rate;
 }
 
 void read_prepared_for(Console& c, std::string& prepared_for) {
@@ -111,9 +111,9 @@ void read_prepared_for(Console& c, std::string& prepared_for) {
     }
 }
 
-float prompt_term(Console& c, TermPrompt prompt, const calc::SoundCheck& sound) {
+float prompt_term(Console& c, TermPrompt prompt, const loan::SoundCheck& sound) {
     const char* text = dialogue::line_of(prompt_codes, &PromptCode::prompt, prompt).text;
-    const calc::TermCheck check = calc::check_of(prompt);
+    const loan::TermCheck check = loan::check_of(prompt);
     // The value stays once per call: an answer with no number keeps the previous attempt's
     // value, and its text stays pending for the error screen's answer to take.
     float value = 0;
@@ -123,9 +123,9 @@ float prompt_term(Console& c, TermPrompt prompt, const calc::SoundCheck& sound) 
         c.console_printf("%s", text);
         c.console_scan("%f", &value);
         if (validate_term(c, static_cast<double>(value), check) != 0) {
-            const calc::TermFault fault =
-                calc::check_typed_term(check, static_cast<double>(value), sound);
-            if (fault == calc::TermFault::none) {
+            const loan::TermFault fault =
+                loan::check_typed_term(check, static_cast<double>(value), sound);
+            if (fault == loan::TermFault::none) {
                 return value;
             }
             show_term_fault(c, fault);
@@ -137,7 +137,7 @@ int validate_term(Console& c, double value, TermCheck check) {
     const ValidationKind& k = dialogue::line_of(validation_kinds, &ValidationKind::kind, check);
     switch (check) {
         case TermCheck::amount:
-            if (value >= calc::limits::confirm_low && value <= calc::limits::confirm_high) {
+            if (value >= loan::limits::confirm_low && value <= loan::limits::confirm_high) {
                 // So small an amount may come from a comma typed inside a larger number.
                 show_screen(c, "ERRAMT");
                 return dialogue::read_yes(c) ? 1 : 0;
@@ -148,7 +148,7 @@ int validate_term(Console& c, double value, TermCheck check) {
             if (value <= 0.0) {
                 return refuse(c, k);
             }
-            if (value > calc::limits::max_rate && value < 1.0) {
+            if (value > loan::limits::max_rate && value < 1.0) {
                 return refuse(c, k);
             }
             return value <= k.upper ? 1 : refuse(c, k);
@@ -156,14 +156,6 @@ int validate_term(Console& c, double value, TermCheck check) {
             break;
     }
     return value > 0.0 && value <= k.upper ? 1 : refuse(c, k);
-}
-
-float prompt_term(Console& c, char code) {
-    return prompt_term(c, calc::prompt_for_code(code));
-}
-
-int validate_term(Console& c, double value, char kind) {
-    return validate_term(c, value, calc::check_for_code(kind));
 }
 
 }  // namespace korva::screen

@@ -1,6 +1,6 @@
 // korva, the plain edition, in the page.
-#include "plain/plain.h"
 #include "console/web_host.h"
+#include "plain/plain.h"
 
 int main() {
     return korva::web::korva_run_web_session(

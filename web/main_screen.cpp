@@ -1,6 +1,6 @@
 // korvascr, the screen edition, in the page, with the screen set embedded as in the program.
-#include "screen/screen.h"
 #include "console/web_host.h"
+#include "screen/screen.h"
 
 int main() {
     const korva::console::ScreenSet set = korva::screen::screen_set();

@@ -8,7 +8,7 @@
 namespace korva::console {
 namespace {
 
-// Unicode for every code page 437 code; 0x00-0x1F and 0x7F are the glyphs the PC screen
+// Unicode for every code page 437 code; 0x00-0x1F and 0x7F are the glyphs the text screen
 // shows for them (0x00 and 0xFF show as blanks).
 // Eight codes a row, as the code page is usually shown.
 // clang-format off

@@ -32,6 +32,9 @@ namespace {
 
 using posix_io::plain_reason;
 
+// How long lp works before the user is told that the program waits for it.
+constexpr std::chrono::milliseconds tell_after(500);
+
 // The lp program on PATH, or empty. An empty PATH entry is the current directory.
 std::string find_lp() {
     const char* path = std::getenv("PATH");
@@ -255,6 +258,7 @@ class PrintJob : public ReportJob {
     bool takes_device_text() const override { return true; }
 
     std::string finish() override { return submit(); }
+    bool left_to_deliver() const override { return left_to_deliver_; }
 
     std::string replay(const std::function<void(std::string_view)>& show) const override {
         ReportTextDecoder decoder;
@@ -268,9 +272,10 @@ class PrintJob : public ReportJob {
     }
 
   private:
-    // Runs lp on the job and follows it to its end. Empty when it printed, otherwise why not.
-    // Should the host end the program meanwhile, lp is ended first.
-    std::string submit() const {
+    // Runs lp on the job and follows it to its end, or until the user stops waiting for it.
+    // Empty when it printed, otherwise why not. Should the host end the program meanwhile, lp
+    // is ended first.
+    std::string submit() {
         if (::lseek(fileno(spool_), 0, SEEK_SET) != 0) {
             return "could not prepare it: " + plain_reason(errno);
         }
@@ -292,10 +297,13 @@ class PrintJob : public ReportJob {
         int status = 0;
         // lp's progress is the offset it has read the job to; a stall is time without any
         // before it has read the whole job. Once it has it all, lp may wait on its server as
-        // long as it takes (the user can still end the program): killing it then could lose a
-        // job it has already handed on.
+        // long as it takes: killing it then could lose a job it has already handed on. The user
+        // is told that the program waits for it, and may stop waiting (lp is then left to
+        // finish on its own) or end the program (lp is ended with it).
         off_t read_to = 0;
-        auto stalled_since = std::chrono::steady_clock::now();
+        const auto started = std::chrono::steady_clock::now();
+        auto stalled_since = started;
+        bool gave_up = false;
         for (;;) {
             const pid_t waited = ::waitpid(child, &status, WNOHANG | WUNTRACED);
             if (waited == child && WIFSTOPPED(status)) {
@@ -311,6 +319,10 @@ class PrintJob : public ReportJob {
                 end_lp(child);
                 return "lp could not be followed: " + plain_reason(error);
             }
+            if (gave_up) {
+                left_to_deliver_ = true;
+                return "lp was left to finish the job";
+            }
             const off_t offset = ::lseek(fileno(spool_), 0, SEEK_CUR);
             const auto now = std::chrono::steady_clock::now();
             if (offset != read_to) {
@@ -321,10 +333,21 @@ class PrintJob : public ReportJob {
                 end_lp(child);
                 return "lp stalled; the job is abandoned";
             }
+            // A look at lp's progress every second at least, and one when the wait is to be
+            // told.
+            const auto tell_at = started + tell_after;
+            auto look_in =
+                std::min<std::chrono::milliseconds>(std::chrono::seconds(1), stall_limit_);
+            if (now < tell_at) {
+                look_in =
+                    std::min(look_in, std::chrono::ceil<std::chrono::milliseconds>(tell_at - now));
+            }
+            Host::DeviceWait how;
+            how.tell = now >= tell_at;
+            how.escape_ends = offset >= 0 && static_cast<std::size_t>(offset) >= size_;
             try {
-                // A look at lp's progress every second at least.
-                (void)host_.wait_readable(watch.wake_fd(), static_cast<int>(std::min<long long>(
-                                                               1000, stall_limit_.count())));
+                gave_up = host_.wait_for_device(watch.wake_fd(), static_cast<int>(look_in.count()),
+                                                how) == Host::Waited::escape;
             } catch (...) {
                 end_lp(child);
                 throw;
@@ -342,6 +365,7 @@ class PrintJob : public ReportJob {
     std::string lp_;  // the lp program found on PATH at open
     std::FILE* spool_;
     std::size_t size_ = 0;
+    bool left_to_deliver_ = false;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace korva::console::posix_io {
 // when given, counts what reached the descriptor, all of it or not.
 int write_all(int fd, std::string_view bytes, std::size_t* written = nullptr);
 
-// errno in the few words a user of a PC would recognise, short enough for a one-row message.
+// errno in the few words any user would recognise, short enough for a one-row message.
 std::string plain_reason(int error);
 
 // A temporary file that lp and other children do not inherit; null with errno set.

@@ -16,6 +16,7 @@ char ask(Console& c, std::string_view question) {
 
 void pause(Console& c, std::string_view text) {
     c.console_write(text);
+    c.offer_read_back();
     read_answer(c);
 }
 

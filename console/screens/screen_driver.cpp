@@ -16,7 +16,7 @@ namespace {
 
 constexpr char request_mark = '\xFF';
 constexpr char request_end = '/';
-// DOS file names had eight characters; every screen name in use fits.
+// Eight characters hold every screen name in use, and keep what a stray mark holds back short.
 constexpr std::size_t max_name_length = 8;
 
 bool is_name_char(char c) {

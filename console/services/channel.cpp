@@ -12,6 +12,8 @@
 // printer delivers at the end, so the whole report is shown, from what the job collected.
 #include "console/channel.h"
 
+#include <array>
+#include <chrono>
 #include <cstdarg>
 #include <utility>
 
@@ -30,22 +32,34 @@ struct OutputChannel::State {
     // Report text not yet given to the job.
     ReportBuffer buffer;
 
+    // How far the report has come, for the bottom row while a long one is written.
+    std::chrono::steady_clock::time_point started;
+    std::uint64_t rows = 0;
+    std::uint64_t rows_due = 0;  // none said
+    bool progress_shown = false;
+    std::array<Cell, screen_columns> row_under_progress{};
+
     // A file's report the program is ended in the middle of (by a signal, Ctrl-C or the end of
     // input, at a row or at a question) keeps what reached the file, and the user is told on
     // the way out that the file holds only part of the report.
+    // One that had none of the report yet is as it was, and the user is told that instead.
     Host* host = nullptr;
+    std::uint64_t delivered = 0;  // bytes the file has taken
     std::string abandoned_note;
+    std::string untouched_note;
     bool abandoned_told = false;
     void tell_abandoned() {
         if (!abandoned_told && host != nullptr) {
             abandoned_told = true;
-            host->note_for_exit(abandoned_note);
+            const std::optional<ReportJob::Held> held = job->held();
+            host->note_for_exit(held && held->device_bytes == 0 ? untouched_note : abandoned_note);
         }
     }
     void set_kind(Kind to) {
         kind = to;
-        collecting = to == Kind::printer || to == Kind::file ? Collecting{&buffer, device_form}
-                                                             : Collecting{};
+        collecting = to == Kind::printer || to == Kind::file
+                         ? Collecting{&buffer, device_form, &rows}
+                         : Collecting{};
     }
     ~State() {
         if (kind != Kind::file || job == nullptr) {
@@ -79,11 +93,37 @@ std::string shown_name(const std::string& name) {
     return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
 }
 
+// 27449 as "27,449".
+std::string grouped(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
+// Where a report to a file is, in one row: a path too long for it keeps its end, which names
+// the file and its nearest folders.
+std::string report_is_in(const Wording& words, std::string place, std::uint64_t bytes) {
+    const Wording::FileMessage& frame = words.report_is_in;
+    const std::string tail =
+        std::string(frame.after_name) + grouped(bytes) + std::string(frame.after);
+    const std::size_t room = message_width - frame.before.size() - tail.size();
+    if (place.size() > room && room > 3) {
+        place = "..." + place.substr(place.size() - (room - 3));
+    }
+    return std::string(frame.before) + place + tail;
+}
+
 }  // namespace
 
 // Tells the user one line on a fresh row: prefix, reason, suffix. A reason too long for the
 // row is shortened, and should even that not do, the line's end.
 void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+    // A reason that ends a sentence (lp's own words may) brings its period: no second one.
+    if (!reason.empty() && reason.back() == '.' && suffix.starts_with('.')) {
+        suffix.remove_prefix(1);
+    }
     const std::size_t fixed = prefix.size() + suffix.size();
     if (fixed + reason.size() > message_width && fixed + 3 < message_width) {
         reason = reason.substr(0, message_width - fixed - 3) + "...";
@@ -122,6 +162,7 @@ void Console::show_report_text(std::string_view text) {
         settle();
     }
     report_run_ += text;
+    history_.append(text);
     if (report_run_.size() >= run_size) {
         show_held_report_text();
     }
@@ -162,6 +203,8 @@ void Console::replay_job(const OutputChannel::State& state, std::string_view res
 }
 
 OutputChannel Console::open_channel(std::string_view name) {
+    // A new report: what its pause pages back through starts here.
+    history_.start();
     OutputChannel channel;
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
@@ -183,7 +226,9 @@ OutputChannel Console::open_channel(std::string_view name) {
     } else {
         ReportDevice::Opened opened = host_.disk().open(name);
         if (opened.job == nullptr) {
-            tell_user(opened.not_a_file ? wording_.file_not_a_file : wording_.file_not_created,
+            tell_user(opened.not_a_file ? wording_.file_not_a_file
+                      : opened.in_use   ? wording_.file_in_use
+                                        : wording_.file_not_created,
                       state.name, opened.reason);
             state.set_kind(OutputChannel::Kind::console);
         } else {
@@ -192,9 +237,11 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.set_kind(OutputChannel::Kind::file);
             state.host = &host_;
             state.abandoned_note = state.name + std::string(wording_.file_abandoned);
+            state.untouched_note = state.name + std::string(wording_.file_left_as_it_was);
         }
     }
     if (state.kind != OutputChannel::Kind::console) {
+        state.started = host_.now();
         // Room for a full buffer and the row that fills it: the buffer never grows after this.
         state.buffer.reserve(job_buffer_size + job_buffer_size / 4);
     }
@@ -238,6 +285,7 @@ void Console::hand_on_pieces(OutputChannel& channel) {
         }
         throw;
     }
+    show_progress(*state);
     // Whole pieces only, the rest kept for the next: a write of a whole number of pages goes
     // to the disk far faster than one that ends inside a page and the next that starts there.
     const std::size_t whole = state->buffer.size() - state->buffer.size() % job_buffer_size;
@@ -248,6 +296,7 @@ void Console::hand_on_pieces(OutputChannel& channel) {
     const std::string_view pieces = state->buffer.view().substr(0, whole);
     if (const std::string failure = state->job->write(pieces); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
+        hide_progress(*state);
         tell_user(wording_.printer_not_collected, failure);
         replay_job(*state, state->buffer.view());
         state->buffer.clear();
@@ -256,6 +305,51 @@ void Console::hand_on_pieces(OutputChannel& channel) {
         return;
     }
     state->buffer.erase_front(whole);
+}
+
+void Console::expect_rows(OutputChannel& channel, std::uint64_t rows) {
+    if (channel.state_ != nullptr) {
+        channel.state_->rows_due = rows;
+    }
+}
+
+// Once a second has gone by: the report is long enough for the user to wonder.
+void Console::show_progress(OutputChannel::State& state) {
+    using namespace std::chrono_literals;
+    if (!state.progress_shown) {
+        if (host_.now() - state.started < 1s) {
+            return;
+        }
+        for (int column = 0; column < screen_columns; ++column) {
+            state.row_under_progress[static_cast<std::size_t>(column)] =
+                grid_.at(screen_rows - 1, column);
+        }
+        state.progress_shown = true;
+    }
+    std::string line(wording_.writing_report);
+    const std::uint64_t due = state.rows_due;
+    line += grouped(due != 0 ? std::min(state.rows, due) : state.rows);
+    if (due != 0) {
+        line += wording_.writing_report_of;
+        line += grouped(due);
+    }
+    line += wording_.writing_report_rows;
+    line.resize(screen_columns, ' ');
+    for (int column = 0; column < screen_columns; ++column) {
+        writer_.paint(screen_rows - 1, column,
+                      Cell{static_cast<std::uint8_t>(line[static_cast<std::size_t>(column)])});
+    }
+}
+
+void Console::hide_progress(OutputChannel::State& state) {
+    if (!state.progress_shown) {
+        return;
+    }
+    state.progress_shown = false;
+    for (int column = 0; column < screen_columns; ++column) {
+        writer_.paint(screen_rows - 1, column,
+                      state.row_under_progress[static_cast<std::size_t>(column)]);
+    }
 }
 
 void Console::channel_flush(OutputChannel& channel) {
@@ -273,12 +367,14 @@ void Console::channel_flush(OutputChannel& channel) {
 void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     const std::string failure = state->job->write(state->buffer.view().substr(0, length));
     if (failure.empty()) {
+        state->delivered += length;
         state->buffer.erase_front(length);
         return;
     }
     // The file keeps what reached it; the console shows the report from the first byte that
     // did not, so that nothing is lost and nothing is shown twice. A device that does not say
     // what it kept has the whole failed part shown.
+    hide_progress(*state);
     const std::optional<ReportJob::Held> held = state->job->held();
     if (!held) {
         tell_user(wording_.file_not_written, state->name, failure);
@@ -298,20 +394,31 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
 }
 
 // The printer's job is delivered at its close; one that does not print is shown in full, and
-// the pause lets the user read it before the program goes on and clears the screen.
+// the pause lets the user read it before the program goes on and clears the screen. While the
+// spooler takes its time, the host may show the screen as it stands with its bottom row saying
+// why the program waits; a spooler the user stopped waiting for counts as not printed yet.
 void Console::finish_print_job(OutputChannel::State& state) {
     std::string failure = state.job->write(state.buffer.view());
     if (!failure.empty()) {
         failure.insert(0, wording_.printer_not_kept);
     } else {
         state.buffer.clear();
+        Grid waiting = grid_;
+        Writer bottom(waiting);
+        bottom.set_cursor(screen_rows - 1, 0);
+        bottom.clear_to_end_of_line();
+        bottom.write(wording_.printing);
+        bottom.set_cursor(grid_.cursor_row, grid_.cursor_column);
+        host_.set_waiting_screen(&waiting);
         try {
             failure = state.job->finish();
         } catch (...) {
+            host_.set_waiting_screen(nullptr);
             // The program is being ended while lp works: the job has been abandoned with it.
             host_.note_for_exit(wording_.print_abandoned);
             throw;
         }
+        host_.set_waiting_screen(nullptr);
     }
     if (failure.empty()) {
         // Said on the next screen, below its dialogue: this one is about to be cleared.
@@ -320,18 +427,33 @@ void Console::finish_print_job(OutputChannel::State& state) {
     }
     // A reason that the usual frame would cut (lp killed by a signal with a long name) is given
     // whole in a shorter one.
-    const Wording::Message& usual = wording_.not_printed;
-    const Wording::Message& shorter = wording_.not_printed_short;
-    const auto length = [&failure](const Wording::Message& frame) {
-        return frame.before.size() + failure.size() + frame.after.size();
+    const bool left = state.job->left_to_deliver();
+    const auto tell = [this, &failure](const Wording::Message& usual,
+                                       const Wording::Message& shorter) {
+        const auto length = [&failure](const Wording::Message& frame) {
+            return frame.before.size() + failure.size() + frame.after.size();
+        };
+        tell_user(
+            length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
+            failure);
     };
-    tell_user(length(usual) > message_width && length(shorter) <= message_width ? shorter : usual,
-              failure);
+    if (left) {
+        tell(wording_.not_yet_printed, wording_.not_yet_printed);
+    } else {
+        tell(wording_.not_printed, wording_.not_printed_short);
+    }
     replay_job(state, state.buffer.view());
     // The job may be longer than the screen, so the line that told why may have scrolled away:
-    // the pause says again that this is the report that did not print.
+    // it is told again under the report, beside the pause.
     drop_pending_input();
-    console_write(wording_.not_printed_pause);
+    console_write("\n");
+    if (left) {
+        tell(wording_.not_yet_printed_again, wording_.not_yet_printed_again);
+    } else {
+        tell(wording_.not_printed_again, wording_.not_printed_again_short);
+    }
+    console_write(left ? wording_.not_yet_printed_pause : wording_.not_printed_pause);
+    offer_read_back();
     char answer = 0;
     (void)console_scan("%c", &answer);
 }
@@ -342,11 +464,18 @@ void Console::close_channel(OutputChannel& channel) {
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
     channel.collecting_ = nullptr;
+    if (state != nullptr) {
+        hide_progress(*state);
+    }
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
         const std::string failure = state->job->finish();
+        const std::string place = state->job->place();
         state->job.reset();  // finished: nothing is left to tell on the way out
         if (!failure.empty()) {
             tell_user(wording_.file_not_finished, state->name, failure);
+        } else if (!place.empty()) {
+            // Said on the next screen, as a printed job is: where the report is now.
+            notice_ = report_is_in(wording_, place, state->delivered);
         }
     } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {
         finish_print_job(*state);

@@ -1,8 +1,8 @@
 // The console services on a Host. Output goes through the named-screen driver to the writer,
 // and, when the host has no screen to show (output is no terminal), also into a plain UTF-8
 // transcript. Input is line based with a pending rest: what one console_scan leaves of a typed
-// line is what the next one reads, so that answers typed ahead on one line ("1 2") serve the
-// prompts that follow.
+// line is what the next one reads, so that several answers can be typed ahead on one line
+// ("100000 .12 30") and each question takes the next of them.
 //
 // The transcript is what a person would have read on the screen, in the order it was written:
 // glyphs as UTF-8, "\n" as a line end, tab and backspace kept, carriage returns dropped; a move
@@ -11,6 +11,7 @@
 #include "console/console.h"
 
 #include <cstdarg>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -183,10 +184,13 @@ int Console::read_host_key() {
     return host_.read_key(grid_);
 }
 
-// A fresh key from the keyboard, echoed where it acts: a pending rest of a typed line is
-// neither used nor dropped, and stays for the next console_scan.
+// A fresh key from the keyboard, for a question answered by one key: a pending rest of a typed
+// line is neither used nor dropped, and stays for the next console_scan.
 int Console::read_key_echo() {
-    const int key = read_host_key();
+    int key = read_host_key();
+    while (key::is_navigation(key)) {
+        key = read_host_key();  // nothing to move through here
+    }
     switch (key) {
         case key::end_of_input:
             break;  // nothing to show
@@ -209,12 +213,22 @@ int Console::read_key_echo() {
     return key;
 }
 
-std::optional<std::string> Console::read_line() {
+std::optional<std::string> Console::read_line(bool may_read_back) {
     settle();
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
+    may_read_back = may_read_back && !history_.empty();
     for (;;) {
         const int key = read_host_key();
+        if (key::is_navigation(key)) {
+            if (may_read_back) {
+                read_back(key);
+            }
+            continue;
+        }
+        if (reading_back_) {
+            end_read_back();
+        }
         echo_bytes.clear();
         const LineEditor::State state = editor_.feed(key, echo_bytes);
         echo(echo_bytes);
@@ -234,8 +248,10 @@ void Console::drop_pending_input() {
 }
 
 int Console::scan(const char* format, std::span<const ScanField> fields) {
+    // Offered for this read alone: taken from a pending rest, it is not offered at all.
+    const bool may_read_back = std::exchange(read_back_offered_, false);
     if (!pending_) {
-        std::optional<std::string> line = read_line();
+        std::optional<std::string> line = read_line(may_read_back);
         if (!line || line->empty()) {
             return -1;  // an empty line, or the end-of-input key: nothing assigned
         }

@@ -1,9 +1,12 @@
 // The key decoder. Bytes are held until they make up a whole key, then decoded:
-//   ESC [ ... final     a CSI sequence (arrows, editing and function keys, bracketed paste
-//                       markers ESC [ 200 ~ and ESC [ 201 ~): dropped; the pasted text between
-//                       the markers arrives as typed keys
+//   ESC [ ... final     a CSI sequence: Up, Down, PgUp, PgDn, Home and End (ESC [ A, B, 5 ~,
+//                       6 ~, H, F, 1 ~, 4 ~, 7 ~, 8 ~, also with a modifier such as 1;5) are
+//                       delivered as their key codes; the other arrows, editing and function
+//                       keys and the bracketed paste markers ESC [ 200 ~ and ESC [ 201 ~ are
+//                       dropped; the pasted text between the markers arrives as typed keys
 //   ESC [ [ x           the Linux console's F1-F5: dropped
-//   ESC O x             an SS3 sequence (arrows and F1-F4 on some terminals): dropped
+//   ESC O x             an SS3 sequence (arrows and F1-F4 on some terminals): Up, Down, Home
+//                       and End (A, B, H, F) delivered, the rest dropped
 //   ESC ] ... BEL       a control string (OSC, and DCS, SOS, PM, APC: ESC P, X, ^, _), ended
 //   ESC ] ... ESC \     by BEL or ST; dropped whole
 //   ESC ESC, ESC CR     the ESC is the escape key on its own, and what follows it is read
@@ -72,10 +75,12 @@ KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
         return {whole_or_wait(rest, 4), std::nullopt};
     }
     if (second == '[') {
-        return {csi_length(rest), std::nullopt};
+        const std::size_t length = csi_length(rest);
+        return {length, length == 0 ? std::nullopt : navigation_key(rest.substr(2, length - 2))};
     }
     if (second == 'O') {
-        return {whole_or_wait(rest, 3), std::nullopt};
+        const std::size_t length = whole_or_wait(rest, 3);
+        return {length, length == 0 ? std::nullopt : navigation_key(rest.substr(2, 1))};
     }
     if (second == ']' || second == 'P' || second == 'X' || second == '^' || second == '_') {
         return {control_string_length(rest), std::nullopt};
@@ -96,6 +101,37 @@ KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
         return {0, std::nullopt};
     }
     return {1 + step.length, std::nullopt};
+}
+
+// The key a CSI or SS3 sequence names, from its parameters and final byte (`body`, after
+// ESC [ or ESC O): a modifier (";5" for Ctrl) does not change which key it is.
+std::optional<int> KeyDecoder::navigation_key(std::string_view body) {
+    struct Named {
+        char final;
+        std::string_view parameter;  // before any modifier; "1" is the same as none
+        int key;
+    };
+    static constexpr Named named[] = {
+        {'A', "", key::up},    {'B', "", key::down},     {'H', "", key::home},
+        {'F', "", key::end},   {'~', "5", key::page_up}, {'~', "6", key::page_down},
+        {'~', "1", key::home}, {'~', "7", key::home},    {'~', "4", key::end},
+        {'~', "8", key::end},
+    };
+    if (body.empty()) {
+        return std::nullopt;
+    }
+    const char final = body.back();
+    std::string_view parameter = body.substr(0, body.size() - 1);
+    parameter = parameter.substr(0, parameter.find(';'));
+    if (final != '~' && parameter == "1") {
+        parameter = {};
+    }
+    for (const Named& n : named) {
+        if (n.final == final && n.parameter == parameter) {
+            return n.key;
+        }
+    }
+    return std::nullopt;
 }
 
 // Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final 0x40-0x7E. A malformed

@@ -57,7 +57,7 @@ class PrintJob : public console::ReportJob {
 
 class DownloadFile : public console::ReportJob {
   public:
-    explicit DownloadFile(std::string_view name) {
+    explicit DownloadFile(std::string_view name) : name_(name) {
         page_file_begin(name.data(), static_cast<int>(name.size()));
     }
     DownloadFile(const DownloadFile&) = delete;
@@ -78,6 +78,7 @@ class DownloadFile : public console::ReportJob {
         return {};
     }
     bool takes_device_text() const override { return true; }
+    std::string place() const override { return "the download " + name_; }
 
     std::string finish() override {
         send();
@@ -94,6 +95,7 @@ class DownloadFile : public console::ReportJob {
         }
     }
 
+    std::string name_;
     std::string pending_;
     bool finished_ = false;
 };

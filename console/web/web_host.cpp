@@ -6,7 +6,6 @@
 
 #include <emscripten.h>
 
-#include <csignal>
 #include <exception>
 #include <string>
 
@@ -58,11 +57,6 @@ EM_JS(void, page_session_ended, (), {
 });
 // clang-format on
 
-constexpr int ctrl_c = 3;
-constexpr int ctrl_l = 12;
-constexpr double frame_interval_ms = 33;        // at most about 30 frames a second
-constexpr unsigned progress_check_every = 256;  // output_progress reads the clock this often
-
 }  // namespace
 
 WebHost::WebHost() = default;
@@ -78,7 +72,7 @@ bool WebHost::draw(const console::Grid& screen) {
         console::render_frame(front_ ? &*front_ : nullptr, screen, console::Charset::utf8);
     send(bytes);
     front_ = screen;
-    last_frame_ms_ = emscripten_get_now();
+    pacing_.drawn();
     return !bytes.empty();
 }
 
@@ -112,13 +106,7 @@ void WebHost::take_input(bool wait) {
         }
         page_wait_input();
     }
-    // Ctrl-C ends the session at once, whatever was typed before it, as on a terminal.
-    for (const int key : keys_) {
-        if (key == ctrl_c) {
-            keys_.clear();
-            throw console::Interrupted{SIGINT};
-        }
-    }
+    console::end_on_ctrl_c(keys_);
 }
 
 int WebHost::read_key(const console::Grid& screen) {
@@ -128,7 +116,7 @@ int WebHost::read_key(const console::Grid& screen) {
             const int key = keys_.front();
             keys_.pop_front();
             // Ctrl-L repaints the whole screen, as on a terminal, and is no key of the program.
-            if (key == ctrl_l) {
+            if (key == console::host_key::ctrl_l) {
                 front_.reset();
                 continue;
             }
@@ -140,14 +128,22 @@ int WebHost::read_key(const console::Grid& screen) {
 }
 
 void WebHost::output_progress(const console::Grid& screen) {
-    if (++progress_calls_ % progress_check_every != 0) {
-        return;
-    }
-    if (emscripten_get_now() - last_frame_ms_ < frame_interval_ms) {
+    if (!pacing_.due()) {
         return;
     }
     page_yield(draw(screen) ? 1 : 0);
     take_input(false);
+}
+
+// The program's words, but for the printer: the page hands a report to the browser's print
+// dialog, which never says whether it was printed or the dialog cancelled.
+const console::Wording& page_wording() {
+    static const console::Wording words = [] {
+        console::Wording page = console::standard_wording();
+        page.printed = "The report was handed to the browser's print dialog.";
+        return page;
+    }();
+    return words;
 }
 
 extern "C" int korva_run_web_session(void (*shell)(console::Console&),
@@ -156,7 +152,7 @@ extern "C" int korva_run_web_session(void (*shell)(console::Console&),
     std::string failure;
     host.send(console::escape::enter_alternate_screen);
     try {
-        console::Console console(host, screens);
+        console::Console console(host, screens, page_wording());
         try {
             shell(console);
         } catch (const console::ProgramExit&) {

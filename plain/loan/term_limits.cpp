@@ -32,18 +32,17 @@
 // A payment of one cent, the smallest admitted, repays 0.0097 over the shortest period (one
 // payment at .35 a year), which prints as 0.01: a loan computed from a payment never prints
 // 0.00. As a fixed principal it counts at most 99,999,993 payments, on the largest loan: a
-// schedule of 7.8 GB that takes about 85 seconds to write to korva.prn (10 million rows took
-// 8.4 s). A hundred millionth of a cent counted 99,999,897,482,747 rows, and a principal of
-// 1e-45 printed as 0.00.
+// schedule of 7.8 GB, long but finite. A hundred millionth of a cent would count
+// 99,999,897,482,747 rows, and a principal of 1e-45 would print as 0.00.
 //
 // The daily note needs no check: its simple interest has no power in it, and over 5 million
 // sampled terms (rates down to 1e-45, days down to 1e-9) it stayed finite and within 1.2e-7
 // of the exact interest wherever that shows a cent.
-#include "plain/loan/term_limits.h"
+#include "loan/term_limits.h"
 
 #include <cmath>
 
-namespace korva::calc {
+namespace korva::loan {
 
 namespace {
 
@@ -119,4 +118,4 @@ TermFault check_typed_term(TermCheck check, double value, const SoundCheck& soun
     return sound ? sound(value) : TermFault::none;
 }
 
-}  // namespace korva::calc
+}  // namespace korva::loan

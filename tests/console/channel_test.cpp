@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "console/console.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/scripted_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace korva::console {
 namespace {
@@ -46,9 +48,6 @@ void write_script(const fs::path& path, const std::string& body) {
 class ChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korva-channel-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         old_cwd_ = fs::current_path();
         fs::current_path(dir_);  // "korva.prn" lands here, as in the current directory
         const char* path = std::getenv("PATH");
@@ -59,9 +58,6 @@ class ChannelTest : public ::testing::Test {
     void TearDown() override {
         ::setenv("PATH", old_path_.c_str(), 1);
         fs::current_path(old_cwd_);
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, ignored);
-        fs::remove_all(dir_, ignored);
     }
 
     // An lp that records its argument count and its input, one numbered job per run, then
@@ -74,10 +70,11 @@ class ChannelTest : public ::testing::Test {
                                       "/job$n\"\n" + tail);
     }
 
-    fs::path dir_;
+    const korva::testing::TempFolder folder_{"korva-channel"};
+    const fs::path dir_ = folder_.path();
     fs::path old_cwd_;
     std::string old_path_;
-    ScriptedHost host_;
+    ScriptedHost host_{{}, ScriptedHost::Devices::system};  // the real lp and files, here
     Console console_{host_};
 };
 
@@ -117,16 +114,20 @@ TEST_F(ChannelTest, FileIsCompleteAtEachFlushAndLongReportsArriveWhole) {
     EXPECT_EQ(read_file(file), expected);
 }
 
+// The rest of "yes" is dropped by the first close, the rest of "no" by the second, so that each
+// read after a report waits for a new line.
 TEST_F(ChannelTest, CloseDropsThePendingRestOfALine) {
-    host_.type("yes\n");
+    host_.type("yes\nno\n");
     char answer = 0;
     ASSERT_EQ(console_.console_scan("%c", &answer), 1);
-    ASSERT_TRUE(console_.has_pending_input());
-    for (const char* name : {"con:", "korva.prn"}) {
-        OutputChannel channel = console_.open_channel(name);
-        console_.close_channel(channel);
-        EXPECT_FALSE(console_.has_pending_input()) << name;
-    }
+    ASSERT_EQ(answer, 'y');
+    OutputChannel screen = console_.open_channel("con:");
+    console_.close_channel(screen);
+    ASSERT_EQ(console_.console_scan("%c", &answer), 1);
+    EXPECT_EQ(answer, 'n') << "the rest of yes was kept";
+    OutputChannel file = console_.open_channel("korva.prn");
+    console_.close_channel(file);
+    EXPECT_THROW(console_.console_scan("%c", &answer), InputEnded) << "the rest of no was kept";
 }
 
 TEST_F(ChannelTest, ConsoleChannelWritesOnTheScreenAsTyped) {
@@ -134,7 +135,7 @@ TEST_F(ChannelTest, ConsoleChannelWritesOnTheScreenAsTyped) {
     screens.add_file("box.scr", "screen BOX\narea 0 0 1 3\ntext\n|###|\nend\n");
     Console console(host_, &screens);
     OutputChannel channel = console.open_channel("con:");
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     console.set_cursor(3, 0);
     // A name can hold anything a user types, a screen request included: it shows as typed.
     console.channel_printf(channel, "\tName: %s\n\rnext",
@@ -151,7 +152,7 @@ TEST_F(ChannelTest, FileThatCannotBeCreatedGoesToTheScreen) {
     const fs::path file = "missing/korva.prn";
     console_.console_write("Do you want output to go to Printer, Disk File or Monitor (P,D,M)?  d");
     OutputChannel channel = console_.open_channel(file.string());
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     console_.channel_write(channel, "Direct Reduction\nDate:");
     console_.close_channel(channel);
     const Grid& grid = console_.screen();
@@ -167,7 +168,7 @@ TEST_F(ChannelTest, ReadOnlyFolderGoesToTheScreen) {
     }
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     OutputChannel channel = console_.open_channel("korva.prn");
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     EXPECT_NE(row_utf8(console_.screen(), 0).find("(no permission)"), std::string::npos)
         << row_utf8(console_.screen(), 0);
 }
@@ -220,7 +221,7 @@ TEST_F(ChannelTest, RefusedWriteSendsTheRestToTheScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        ScriptedHost host;
+        ScriptedHost host{{}, ScriptedHost::Devices::system};
         host.set_transcript(true);
         Console console(host);
         std::string report = "J\x81rgen";
@@ -277,10 +278,10 @@ TEST_F(ChannelTest, KorvaPrnThatIsNoDiskFileIsRefused) {
     } cases[] = {{"pipe", "a pipe"}, {"to-pipe", "a pipe"}, {"device", "a device"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
+        ScriptedHost host{{}, ScriptedHost::Devices::system};
         Console console(host);
         OutputChannel channel = console.open_channel(c.name);
-        EXPECT_TRUE(channel.is_console());
+        EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
         console.channel_write(channel, "\tSummary\n");
         console.close_channel(channel);
         EXPECT_EQ(
@@ -349,7 +350,7 @@ TEST_F(ChannelTest, PrintedJobIsToldAsPrintedWhenChildSignalsAreIgnored) {
     sigemptyset(&ignore.sa_mask);
     struct sigaction old {};
     ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
@@ -375,7 +376,7 @@ TEST_F(ChannelTest, PrinterChannelDroppedWithoutCloseSubmitsNothing) {
 TEST_F(ChannelTest, MissingLpIsToldAtOnceAndTheReportShowsInItsPlace) {
     console_.console_write("Do you wish the output to go to the printer? (Y or N):  y");
     OutputChannel channel = console_.open_channel("prn:");
-    EXPECT_TRUE(channel.is_console());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     EXPECT_EQ(row_utf8(console_.screen(), 1),
               "No printer command (lp) was found; the report is shown here.");
     console_.channel_write(channel, "\tSummary\n");
@@ -400,7 +401,7 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
     };
     for (const auto& c : cases) {
         fake_lp(c.tail);
-        ScriptedHost host("\n");
+        ScriptedHost host("\n", ScriptedHost::Devices::system);
         Console console(host);
         OutputChannel channel = console.open_channel("prn:");
         ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
@@ -412,7 +413,9 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
         EXPECT_LE(message.size(), 79u);
         EXPECT_EQ(row_utf8(grid, 1), "        Line one");
         EXPECT_EQ(row_utf8(grid, 2), "        Line two");
-        EXPECT_EQ(row_utf8(grid, 5), "        NOT PRINTED (see above).  PRESS RETURN TO CONTINUE");
+        // The reason again under the report, beside the pause.
+        EXPECT_EQ(row_utf8(grid, 4), "The report above was not printed (" + c.reason + ").");
+        EXPECT_EQ(row_utf8(grid, 5), "        NOT PRINTED.  PRESS RETURN TO CONTINUE");
         EXPECT_EQ(host.keys_read, 1) << "the pause must wait for Return";
         fs::remove(dir_ / "job0");
     }
@@ -420,7 +423,7 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
 
 TEST_F(ChannelTest, LongLpMessageIsCutToOneRow) {
     fake_lp("echo 'lp: " + std::string(120, 'x') + "' >&2\nexit 1\n");
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "report");
@@ -462,22 +465,25 @@ TEST_F(ChannelTest, PrinterCommandThatDoesNotReadTheWholeJob) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         write_script(dir_ / "lp", c.tail);
-        ScriptedHost host("\n");
+        ScriptedHost host("\n", ScriptedHost::Devices::system);
         Console console(host);
         OutputChannel channel = console.open_channel("prn:");
         ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
         console.channel_write(channel, report);
         console.close_channel(channel);
         const Grid& grid = console.screen();
-        // The report is taller than the screen, so the message has scrolled off: here the
-        // report's end and the pause; the message is read from a transcript below.
+        // The report is taller than the screen, so the first message has scrolled off: here
+        // the report's end, the reason again and the pause.
         EXPECT_EQ(row_utf8(grid, 20), "        Row 40");
-        EXPECT_EQ(row_utf8(grid, 23), "        NOT PRINTED (see above).  PRESS RETURN TO CONTINUE");
+        EXPECT_EQ(row_utf8(grid, 22), "The report above was not printed (lp read only " +
+                                          std::to_string(c.read) + " of " +
+                                          std::to_string(job_size) + " bytes).");
+        EXPECT_EQ(row_utf8(grid, 23), "        NOT PRINTED.  PRESS RETURN TO CONTINUE");
         EXPECT_EQ(host.keys_read, 1);
     }
     // The message itself, with a transcript that keeps every line.
     write_script(dir_ / "lp", "head -c 100 >/dev/null\nexit 0\n");
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     host.set_transcript(true);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
@@ -508,7 +514,7 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\n" + c.tail);
-        ScriptedHost host("\n");
+        ScriptedHost host("\n", ScriptedHost::Devices::system);
         Console console(host);
         OutputChannel channel = console.open_channel("prn:");
         console.channel_write(channel, "\tLine one\n");
@@ -526,7 +532,7 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
 TEST_F(ChannelTest, PrinterCommandThatCannotRunIsToldMissing) {
     std::ofstream(dir_ / "lp") << "#!/nonexistent/sh\n";
     fs::permissions(dir_ / "lp", fs::perms::owner_all);
-    ScriptedHost host("\n");
+    ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "\tLine one\n");
@@ -539,7 +545,8 @@ TEST_F(ChannelTest, PrinterCommandThatCannotRunIsToldMissing) {
 // A host whose user ends the program while the printer command is still at work.
 class EndingHost : public ScriptedHost {
   public:
-    explicit EndingHost(fs::path started) : started_(std::move(started)) {}
+    explicit EndingHost(fs::path started)
+        : ScriptedHost({}, Devices::system), started_(std::move(started)) {}
     bool wait_readable(int fd, int timeout_ms) override {
         (void)timeout_ms;
         // Once lp has started for sure (it says so in a file), the signal comes.
@@ -571,7 +578,7 @@ TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
 // A host whose user ends the program after so many steps of output.
 class InterruptedAfter : public ScriptedHost {
   public:
-    explicit InterruptedAfter(int steps) : steps_(steps) {}
+    explicit InterruptedAfter(int steps) : ScriptedHost({}, Devices::system), steps_(steps) {}
     void output_progress(const Grid&) override {
         if (--steps_ == 0) {
             throw Interrupted{SIGTERM};
@@ -585,26 +592,57 @@ class InterruptedAfter : public ScriptedHost {
 };
 
 // Ended in the middle of a report to korva.prn, the program says on the way out that the file
-// holds only part of it. The host gets its chance to act once for every piece the file is
-// handed, not on every row: ended at its third chance, the file holds the first two pieces, and
-// the rows written are those that filled three.
+// holds only part of it; ended before any of it went in, that the earlier report is still
+// there, untouched. The host gets its chance to act once for every piece the file is to be
+// handed, not on every row: ended at its first chance, the rows written are those that filled
+// the first piece, and none of them went in; ended at its third, after the first row went in
+// at a pause, the file holds that row and the two pieces after it.
 TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
-    InterruptedAfter host(3);
-    Console console(host);
-    OutputChannel channel = console.open_channel("korva.prn");
-    const std::string row = "\t  1      12.50\n";  // 17 bytes as device text
-    int rows = 0;
-    const auto write_rows = [&] {
-        for (; rows < 100000; ++rows) {
-            console.channel_write(channel, row);
-        }
+    const std::string earlier = "an earlier report\r\n";
+    const std::string row = "\t  1      12.50\n";
+    const std::string device_row = "\t  1      12.50\r\n";
+    std::string rows_as_written;
+    while (rows_as_written.size() < 4 * OutputChannel::piece_size) {
+        rows_as_written += device_row;
+    }
+    const struct {
+        int chance;  // the host's chance that ends the program
+        bool paused_after_first_row;
+        std::string note;
+        std::string file;
+    } cases[] = {
+        {3, true,
+         "korva.prn holds only part of the report: the program was ended while writing it\n",
+         rows_as_written.substr(0, device_row.size() + 2 * OutputChannel::piece_size)},
+        {1, false,
+         "korva.prn was left as it was: the program was ended before the report went in\n",
+         earlier},
     };
-    EXPECT_THROW(write_rows(), Interrupted);
-    EXPECT_EQ(host.notes,
-              "korva.prn holds only part of the report: the program was ended while writing it\n");
-    const std::size_t device_row = row.size() + 1;
-    EXPECT_EQ(static_cast<std::size_t>(rows), (3 * OutputChannel::piece_size) / device_row);
-    EXPECT_EQ(fs::file_size(dir_ / "korva.prn"), 2 * OutputChannel::piece_size);
+    for (const auto& c : cases) {
+        std::ofstream(dir_ / "korva.prn", std::ios::binary) << earlier;
+        InterruptedAfter host(c.chance);
+        std::size_t rows = 0;
+        {
+            Console console(host);
+            OutputChannel channel = console.open_channel("korva.prn");
+            const auto write_rows = [&] {
+                for (; rows < 100000; ++rows) {
+                    console.channel_write(channel, row);
+                    if (c.paused_after_first_row && rows == 0) {
+                        console.channel_flush(channel);
+                    }
+                }
+            };
+            EXPECT_THROW(write_rows(), Interrupted);
+        }
+        EXPECT_EQ(host.notes, c.note);
+        EXPECT_EQ(read_file(dir_ / "korva.prn"), c.file);
+        if (c.chance == 1) {
+            // The row that filled the first piece brought the chance.
+            EXPECT_LT(rows * device_row.size(), OutputChannel::piece_size);
+            EXPECT_GE((rows + 1) * device_row.size(), OutputChannel::piece_size);
+        }
+    }
 }
 
 // lp that hangs, reading nothing and never ending, would hold the program for ever: after a
@@ -645,6 +683,55 @@ TEST_F(ChannelTest, PrinterCommandThatHasReadEverythingIsWaitedFor) {
     EXPECT_EQ(row_utf8(console.screen(), 24), "The report was sent to the printer.");
 }
 
+// lp that has the whole job and does not end: the host is asked to show the screen with the
+// bottom row saying that the report is being sent to the printer, and may stop the wait (the
+// terminal does so on Esc); lp is then left to finish, and the report is shown in full with
+// one line saying so, then the pause.
+// Stops waiting as soon as it may, once the wait has been told.
+struct ImpatientUser : ScriptedHost {
+    using ScriptedHost::ScriptedHost;
+    Waited wait_for_device(int fd, int timeout_ms, DeviceWait how) override {
+        if (how.tell && !told && waiting_screen() != nullptr) {
+            told = *waiting_screen();
+        }
+        if (how.escape_ends && told) {
+            return Waited::escape;
+        }
+        return ScriptedHost::wait_for_device(fd, timeout_ms, how);
+    }
+    std::optional<Grid> told;  // the screen shown while lp worked
+};
+
+TEST_F(ChannelTest, PrinterCommandThatHasTheJobIsToldAndMayBeLeft) {
+    write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\necho $$ > \"" +
+                                  (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
+    ImpatientUser host("\n", ScriptedHost::Devices::system);
+    Console console(host);
+    console.console_write("\n\n                     PRESS RETURN TO CONTINUE");
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n\r\tLine two\n");
+    host.set_transcript(true);
+    console.close_channel(channel);
+
+    ASSERT_TRUE(host.told.has_value()) << "the wait was never told";
+    EXPECT_EQ(row_utf8(*host.told, 2), "                     PRESS RETURN TO CONTINUE");
+    EXPECT_EQ(row_utf8(*host.told, 24),
+              "The report is being sent to the printer. Press Esc to stop waiting.");
+    EXPECT_EQ(host.transcript_text,
+              "\nThe report is not printed yet (lp was left to finish the job); here it is:\n"
+              "\tLine one\n\tLine two\n"
+              "\nThe report above is not printed yet (lp was left to finish the job).\n"
+              "\tNOT PRINTED YET.  PRESS RETURN TO CONTINUE\n");
+    EXPECT_EQ(host.keys_read, 1) << "the pause must wait for Return";
+    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // the notice was the host's to show only
+    EXPECT_EQ(read_file(dir_ / "job"), "\tLine one\r\n\r\tLine two\r\n");
+    const std::string pid_text = read_file(dir_ / "pid");
+    ASSERT_FALSE(pid_text.empty());
+    const pid_t lp = std::stoi(pid_text);
+    EXPECT_EQ(::kill(lp, 0), 0) << "lp was not left to finish";
+    ::kill(lp, SIGKILL);
+}
+
 // A job the printer took is confirmed in one line on the bottom row of the next screen, out of
 // the way of its dialogue.
 TEST_F(ChannelTest, PrintedJobIsConfirmedBelowTheNextDialogue) {
@@ -660,6 +747,82 @@ TEST_F(ChannelTest, PrintedJobIsConfirmedBelowTheNextDialogue) {
     EXPECT_EQ(row_utf8(console_.screen(), 24), "The report was sent to the printer.");
     console_.clear_screen();  // said once
     EXPECT_EQ(row_utf8(console_.screen(), 24), "");
+}
+
+}  // namespace
+}  // namespace korva::console
+
+namespace korva::console {
+namespace {
+
+// A report written whole to a file is placed for the user on the next screen's bottom row,
+// where a printed job is confirmed: the file's full path and its size.
+TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
+    ScriptedHost host({}, ScriptedHost::Devices::system);
+    Console console(host);
+    OutputChannel channel = console.open_channel("korva.prn");
+    ASSERT_EQ(channel.kind(), OutputChannel::Kind::file);
+    for (int row = 0; row < 1000; ++row) {
+        console.channel_write(channel, "Row 12345\n");  // 11 bytes with its CR LF
+    }
+    console.close_channel(channel);
+    ASSERT_EQ(fs::file_size(dir_ / "korva.prn"), 11000u);
+    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // not before the screen is cleared
+    console.clear_screen();
+    EXPECT_EQ(row_utf8(console.screen(), 24),
+              "The report is in " + (dir_ / "korva.prn").string() + " (11,000 bytes).");
+    console.clear_screen();
+    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // told once
+}
+
+}  // namespace
+}  // namespace korva::console
+
+namespace korva::console {
+namespace {
+
+// A host whose clock runs half a second on at every look, and which keeps what the bottom row
+// said while a report was written.
+class SlowClockHost : public ScriptedHost {
+  public:
+    SlowClockHost() : ScriptedHost({}, Devices::system) {}
+    std::chrono::steady_clock::time_point now() const override {
+        looks_ += 1;
+        return std::chrono::steady_clock::time_point{} + looks_ * std::chrono::milliseconds(500);
+    }
+    void output_progress(const Grid& screen) override {
+        const std::string bottom = row_utf8(screen, 24);
+        if (bottom != "" && (seen.empty() || seen.back() != bottom)) {
+            seen.push_back(bottom);
+        }
+    }
+    std::vector<std::string> seen;
+
+  private:
+    mutable int looks_ = 0;
+};
+
+// A report to a file that takes longer than a second says how far it has come on the bottom
+// row, and gives the row back as it was when it is done.
+TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
+    SlowClockHost host;
+    Console console(host);
+    console.set_cursor(24, 0);
+    console.console_write("under it");
+    OutputChannel channel = console.open_channel("korva.prn");
+    const ReportFormat row("\n\r%6d  %9.2f");
+    constexpr int rows = 40000;  // 20 bytes a row: a dozen pieces of 64 KiB
+    console.expect_rows(channel, rows);
+    for (int n = 1; n <= rows; ++n) {
+        console.channel_printf(channel, row, n, 1.5);
+    }
+    console.close_channel(channel);
+    ASSERT_GE(host.seen.size(), 4u);
+    EXPECT_EQ(host.seen.front(), "under it");
+    // Told from the first piece after a second, in rows a piece holds, each count larger.
+    EXPECT_EQ(host.seen[1], "Writing the report: 6,554 of 40,000 rows");
+    EXPECT_EQ(host.seen[2], "Writing the report: 9,831 of 40,000 rows");
+    EXPECT_EQ(row_utf8(console.screen(), 24), "under it");
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ TEST_F(ConsoleTest, ARestOfTheLineIsReadWithoutWaiting) {
     EXPECT_EQ(console.console_scan("%c", &first), 1);
     EXPECT_EQ(first, '1');
     const int keys_after_line = host.keys_read;
-    EXPECT_TRUE(console.has_pending_input());
     EXPECT_EQ(console.console_scan("%c", &second), 1);
     EXPECT_EQ(second, '2');
     EXPECT_EQ(host.keys_read, keys_after_line);
-    EXPECT_FALSE(console.has_pending_input());
+    // The line is used up: the next read waits for keys, and the script has none.
+    EXPECT_THROW(console.console_scan("%c", &second), InputEnded);
 }
 
 TEST_F(ConsoleTest, AnUntakenAnswerStaysPendingForOtherFormats) {
@@ -44,7 +44,7 @@ TEST_F(ConsoleTest, AnUntakenAnswerStaysPendingForOtherFormats) {
     EXPECT_EQ(answer, '$');
     EXPECT_EQ(console.console_scan("%f", &value), 1);
     EXPECT_EQ(value, 100.0f);
-    EXPECT_FALSE(console.has_pending_input());
+    EXPECT_THROW(console.console_scan("%c", &answer), InputEnded);
 }
 
 TEST_F(ConsoleTest, EmptyLineAndEndOfInputAssignNothing) {
@@ -56,9 +56,8 @@ TEST_F(ConsoleTest, EmptyLineAndEndOfInputAssignNothing) {
     EXPECT_EQ(console.console_scan("%d", &value), -1);  // the empty line
     EXPECT_EQ(console.console_scan("%d", &value), -1);  // "12" abandoned by Ctrl-Z
     EXPECT_EQ(value, 5);
-    EXPECT_FALSE(console.has_pending_input());
     EXPECT_EQ(console.console_scan("%d", &value), 1);
-    EXPECT_EQ(value, 7);
+    EXPECT_EQ(value, 7) << "the abandoned 12 was kept";
 }
 
 TEST_F(ConsoleTest, DroppedPendingInputWaitsForANewLine) {
@@ -81,19 +80,25 @@ TEST_F(ConsoleTest, TypedLineIsEchoedAndEditedWhereTheCursorStands) {
     EXPECT_TRUE(rows_are(console.screen(), 3, {std::string(20, ' ') + "Amount: 13  4"}));
     EXPECT_EQ(console.screen().cursor_row, 4);  // Enter: start of the next row
     EXPECT_EQ(console.screen().cursor_column, 0);
-    EXPECT_TRUE(console.has_pending_input());  // "\t4" less its tab
+    // "\t4" less its tab is what the next read takes, without a key.
+    const int keys_after_line = host.keys_read;
+    EXPECT_EQ(console.console_scan("%f", &value), 1);
+    EXPECT_EQ(value, 4.0f);
+    EXPECT_EQ(host.keys_read, keys_after_line);
 }
 
 TEST_F(ConsoleTest, LineHoldsAtMost511Characters) {
     host.type(std::string(600, 'a') + "b\r");
     char first = 0;
     EXPECT_EQ(console.console_scan("%c", &first), 1);
-    int rest = 0;
-    for (char c = 0; console.has_pending_input(); ++rest) {
-        console.console_scan("%c", &c);
-        EXPECT_EQ(c, 'a');
+    const int keys_after_line = host.keys_read;
+    for (int rest = 0; rest < 510; ++rest) {
+        char c = 0;
+        ASSERT_EQ(console.console_scan("%c", &c), 1);
+        ASSERT_EQ(c, 'a') << rest;
     }
-    EXPECT_EQ(rest, 510);
+    EXPECT_EQ(host.keys_read, keys_after_line);
+    EXPECT_THROW(console.console_scan("%c", &first), InputEnded) << "more than 511 were kept";
     // 511 echoed: six full rows and 31 columns of the seventh, then Enter.
     EXPECT_TRUE(rows_are(console.screen(), 5, {std::string(80, 'a'), std::string(31, 'a')}));
     EXPECT_EQ(console.screen().cursor_row, 7);

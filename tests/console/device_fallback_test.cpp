@@ -16,12 +16,14 @@ namespace {
 // A device that keeps what it is given and fails where the test says.
 struct FakeDevice : ReportDevice {
     bool absent = false;
+    bool in_use = false;  // another program's report is there
     std::string open_failure;
     int failing_write = -1;  // which write fails (0 is the first), -1 none
     std::string write_failure = "the disk is full";
     std::string finish_failure;
     std::string replay_failure;
-    bool device_text = false;  // takes device text, and replays it in small pieces
+    bool device_text = false;      // takes device text, and replays it in small pieces
+    bool left_to_deliver = false;  // the user stopped waiting for it at the finish
 
     std::string taken;               // every part taken, in order
     std::vector<std::size_t> sizes;  // of each part taken
@@ -40,6 +42,7 @@ struct FakeDevice : ReportDevice {
             return {};
         }
         bool takes_device_text() const override { return device_.device_text; }
+        bool left_to_deliver() const override { return device_.left_to_deliver; }
         std::string finish() override {
             ++device_.finishes;
             return device_.finish_failure;
@@ -67,8 +70,9 @@ struct FakeDevice : ReportDevice {
     Opened open(std::string_view name) override {
         opened.emplace_back(name);
         Opened result;
-        if (absent || !open_failure.empty()) {
+        if (absent || in_use || !open_failure.empty()) {
             result.absent = absent;
+            result.in_use = in_use;
             result.reason = open_failure;
         } else {
             result.job = std::make_unique<Job>(*this);
@@ -168,27 +172,32 @@ TEST_F(DeviceFallback, DeviceThatCannotOpenIsToldAndTheReportShown) {
     struct Case {
         const char* name;
         bool absent;
+        bool in_use;
+        const char* failure;
         const char* message;
     };
     const Case cases[] = {
-        {"prn:", true, "No printer here; the report is shown here.\n"},
-        {"prn:", false,
+        {"prn:", true, false, "No printer here", "No printer here; the report is shown here.\n"},
+        {"prn:", false, false, "No printer here",
          "Could not start the print job (No printer here); the report is shown here.\n"},
-        {"a/rather/long/path/to/korva.prn", false,
+        {"a/rather/long/path/to/korva.prn", false, false, "No printer here",
          "Could not create ...path/to/korva.prn (No printe...); the report is shown here.\n"},
+        {"korva.prn", false, true, "",
+         "korva.prn is in use by another program; the report is shown here.\n"},
     };
     for (const Case& c : cases) {
         ScriptedHost quiet;
         quiet.set_transcript(true);
         FakeDevice device;
         device.absent = c.absent;
-        device.open_failure = "No printer here";
+        device.in_use = c.in_use;
+        device.open_failure = c.failure;
         quiet.printer_device = &device;
         quiet.disk_device = &device;
         Console fresh(quiet);
         const Report report(one_buffer);
         OutputChannel channel = fresh.open_channel(c.name);
-        EXPECT_TRUE(channel.is_console()) << c.name;
+        EXPECT_EQ(channel.kind(), OutputChannel::Kind::console) << c.name;
         for (const std::string& line : report.lines) {
             fresh.channel_write(channel, line);
         }
@@ -216,13 +225,35 @@ TEST_F(DeviceFallback, PrinterThatRefusesAtTheEndShowsTheReportAndPauses) {
     struct Case {
         int failing_write;
         const char* finish_failure;
+        bool left_to_deliver;
         int rows;
-        const char* reason;
+        const char* message;
+        std::string pause;  // what follows the report shown
     };
+    // Under the report, the reason again beside the pause.
+    const std::string not_printed = "\tNOT PRINTED.  PRESS RETURN TO CONTINUE\n";
+    const std::string status_3 =
+        "\nThe report above was not printed (lp ended with status 3).\n" + not_printed;
     const Case cases[] = {
-        {-1, "lp ended with status 3", one_buffer, "lp ended with status 3"},
-        {-1, "lp ended with status 3", many_buffers, "lp ended with status 3"},
-        {0, "", one_buffer, "could not keep it: the disk is full"},
+        {-1, "lp ended with status 3", false, one_buffer,
+         "The report was not printed (lp ended with status 3); here it is:", status_3},
+        {-1, "lp ended with status 3", false, many_buffers,
+         "The report was not printed (lp ended with status 3); here it is:", status_3},
+        {0, "", false, one_buffer,
+         "The report was not printed (could not keep it: the disk is full); here it is:",
+         "\nThe report above was not printed (could not keep it: the disk is full).\n" +
+             not_printed},
+        // lp's own sentence, too long for the usual frame, keeps its one period; beside the
+        // pause it fits the usual frame, inside its brackets.
+        {-1, "lp: Destination \"kq\" is not accepting jobs.", false, one_buffer,
+         "The report was not printed: lp: Destination \"kq\" is not accepting jobs.",
+         "\nThe report above was not printed (lp: Destination \"kq\" is not accepting jobs.).\n" +
+             not_printed},
+        // The user stopped waiting for lp, which goes on with the job.
+        {-1, "lp was left to finish the job", true, one_buffer,
+         "The report is not printed yet (lp was left to finish the job); here it is:",
+         "\nThe report above is not printed yet (lp was left to finish the job).\n"
+         "\tNOT PRINTED YET.  PRESS RETURN TO CONTINUE\n"},
     };
     for (const Case& c : cases) {
         ScriptedHost host_of_case("\n");
@@ -230,6 +261,7 @@ TEST_F(DeviceFallback, PrinterThatRefusesAtTheEndShowsTheReportAndPauses) {
         FakeDevice device;
         device.failing_write = c.failing_write;
         device.finish_failure = c.finish_failure;
+        device.left_to_deliver = c.left_to_deliver;
         host_of_case.printer_device = &device;
         Console fresh(host_of_case);
         const Report report(c.rows);
@@ -239,9 +271,8 @@ TEST_F(DeviceFallback, PrinterThatRefusesAtTheEndShowsTheReportAndPauses) {
         }
         fresh.close_channel(channel);
         EXPECT_EQ(host_of_case.transcript_text,
-                  "The report was not printed (" + std::string(c.reason) + "); here it is:\n" +
-                      report.shown + "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n")
-            << c.reason << ", " << c.rows << " rows";
+                  std::string(c.message) + "\n" + report.shown + c.pause)
+            << c.message << ", " << c.rows << " rows";
         EXPECT_EQ(host_of_case.keys_read, 1);
         EXPECT_EQ(device.finishes, c.failing_write < 0 ? 1 : 0);
     }
@@ -254,7 +285,8 @@ TEST_F(DeviceFallback, JobThatCannotBeReadBackIsTold) {
     EXPECT_EQ(host.transcript_text,
               "The report was not printed (lp ended with status 1); here it is:\n"
               "(The report could not be read back: device error.)\n"
-              "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n");
+              "\nThe report above was not printed (lp ended with status 1).\n"
+              "\tNOT PRINTED.  PRESS RETURN TO CONTINUE\n");
 }
 
 // A job that cannot be read back loses what it took, but what it had not yet taken is still
@@ -422,7 +454,8 @@ TEST_F(DeviceFallback, DeviceTextIsFormedAsWrittenAndShownBackAsWritten) {
             EXPECT_EQ(host_of_case.transcript_text,
                       "The report was not printed (lp ended with status 3); here it is:\n" +
                           report.shown +
-                          "\n\n\tNOT PRINTED (see above).  PRESS RETURN TO CONTINUE\n");
+                          "\nThe report above was not printed (lp ended with status 3).\n"
+                          "\tNOT PRINTED.  PRESS RETURN TO CONTINUE\n");
         } else {
             const std::string told =
                 "Could not write korva.prn (the disk is full); the rest is shown here.\n";

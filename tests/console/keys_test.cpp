@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/line_editor.h"
 
 namespace korva::console {
 namespace {
@@ -70,7 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"broken_sequence_keeps_what_follows", "\xC3(\xE2\x95z", {'(', 'z'}},
         KeyCase{"overlong_and_surrogate", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80k", {'k'}},
         KeyCase{"incomplete_at_the_end", "k\xE2\x95", {'k'}},
-        KeyCase{"arrows", "\x1b[A\x1b[1;5Cx", {'x'}},
+        // Left and Right move nowhere in a typed answer; the keys that page through a report
+        // come as their own codes, with or without a modifier, in CSI or SS3 form.
+        KeyCase{"arrows", "\x1b[C\x1b[1;5Dx", {'x'}},
+        KeyCase{"paging_keys",
+                "\x1b[A\x1b[B\x1bOA\x1bOB\x1b[1;5A\x1b[5~\x1b[6~\x1b[5;2~\x1b[H\x1b[F\x1bOH"
+                "\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+                {key::up, key::down, key::up, key::down, key::up, key::page_up, key::page_down,
+                 key::page_up, key::home, key::end, key::home, key::end, key::home, key::end,
+                 key::home, key::end}},
         KeyCase{"function_keys", "\x1bOP\x1b[15~\x1b[[Ay", {'y'}},
         KeyCase{"bracketed_paste", "\x1b[200~12\r\x1b[201~", {'1', '2', 13}},
         KeyCase{"alt_keys", "\x1bx\x1b\xC3\xA9q", {'q'}},
@@ -84,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "a\x1bP1$r\x1b\\b\x1b]11;rgb:0/0/0\x1b\\c",
                 {'a', 'b', 'c'}},
         KeyCase{"unfinished_control_string", "\x1b]0;ab\x1b", {}},
-        KeyCase{"lone_escape", "\x1b", {27}}, KeyCase{"escape_then_sequence", "\x1b\x1b[B", {27}},
+        KeyCase{"lone_escape", "\x1b", {27}},
+        KeyCase{"escape_then_sequence", "\x1b\x1b[B", {27, key::down}},
         KeyCase{"unfinished_sequence", "a\x1b[12", {'a'}},
         KeyCase{"escape_and_enter_in_one_burst", "\x1b\r\x1b\r\n\x1b\n", {27, 13, 27, 13, 27, 13}},
         KeyCase{"mouse_reports", "\x1b[M 5\rq\x1b[M\xC3\xA9!\x1b[<0;10;5Mr\x1b[M#!", {'q', 'r'}}));

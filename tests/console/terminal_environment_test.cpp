@@ -23,6 +23,7 @@
 #include "console/program.h"
 #include "console/screen_driver.h"
 #include "tests/support/screen_expect.h"
+#include "tests/support/temp_folder.h"
 
 namespace korva::screens {
 std::vector<std::pair<std::string_view, std::string_view>> demo_screens();
@@ -54,6 +55,14 @@ void show_and_ask(Console& console) {
     console.console_write("Thank you.\n");
 }
 
+// The same, then one more question: its frame shows only if the output still flows.
+void show_and_ask_again(Console& console) {
+    show_and_ask(console);
+    console.console_write("Again: ");
+    char answer = 0;
+    (void)console.console_scan("%c", &answer);
+}
+
 using Environment = std::vector<std::pair<const char*, std::optional<std::string>>>;
 
 struct Session {
@@ -78,15 +87,17 @@ bool read_some(int fd, std::string& into) {
 }
 
 // Runs show_and_ask with the keyboard on a pseudo-terminal and the output there too, or on a
-// pipe or a file; `answer` is typed once "Answer:" has come.
-Session run_session(const Environment& environment, Output where, const std::string& answer) {
+// pipe or a file; `answer` is typed once "Answer:" has come. With another `shell`, `again` is
+// typed once "Again:" has come.
+Session run_session(const Environment& environment, Output where, const std::string& answer,
+                    void (*shell)(Console&) = show_and_ask, const std::string& again = {}) {
     Session session;
     const bool output_to_pipe = where == Output::pipe;
-    std::string file_name;
+    const korva::testing::TempFolder folder("korva-output");
+    const std::string file_name = folder / "output";
     int file = -1;
     if (where == Output::file) {
-        file_name = (std::filesystem::temp_directory_path() / "korva-output-XXXXXX").string();
-        file = ::mkstemp(file_name.data());
+        file = ::open(file_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         EXPECT_GE(file, 0);
     }
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -122,7 +133,7 @@ Session run_session(const Environment& environment, Output where, const std::str
             }
         }
         ::alarm(10);
-        ::_exit(run_program(show_and_ask, &demo_set()));
+        ::_exit(run_program(shell, &demo_set()));
     }
     if (output_to_pipe) {
         ::close(out[1]);
@@ -132,6 +143,7 @@ Session run_session(const Environment& environment, Output where, const std::str
         fds.push_back({out[0], POLLIN, 0});
     }
     bool typed = false;
+    bool typed_again = false;
     if (where == Output::file) {
         // The question goes to the file; the answer is typed once it is there, so that the
         // terminal's echo, if any, is the one the program left it.
@@ -164,8 +176,15 @@ Session run_session(const Environment& environment, Output where, const std::str
             EXPECT_EQ(::write(master, answer.data(), answer.size()),
                       static_cast<ssize_t>(answer.size()));
         }
+        if (typed && !again.empty() && !typed_again &&
+            (session.terminal + session.output).find("Again:") != std::string::npos) {
+            typed_again = true;
+            EXPECT_EQ(::write(master, again.data(), again.size()),
+                      static_cast<ssize_t>(again.size()));
+        }
     }
     EXPECT_TRUE(typed) << "the question never came";
+    EXPECT_TRUE(again.empty() || typed_again) << "the second question never came";
     ::close(master);
     if (output_to_pipe) {
         ::close(out[0]);
@@ -176,7 +195,6 @@ Session run_session(const Environment& environment, Output where, const std::str
         std::ifstream in(file_name, std::ios::binary);
         session.output.assign(std::istreambuf_iterator<char>(in), {});
         ::close(file);
-        std::filesystem::remove(file_name);
     }
     EXPECT_TRUE(WIFEXITED(session.status) && WEXITSTATUS(session.status) == 0)
         << "status " << session.status;
@@ -227,6 +245,14 @@ TEST(TerminalEnvironment, NoColorGivesNoColourSequence) {
         run_session({{"TERM", "xterm"}, {"NO_COLOR", "1"}}, Output::terminal, "a\r");
     EXPECT_EQ(colour_sequences(plain.terminal), 0) << plain.terminal;
     EXPECT_NE(plain.terminal.find("DEMONSTRATION SCREEN"), std::string::npos);
+}
+
+// On a terminal taken over, Ctrl-S is a key like any other: with the terminal's flow control
+// left on it would stop the output, and the screen would freeze until a Ctrl-Q.
+TEST(TerminalEnvironment, CtrlSTypedDoesNotFreezeTheScreen) {
+    const Session s =
+        run_session({{"TERM", "xterm"}}, Output::terminal, "\x13\r", show_and_ask_again, "y\r");
+    EXPECT_NE(s.terminal.find("Again:"), std::string::npos) << "the output stopped at Ctrl-S";
 }
 
 // korva | tee log: the keyboard a terminal, the output a pipe that shows on that terminal too.

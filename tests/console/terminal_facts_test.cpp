@@ -12,12 +12,15 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace korva::console {
 namespace {
 
 // Terminal types of the test's own, as a terminfo source file: one with everything, one like
-// GNU screen's default (no alternate screen, eight colours), one that addresses the cursor in
-// another dialect than ANSI, one with no colours and no cursor or autowrap switches.
+// GNU screen's default (no alternate screen, eight colours), one with exactly sixteen colours
+// as xterm-16color has, one that addresses the cursor in another dialect than ANSI, one with no
+// colours and no cursor or autowrap switches.
 constexpr const char* test_descriptions = R"(korva-full|a terminal with everything,
 	cols#80, lines#25, colors#256, pairs#256,
 	clear=\E[H\E[2J, cup=\E[%i%p1%d;%p2%dH,
@@ -28,6 +31,9 @@ korva-noalt|no alternate screen,
 	cols#80, lines#25, colors#8, pairs#64,
 	clear=\E[H\E[J, cup=\E[%i%p1%d;%p2%dH, civis=\E[?25l, cnorm=\E[?25h,
 	rmam=\E[?7l, smam=\E[?7h, setaf=\E[3%p1%dm, setab=\E[4%p1%dm,
+korva-16color|sixteen colours,
+	cols#80, lines#25, colors#16, pairs#256,
+	clear=\E[H\E[2J, cup=\E[%i%p1%d;%p2%dH, setaf=\E[3%p1%dm, setab=\E[4%p1%dm,
 korva-vt52|another dialect,
 	cols#80, lines#24, clear=\EH\EJ, cup=\EY%p1%' '%+%c%p2%' '%+%c,
 korva-mono|cursor only,
@@ -37,16 +43,14 @@ korva-mono|cursor only,
 class TerminalDescriptions : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korva-terminfo-XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = new std::string(pattern);
-        std::ofstream(*dir_ + "/test.src") << test_descriptions;
-        const std::string command =
-            "tic -o '" + *dir_ + "' '" + *dir_ + "/test.src' > /dev/null 2>&1";
+        folder_ = new korva::testing::TempFolder("korva-terminfo");
+        const std::string& dir = folder_->path();
+        std::ofstream(dir + "/test.src") << test_descriptions;
+        const std::string command = "tic -o '" + dir + "' '" + dir + "/test.src' > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << "tic could not compile the descriptions";
         const char* old = std::getenv("TERMINFO");
         old_terminfo_ = old ? new std::string(old) : nullptr;
-        ::setenv("TERMINFO", dir_->c_str(), 1);
+        ::setenv("TERMINFO", dir.c_str(), 1);
     }
     static void TearDownTestSuite() {
         if (old_terminfo_ != nullptr) {
@@ -54,12 +58,10 @@ class TerminalDescriptions : public ::testing::Test {
         } else {
             ::unsetenv("TERMINFO");
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(*dir_, ignored);
-        delete dir_;
+        delete folder_;
         delete old_terminfo_;
     }
-    static inline std::string* dir_ = nullptr;
+    static inline korva::testing::TempFolder* folder_ = nullptr;
     static inline std::string* old_terminfo_ = nullptr;
 };
 
@@ -75,6 +77,11 @@ TEST_F(TerminalDescriptions, DescriptionsGiveTheFactsTheRendererDrawsBy) {
     EXPECT_FALSE(noalt->alternate_screen);
     EXPECT_EQ(noalt->colours, Colours::eight) << "an empty NO_COLOR is no request";
     EXPECT_EQ(noalt->charset, Charset::ascii);
+
+    const auto sixteen =
+        facts_for(read_terminal_description("korva-16color"), nullptr, Charset::utf8);
+    ASSERT_TRUE(sixteen);
+    EXPECT_EQ(sixteen->colours, Colours::sixteen) << "sixteen colours are enough for sixteen";
 
     const auto mono = facts_for(read_terminal_description("korva-mono"), nullptr, Charset::utf8);
     ASSERT_TRUE(mono);

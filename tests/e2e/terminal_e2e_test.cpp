@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
 
 namespace korva::e2e {
@@ -129,8 +130,8 @@ TEST_F(TerminalCitizen, OutputThroughAPipeShowsEachAnswerOnce) {
 // program draws on the terminal's own screen, and clears it when it ends, so that the shell's
 // prompt does not come up among the last screen's leftovers.
 TEST_F(TerminalCitizen, ATerminalWithoutAnAlternateScreenEndsCleared) {
-    std::string dir = (std::filesystem::temp_directory_path() / "korva-terminfo-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const korva::testing::TempFolder folder("korva-terminfo");
+    const std::string& dir = folder.path();
     std::ofstream(dir + "/noalt.src")
         << "korva-noalt|screen without its alternate screen,\n\tsmcup@, rmcup@, use=screen,\n";
     const std::string tic = "tic -x -o '" + dir + "' '" + dir + "/noalt.src' > /dev/null 2>&1";
@@ -153,8 +154,6 @@ TEST_F(TerminalCitizen, ATerminalWithoutAnAlternateScreenEndsCleared) {
         })) << dump(s);
         EXPECT_TRUE(s.cursor().visible);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 // Keys typed while the "make this window larger" notice is up are not acted on unseen: they

@@ -178,7 +178,8 @@ TEST(RealPrinting, DailyNoteReachesTheDefaultQueueExactly) {
             setenv(name.c_str(), value.c_str(), 1);
         }
     }
-    console::ScriptedHost host("\n3\nSmith\n1000\n.12\n30\ny\n\nN\n");
+    console::ScriptedHost host("\n3\nSmith\n1000\n.12\n30\ny\n\nN\n",
+                               console::ScriptedHost::Devices::system);
     host.set_transcript(true);
     host.set_today(1989, 11, 5);
     console::Console c(host);

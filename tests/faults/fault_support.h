@@ -10,21 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace korva::faults {
 
-// A fresh directory under $TMPDIR, removed with all it holds when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using TempDir = korva::testing::TempFolder;
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents, int mode = 0644);

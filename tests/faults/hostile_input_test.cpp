@@ -111,7 +111,10 @@ Wait wait_shown(const console::Grid& grid) {
 class AnsweringHost : public console::ScriptedHost {
   public:
     AnsweringHost(Wait target, std::string hostile, std::string output_answer)
-        : target_(target), hostile_(std::move(hostile)), output_(std::move(output_answer)) {}
+        : ScriptedHost({}, Devices::system),
+          target_(target),
+          hostile_(std::move(hostile)),
+          output_(std::move(output_answer)) {}
 
     int read_key(const console::Grid& screen) override {
         for (;;) {

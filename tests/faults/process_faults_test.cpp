@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "console/devices/posix_io.h"
 #include "fault_support.h"
 
 namespace korva::faults {
@@ -99,12 +101,25 @@ TEST(PrinterFaults, UserIsToldAndTheReportIsShownInstead) {
         ASSERT_TRUE(result.exited) << result.err;
         EXPECT_EQ(result.status, 0);
         const std::vector<std::size_t> told_at = lines_saying(result.out, fault.words);
-        ASSERT_EQ(told_at.size(), 1u) << result.out;
+        ASSERT_GE(told_at.size(), 1u) << result.out;
         // The whole report after the message: both interest lines.
         const std::size_t told = told_at[0];
+        const std::size_t shown = result.out.find("10.00", told);
         EXPECT_NE(result.out.find("9.86", told), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find("10.00", told), std::string::npos) << result.out;
+        EXPECT_NE(shown, std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
+        // A job that did not print is told again under the report, on the row above its
+        // pause; one that never started has no such pause, and is told once.
+        const std::size_t pause = result.out.find("\tNOT PRINTED.  PRESS RETURN TO CONTINUE");
+        if (pause == std::string::npos) {
+            EXPECT_EQ(told_at.size(), 1u) << result.out;
+            continue;
+        }
+        const std::size_t again = result.out.rfind('\n', pause - 2) + 1;
+        EXPECT_GT(again, shown) << result.out;
+        EXPECT_NE(result.out.substr(again, pause - again).find(fault.words.back()),
+                  std::string::npos)
+            << result.out;
     }
 }
 
@@ -198,6 +213,31 @@ TEST(DiskFaults, FullDisk) {
                      std::string(fill) + " && exec \"$2\"", "sh", dir.path(), KORVASCR_PROGRAM},
                     options);
     expect_told_and_shown(result, {"korva.prn", "full"});
+}
+
+// Each failure of a disk or a folder in its own plain words, the ones the messages above show
+// (only a few can be brought about for real here: a quota or a permission refused to root
+// cannot).
+TEST(DiskFaults, EachDiskFailureIsToldInItsOwnWords) {
+    const struct {
+        int error;
+        const char* words;
+    } cases[] = {
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "disk quota used up"},
+        {EFBIG, "file too large"},
+        {EROFS, "disk write-protected"},
+        {EACCES, "no permission"},
+        {EPERM, "no permission"},
+        {ENOENT, "no such folder"},
+        {ENOTDIR, "path is not a folder"},
+        {EISDIR, "it is a folder"},
+        {EIO, "device error"},
+        {ENAMETOOLONG, "file name too long"},  // the system's own words, lower-cased
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::posix_io::plain_reason(c.error), c.words) << std::strerror(c.error);
+    }
 }
 
 // korva.prn that is a pipe with no reader: opening it for writing would wait for a reader for

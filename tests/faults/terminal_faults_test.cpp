@@ -2,8 +2,9 @@
 // middle of a long schedule (on the screen, to the disk file or the printer), while lp hangs, or
 // while the terminal takes no output, must end the program within about a second and give the
 // terminal back exactly as it was found (the same `stty -g`, the normal screen, a visible
-// cursor); a file-size limit must leave the session whole; and a name typed with escape
-// sequences must show as characters, never act on the terminal.
+// cursor); an lp that has the job but does not end must be told and left on Esc; a file-size
+// limit must leave the session whole; and a name typed with escape sequences must show as
+// characters, never act on the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -237,6 +238,21 @@ TEST(TerminalFaults, SignalInAnEndlessReportToDiskOrPrinter) {
     }
 }
 
+// korvascr's daily note sent to the printer, up to the moment lp is given the report (the
+// pause after it, answered).
+void daily_note_to_printer(TmuxSession& s) {
+    ASSERT_NO_FATAL_FAILURE(converse(s, {
+                                            {"Press ENTER to start", ""},
+                                            {"Please Enter Your Selection", "3"},
+                                            {"Who is this Report Prepared for?", "Smith"},
+                                            {"Enter Loan Amount:", "1000"},
+                                            {"Enter Interest Rate:", ".12"},
+                                            {"Enter the Period in Days:", "30"},
+                                            {"Printer, Disk File or Monitor", "P"},
+                                            {"PRESS RETURN TO CONTINUE", ""},
+                                        }));
+}
+
 // A printer command that never ends: the program waits for it, but ends with it on a signal
 // or Ctrl-C, says on the way out that nothing was printed, and leaves no lp behind.
 TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
@@ -245,16 +261,7 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
         TempDir dir;
         write_file(dir / "lp", "#!/bin/sh\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
         TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
-        ASSERT_NO_FATAL_FAILURE(converse(s, {
-                                                {"Press ENTER to start", ""},
-                                                {"Please Enter Your Selection", "3"},
-                                                {"Who is this Report Prepared for?", "Smith"},
-                                                {"Enter Loan Amount:", "1000"},
-                                                {"Enter Interest Rate:", ".12"},
-                                                {"Enter the Period in Days:", "30"},
-                                                {"Printer, Disk File or Monitor", "P"},
-                                                {"PRESS RETURN TO CONTINUE", ""},
-                                            }));
+        ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
         const auto pid = s.program_pid();
         ASSERT_TRUE(pid.has_value());
         ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
@@ -268,6 +275,36 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
         }
         EXPECT_TRUE(s.wait_until_gone(lp, about_a_second)) << "lp was left running";
     }
+}
+
+// A printer command that takes the whole job and then does not end: the bottom row says that
+// the report is being sent to the printer, and Esc stops the wait. lp is left to finish; the
+// report comes to the screen, then the pause, and the session goes on to its end.
+TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
+    TempDir dir;
+    write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
+    TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+    ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
+    const std::string notice =
+        "The report is being sent to the printer. Press Esc to stop waiting.";
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen& rows) {
+        return rows.size() == 25 && rows[24].starts_with(notice);
+    })) << shown(s);
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+        return !read_file(dir / "lp.pid").empty();
+    })) << "lp never had the whole job";
+    const pid_t lp = std::stoi(read_file(dir / "lp.pid"));
+    s.press("Escape");
+    // The report is taller than the screen: the line that told why has scrolled away (the
+    // console's own test reads it); the pause says it again below the report.
+    ASSERT_TRUE(s.wait_for_text("NOT PRINTED YET.  PRESS RETURN TO CONTINUE")) << shown(s);
+    EXPECT_NE(shown(s).find("9.86"), std::string::npos) << shown(s);
+    EXPECT_NE(shown(s).find("10.00"), std::string::npos) << shown(s);
+    EXPECT_EQ(shown(s).find(notice), std::string::npos) << shown(s);
+    EXPECT_EQ(kill(lp, 0), 0) << "lp was not left to finish";
+    ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    kill(lp, SIGKILL);
 }
 
 // A file-size limit (`ulimit -f`) reached by korva.prn must not kill the program with the

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "tests/plain/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace korva::plain::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 const std::string rule(62, '=');
 
@@ -83,6 +84,9 @@ TEST(DirectReduction, ChangeVariableMenu) {
         {"b\r1028.61\r", " 99999.75", "0.1200", " 360", "  1028.61"},
         {"c\r2.5\r", "100000.00", "0.1200", "  30", "  3874.81"},
         {"d\r.06\r", "100000.00", "0.0600", " 360", "   599.55"},
+        {"B\r1028.61\r", " 99999.75", "0.1200", " 360", "  1028.61"},
+        {"C\r2.5\r", "100000.00", "0.1200", "  30", "  3874.81"},
+        {"D\r.06\r", "100000.00", "0.0600", " 360", "   599.55"},
         {"x\r\ra\r50000\r", " 50000.00", "0.1200", " 360", "   514.31"},  // wrong, then right
     };
     for (const Case& k : cases) {
@@ -194,6 +198,28 @@ TEST(DirectReduction, PeriodSummaryRowsAndTotals) {
               1);
 }
 
+// A loan of whole years runs exactly term x 12 payments, so its last payment is also the
+// largest first payment: 10000 at .12 for one year, 12 payments, summed from 12 to 12. The
+// figures of its last row, worked out exactly from the 32-bit rate and payment (0.119999997
+// and 888.488220215): the balance before it 879.6871047, its interest 8.7968709 and principal
+// 879.6913494, and the balance after it -0.0042447, a little overpaid.
+TEST(DirectReduction, PeriodSummaryOfTheLastPaymentOfWholeYears) {
+    Session s("Smith\r10000\r.12\r1\rn\rn\rn\ry\r13\r12\r13\r12\r");
+    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    EXPECT_EQ(s.count("\n\n     You have entered an incorrect starting payment"
+                      "\n     It must be larger than zero and less than 12\n"),
+              1);
+    EXPECT_EQ(s.count("\n\n     You have entered an incorrect ending payment"
+                      "\n     It must be greater than 12 and less than 12\n"),
+              1);
+    EXPECT_TRUE(rows_are(
+        s.screen(), 1,
+        {"", "", "                Mo. No.     Interest     Principal       Balance", "",
+         "                  12            8.80        879.69         -0.00", "", "", "",
+         "        Summary for Payments  12 to 12", "", "        Total Interest Paid        8.80",
+         "        Total Principal Paid     879.69", "", "", "        PRESS RETURN TO CONTINUE"}));
+}
+
 TEST(DirectReduction, PeriodSummaryAfterAPaymentChangeStartsFromTheNewAmount) {
     // A new payment recomputes the amount; the period summary starts from it.
     Session s("Smith\r100000\r.12\r30\rn\ry\rb\r514.31\rn\rn\rn\ry\r1\r1\r");
@@ -208,9 +234,6 @@ TEST(DirectReduction, PeriodSummaryAfterAPaymentChangeStartsFromTheNewAmount) {
 class Printer : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korva-plain-lp-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         fs::create_directory(dir_ / "bin");
         fs::create_directory(dir_ / "jobs");
         install_lp(
@@ -220,10 +243,7 @@ class Printer : public ::testing::Test {
         old_path_ = path != nullptr ? path : "";
         ::setenv("PATH", (dir_ / "bin").c_str(), 1);
     }
-    void TearDown() override {
-        ::setenv("PATH", old_path_.c_str(), 1);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { ::setenv("PATH", old_path_.c_str(), 1); }
     void install_lp(const std::string& body) {
         const fs::path lp = dir_ / "bin" / "lp";
         std::ofstream(lp) << "#!/bin/sh\nPATH=/usr/bin:/bin\nJOBS='" << (dir_ / "jobs").string()
@@ -250,7 +270,11 @@ class Printer : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    // The sessions of these tests print through the stand-in lp on PATH.
+    using Session = korva::testing::SystemDevicesSession;
+
+    const korva::testing::TempFolder folder_{"korva-plain-lp"};
+    const fs::path dir_ = folder_.path();
     std::string old_path_;
 };
 
@@ -391,7 +415,9 @@ TEST_F(Printer, AFailingPrinterShowsTheReportOnTheConsole) {
     Session s("Smith\r1000\r.12\r30\ry\r\r\r");
     ASSERT_EQ(s.run(run_daily_note), Session::End::returned);
     EXPECT_TRUE(jobs().empty());
-    EXPECT_EQ(s.count("(lp: no paper)"), 1);
+    // Told before the report shown in its place, and again under it, beside the pause.
+    EXPECT_EQ(s.count("The report was not printed (lp: no paper); here it is:"), 1);
+    EXPECT_EQ(s.count("The report above was not printed (lp: no paper)."), 1);
     EXPECT_EQ(s.count("Interest:                 9.86 *"), 1);
 
     fs::remove(dir_ / "bin" / "lp");  // no lp at all

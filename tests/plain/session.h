@@ -20,7 +20,7 @@ using korva::testing::row_utf8;
 using korva::testing::rows_are;
 using korva::testing::screen_is;
 
-// An expected screen built as the Parts place things: code page 437 text put at (row, column).
+// An expected screen built a piece at a time: code page 437 text put at (row, column).
 struct Canvas {
     Canvas() : rows(console::screen_rows, std::string(console::screen_columns, ' ')) {}
     Canvas& put(int row, int column, std::string_view cp437) {

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <stdexcept>
-
 #include "tests/plain/session.h"
 
 namespace korva::plain::testing {
 namespace {
+
+using loan::TermCheck;
+using loan::TermPrompt;
 
 const std::string amount_messages =
     "\nYou have entered an incorrect amount."
@@ -46,45 +47,45 @@ std::string confirmation(const char* shown) {
 
 TEST(ValidateTerm, LimitsAndMessages) {
     struct Case {
-        char kind;
+        TermCheck check;
         float value;  // as typed: a 32-bit float
         int accepted;
         const std::string* messages;  // nullptr: nothing written
     };
     const Case cases[] = {
-        {'a', 0, 0, &amount_messages},
-        {'a', -5, 0, &amount_messages},
-        {'a', 0.5F, 1, nullptr},  // below the confirmation band
-        {'a', 999, 1, nullptr},
-        {'a', 999999.9F, 1, nullptr},
-        {'a', 999999.99F, 0, &amount_messages},  // the float one million
-        {'b', .35F, 1, nullptr},
-        {'b', .0001F, 1, nullptr},
-        {'b', .36F, 0, &rate_messages},
-        {'b', 12.5F, 0, &rate_messages},
-        {'b', 0, 0, &rate_messages},
-        {'b', -.1F, 0, &rate_messages},
-        {'c', 40, 1, nullptr},
-        {'c', 0.5F, 1, nullptr},
-        {'c', 40.5F, 0, &years_messages},
-        {'c', 0, 0, &years_messages},
-        {'c', -1, 0, &years_messages},
-        {'d', 1040, 1, nullptr},
-        {'d', 0.5F, 1, nullptr},
-        {'d', 1041, 0, &weeks_messages},
-        {'d', 1040.1F, 0, &weeks_messages},
-        {'d', 0, 0, &weeks_messages},
-        {'e', 500000, 1, nullptr},  // whatever the loan amount: the limit is fixed
-        {'e', 0.01F, 1, nullptr},
-        {'e', 999999.9F, 1, nullptr},
-        {'e', 999999.99F, 0, &payment_messages},
-        {'e', 0, 0, &payment_messages},
-        {'e', -1, 0, &payment_messages},
+        {TermCheck::amount, 0, 0, &amount_messages},
+        {TermCheck::amount, -5, 0, &amount_messages},
+        {TermCheck::amount, 0.5F, 1, nullptr},  // below the confirmation band
+        {TermCheck::amount, 999, 1, nullptr},
+        {TermCheck::amount, 999999.9F, 1, nullptr},
+        {TermCheck::amount, 999999.99F, 0, &amount_messages},  // the float one million
+        {TermCheck::rate, .35F, 1, nullptr},
+        {TermCheck::rate, .0001F, 1, nullptr},
+        {TermCheck::rate, .36F, 0, &rate_messages},
+        {TermCheck::rate, 12.5F, 0, &rate_messages},
+        {TermCheck::rate, 0, 0, &rate_messages},
+        {TermCheck::rate, -.1F, 0, &rate_messages},
+        {TermCheck::period_years, 40, 1, nullptr},
+        {TermCheck::period_years, 0.5F, 1, nullptr},
+        {TermCheck::period_years, 40.5F, 0, &years_messages},
+        {TermCheck::period_years, 0, 0, &years_messages},
+        {TermCheck::period_years, -1, 0, &years_messages},
+        {TermCheck::period_weeks_or_days, 1040, 1, nullptr},
+        {TermCheck::period_weeks_or_days, 0.5F, 1, nullptr},
+        {TermCheck::period_weeks_or_days, 1041, 0, &weeks_messages},
+        {TermCheck::period_weeks_or_days, 1040.1F, 0, &weeks_messages},
+        {TermCheck::period_weeks_or_days, 0, 0, &weeks_messages},
+        {TermCheck::payment, 500000, 1, nullptr},  // whatever the loan amount: the limit is fixed
+        {TermCheck::payment, 0.01F, 1, nullptr},
+        {TermCheck::payment, 999999.9F, 1, nullptr},
+        {TermCheck::payment, 999999.99F, 0, &payment_messages},
+        {TermCheck::payment, 0, 0, &payment_messages},
+        {TermCheck::payment, -1, 0, &payment_messages},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(1, k.kind) + " " + std::to_string(k.value));
+        SCOPED_TRACE(std::to_string(static_cast<int>(k.check)) + " " + std::to_string(k.value));
         Session s("");
-        EXPECT_EQ(validate_term(s.console, static_cast<double>(k.value), k.kind), k.accepted);
+        EXPECT_EQ(validate_term(s.console, static_cast<double>(k.value), k.check), k.accepted);
         EXPECT_EQ(s.host.transcript_text, k.messages != nullptr ? *k.messages : "");
         EXPECT_EQ(s.host.keys_read, 0);
     }
@@ -106,7 +107,8 @@ TEST(ValidateTerm, SmallAmountsAskForConfirmation) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.answer);
         Session s(k.answer);
-        EXPECT_EQ(validate_term(s.console, static_cast<double>(k.value), 'a'), k.accepted);
+        EXPECT_EQ(validate_term(s.console, static_cast<double>(k.value), TermCheck::amount),
+                  k.accepted);
         // A refused confirmation writes nothing more than the question and the typed answer.
         EXPECT_EQ(s.host.transcript_text,
                   confirmation(k.shown) + std::string(k.answer, std::strlen(k.answer) - 1) + "\n");
@@ -166,7 +168,7 @@ TEST(ReadPreparedFor, WherePromptsAreWrittenAgain) {
 
 TEST(PromptTerm, TypedAnswers) {
     struct Case {
-        char code;
+        TermPrompt prompt;
         const char* keys;
         float value;
         std::string expected_output;  // everything written, the echo of the typed lines included
@@ -174,33 +176,36 @@ TEST(PromptTerm, TypedAnswers) {
     const std::string amount = "\n\n\t  Enter Loan Amount:  ";
     const std::string rate = "\n\n\t  Enter Interest Rate:  ";
     const Case cases[] = {
-        {'1', "250000\r", 250000, amount + "250000\n"},
+        {TermPrompt::amount, "250000\r", 250000, amount + "250000\n"},
         // 1 is read; the confirmation takes the comma; 000 is read as 0 and refused; only then
         // is a new line waited for.
-        {'1', "1,000\r5000\r", 5000,
+        {TermPrompt::amount, "1,000\r5000\r", 5000,
          amount + "1,000\n" + confirmation("     1.00") + amount + amount_messages + amount +
              "5000\n"},
-        {'1', "$100\r2000\r", 2000, amount + "$100\n" + amount_messages + amount + "2000\n"},
-        {'2', "12.5\r.125\r", .125F, rate + "12.5\n" + rate_messages + rate + ".125\n"},
+        {TermPrompt::amount, "$100\r2000\r", 2000,
+         amount + "$100\n" + amount_messages + amount + "2000\n"},
+        {TermPrompt::rate, "12.5\r.125\r", .125F,
+         rate + "12.5\n" + rate_messages + rate + ".125\n"},
         // 12 is refused; the rest gives no number, so the same 12 is refused again and the
         // rest is thrown away instead of being met again and again.
-        {'2', "12abc\r.1\r", .1F,
+        {TermPrompt::rate, "12abc\r.1\r", .1F,
          rate + "12abc\n" + rate_messages + rate + rate_messages + rate + ".1\n"},
-        {'2', ".35\r", .35F, rate + ".35\n"},
+        {TermPrompt::rate, ".35\r", .35F, rate + ".35\n"},
         // A line that gave no number is dropped, so the confirmation of the value kept from
         // the earlier attempt waits for the user's own answer.
-        {'1', "5\rn\rabc\ry\r", 5,
+        {TermPrompt::amount, "5\rn\rabc\ry\r", 5,
          amount + "5\n" + confirmation("     5.00") + "n\n" + amount + "abc\n" +
              confirmation("     5.00") + "y\n"},
-        {'3', "40.5\r2.55\r", 2.55F,
+        {TermPrompt::years, "40.5\r2.55\r", 2.55F,
          "\n\n\t  Enter the Period in Years:  40.5\n" + years_messages +
              "\n\n\t  Enter the Period in Years:  2.55\n"},
-        {'4', "520\r", 520, "\n\n\t  Enter the Period in Weeks:  520\n"},
-        {'5', "\r30.5\r", 30.5F,
+        {TermPrompt::weeks, "520\r", 520, "\n\n\t  Enter the Period in Weeks:  520\n"},
+        {TermPrompt::days, "\r30.5\r", 30.5F,
          "\n\n\t  Enter the Period in Days:  \n" + weeks_messages +
              "\n\n\t  Enter the Period in Days:  30.5\n"},
-        {'6', "300\r", 300, "\n\n\t  Enter the Payment on Principal:  300\n"},
-        {'7', "0\r1028.61\r", 1028.61F,
+        {TermPrompt::principal_payment, "300\r", 300,
+         "\n\n\t  Enter the Payment on Principal:  300\n"},
+        {TermPrompt::new_payment, "0\r1028.61\r", 1028.61F,
          "\n\n\t  Enter the Your New Payment:  0\n" + payment_messages +
              "\n\n\t  Enter the Your New Payment:  1028.61\n"},
     };
@@ -208,41 +213,31 @@ TEST(PromptTerm, TypedAnswers) {
         SCOPED_TRACE(k.keys);
         Session s(k.keys);
         float value = 0;
-        ASSERT_EQ(s.run([&](Console& c) { value = prompt_term(c, k.code); }),
+        ASSERT_EQ(s.run([&](Console& c) { value = prompt_term(c, k.prompt); }),
                   Session::End::returned);
         EXPECT_EQ(value, k.value);
         EXPECT_EQ(s.host.transcript_text, k.expected_output);
-        EXPECT_FALSE(s.console.has_pending_input());
+        float rest = 0;
+        EXPECT_THROW(s.console.console_scan("%f", &rest), console::InputEnded)
+            << "a rest stayed pending";
     }
 }
 
 TEST(PromptTerm, RestOfAnAcceptedAnswerStaysPending) {
     Session s("100000 .12 30\r");
-    EXPECT_EQ(prompt_term(s.console, '1'), 100000);
-    EXPECT_EQ(prompt_term(s.console, '2'), .12F);
-    EXPECT_EQ(prompt_term(s.console, '3'), 30);
+    EXPECT_EQ(prompt_term(s.console, TermPrompt::amount), 100000);
+    EXPECT_EQ(prompt_term(s.console, TermPrompt::rate), .12F);
+    EXPECT_EQ(prompt_term(s.console, TermPrompt::years), 30);
     EXPECT_EQ(s.host.keys_read, 14);
-}
-
-// The codes come from the program itself: one that no table has is a fault in the program, told
-// at once, rather than the loan amount asked for in its place or a value passed unchecked.
-TEST(TermCodes, AnUnknownCodeIsRefusedBeforeAnythingIsAsked) {
-    Session s("5\r");
-    EXPECT_THROW(prompt_term(s.console, '8'), std::invalid_argument);
-    EXPECT_THROW(prompt_term(s.console, '\0'), std::invalid_argument);
-    EXPECT_THROW(validate_term(s.console, 5.0, 'f'), std::invalid_argument);
-    EXPECT_THROW(validate_term(s.console, 5.0, 'A'), std::invalid_argument);
-    EXPECT_EQ(s.host.keys_read, 0);
-    EXPECT_EQ(s.host.transcript_text, "");
 }
 
 TEST(TermEntry, ScreenLayoutOfAWholeEntry) {
     Session s("Smith\r1000\r.12\r30\r");
     s.console.set_cursor(7, 0);
     read_prepared_for(s.console);
-    prompt_term(s.console, '1');
-    prompt_term(s.console, '2');
-    prompt_term(s.console, '5');
+    prompt_term(s.console, TermPrompt::amount);
+    prompt_term(s.console, TermPrompt::rate);
+    prompt_term(s.console, TermPrompt::days);
     EXPECT_TRUE(rows_are(
         s.screen(), 7,
         {"        Who is this Report Prepared for?  Smith", "",

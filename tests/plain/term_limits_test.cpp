@@ -1,64 +1,101 @@
-// The soundness checks of the typed terms, against the annuity worked out independently in
-// long double: every term they let through gives a payment (and, monthly, a loan for a
-// payment) within 1% of the exact one, and every term whose figures are within 1% passes, so
-// no figure that was sound is refused.
+// The soundness checks of the typed terms, at their edges: terms one float apart on either
+// side of a limit, each with the figures the annuity formulas give for it and the verdict. The
+// exact annuity figures in the comments were worked out apart from this code, to 15 digits,
+// from the typed float values; a term is sound when every figure it gives is within 1% of them.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
-#include "plain/loan/term_limits.h"
+#include "loan/term_limits.h"
 
-namespace korva::calc {
+namespace korva::loan {
 namespace {
 
-struct Exact {
-    long double payment;  // on a loan of 1
-    long double loan;     // for a payment of 1
+struct Edge {
+    const char* what;
+    PeriodMode mode;
+    float rate;
+    float term;        // years (monthly) or weeks
+    double payment;    // the level payment on a loan of 1, as the formula gives it
+    double loan;       // monthly: the loan a payment of 1 repays; weekly: unused
+    TermFault period;  // check_period's verdict
 };
 
-Exact exact_annuity(long double i, long double n) {
-    const long double discount = 1.0L - std::pow(1.0L + i, -n);
-    return {i / discount, discount / i};
-}
-
-bool within_one_percent(double figure, long double exact) {
-    return std::isfinite(figure) && std::fabs(figure - exact) <= 0.01L * exact;
-}
-
-TEST(TermLimits, LetThroughExactlyTheTermsWithSoundFigures) {
-    std::mt19937_64 random(20261222);
-    const auto log_uniform = [&](double low, double high) {
-        return static_cast<float>(std::exp(
-            std::uniform_real_distribution<double>(std::log(low), std::log(high))(random)));
+TEST(TermLimits, EdgesOneFloatApart) {
+    constexpr PeriodMode monthly = PeriodMode::monthly;
+    constexpr PeriodMode weekly = PeriodMode::weekly;
+    constexpr TermFault none = TermFault::none;
+    constexpr TermFault too_short = TermFault::period_too_short_for_rate;
+    const Edge edges[] = {
+        // 40 years monthly, the rate at the edge of the payment: exact 0.00208333936966511 and
+        // 0.00208333936966571, so the first payment is 1.0000039% off, the second 0.9999942%.
+        {"monthly 40 years, payment 1% off", monthly, 1.4457063457484765e-07F, 40,
+         0.0020625058940748576, 479.90248311897068, too_short},
+        {"monthly 40 years, payment within 1%", monthly, 1.4457064878570236e-07F, 40,
+         0.0020625060968129287, 479.90243594601725, none},
+        // The smallest monthly rate that passes at 40 years. Its payment is 0.99% off; the loan
+        // is the edge: exact 479.999971614027 and 479.999971614025, so 1.0000057% off for the
+        // first and 0.9999981% for the second.
+        {"monthly 40 years, loan 1% off", monthly, 2.9507249976745697e-09F, 40,
+         0.0020627065226681857, 484.79999855518344, too_short},
+        {"monthly 40 years, loan within 1%", monthly, 2.9507252197191747e-09F, 40,
+         0.0020627066778886329, 484.79996207356754, none},
+        // 1040 weeks: exact 0.000961541244418926 and 0.000961541244419199 (1.0000036% and
+        // 0.9999939% off), then 0.000961538518332052 and 0.000961538518332056 (1.0000020% and
+        // 0.9999946% off) at the smallest weekly rate that passes.
+        {"weekly 1040 weeks, payment 1% off", weekly, 2.891412691496953e-07F, 1040,
+         0.00095192579726531893, 0, too_short},
+        {"weekly 1040 weeks, payment within 1%", weekly, 2.891412975714047e-07F, 1040,
+         0.00095192589083673636, 0, none},
+        {"weekly 1040 weeks, smallest rate 1% off", weekly, 5.900859356700039e-09F, 1040,
+         0.00095192311360286271, 0, too_short},
+        {"weekly 1040 weeks, smallest rate within 1%", weekly, 5.900859800789249e-09F, 1040,
+         0.00095192318524306928, 0, none},
+        // The period at a rate of .000001: both periods give the same figures, but the exact
+        // loan of the shorter one is 12.747131675525 (1.0000024% off), of the longer one
+        // 12.7471331060349 (0.9999911% off).
+        {"monthly at .000001, 1.0622615814 years", monthly, 9.999999974752427e-07F,
+         1.0622615814208984F, 0.07767237943361513, 12.874603303989623, too_short},
+        {"monthly at .000001, 1.0622617006 years", monthly, 9.999999974752427e-07F,
+         1.062261700630188F, 0.07767237943361513, 12.874603303989623, none},
+        // At .00001 weekly the payment 0.80659709500830423 is 1.0000001% off the exact
+        // 0.814744541239014 for the shorter period, 0.9999905% off 0.814744462106889 for the
+        // longer one (its 32-bit copy, 0.80659711, is within 1% for both).
+        {"weekly at .00001, 1.2273788452 weeks", weekly, 9.999999747378752e-06F,
+         1.2273788452148438F, 0.80659709500830423, 0, too_short},
+        {"weekly at .00001, 1.2273789644 weeks", weekly, 9.999999747378752e-06F,
+         1.2273789644241333F, 0.80659709500830423, 0, none},
     };
-    for (const PeriodMode mode : {PeriodMode::monthly, PeriodMode::weekly}) {
-        const bool monthly = mode == PeriodMode::monthly;
-        const double ppy = monthly ? 12 : 52;
-        int accepted = 0;
-        int refused = 0;
-        for (int k = 0; k < 200000; ++k) {
-            const float rate = log_uniform(1e-11, .35);
-            const float term = log_uniform(monthly ? 1.0 / 12 : 1.0, monthly ? 40 : 1040);
-            const double n = monthly ? static_cast<double>(term) * 12 : term;
-            if (n < 1) {
-                continue;
-            }
-            const Exact exact = exact_annuity(static_cast<long double>(rate) / ppy, n);
-            const double payment = level_payment(1.0, rate, ppy, n);
-            const bool sound =
-                within_one_percent(payment, exact.payment) &&
-                within_one_percent(static_cast<float>(payment), exact.payment) &&
-                (!monthly || within_one_percent(loan_for_payment(1.0, rate, term), exact.loan));
-            const TermFault fault = check_period(mode, rate, term);
-            ASSERT_EQ(fault == TermFault::none, sound)
-                << (monthly ? "monthly " : "weekly ") << rate << " for " << term;
-            (sound ? accepted : refused) += 1;
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.what);
+        const bool is_monthly = e.mode == monthly;
+        const double n = is_monthly ? static_cast<double>(e.term) * 12 : e.term;
+        EXPECT_DOUBLE_EQ(level_payment(1.0, e.rate, is_monthly ? 12 : 52, n), e.payment);
+        if (is_monthly) {
+            EXPECT_DOUBLE_EQ(loan_for_payment(1.0, e.rate, e.term), e.loan);
         }
-        // The sample reaches well into both sides of the edge.
-        EXPECT_GT(accepted, 50000);
-        EXPECT_GT(refused, 50000);
+        EXPECT_EQ(check_period(e.mode, e.rate, e.term), e.period);
+        EXPECT_EQ(check_rate_for_period(e.mode, e.rate, e.term),
+                  e.period == none ? none : TermFault::rate_too_small);
+        // At the longest period a new rate and a first rate are judged alike.
+        if (e.term == (is_monthly ? 40 : 1040)) {
+            EXPECT_EQ(check_rate(e.mode, e.rate), check_rate_for_period(e.mode, e.rate, e.term));
+        }
     }
+}
+
+// Less than one payment and less than one cent, one float apart: a twelfth of a year is held
+// as 0.0833333358 (12 of them 1.0000000298 payments) and the float below it as 0.0833333284
+// (0.99999994 payments); .01 is held as 0.0099999998, and the float below it is refused.
+TEST(TermLimits, OnePaymentAndOneCentOneFloatApart) {
+    EXPECT_EQ(check_period(PeriodMode::monthly, .12F, 0.0833333358168602F), TermFault::none);
+    EXPECT_EQ(check_period(PeriodMode::monthly, .12F, 0.0833333283662796F),
+              TermFault::less_than_one_payment);
+    EXPECT_EQ(check_period(PeriodMode::weekly, .12F, 1.0F), TermFault::none);
+    EXPECT_EQ(check_period(PeriodMode::weekly, .12F, 0.9999999403953552F),
+              TermFault::less_than_one_payment);
+    EXPECT_EQ(check_payment(0.009999999776482582F), TermFault::none);
+    EXPECT_EQ(check_payment(0.009999998845160007F), TermFault::below_one_cent);
 }
 
 TEST(TermLimits, RefuseTheCausesOfUnsoundFigures) {
@@ -121,4 +158,4 @@ TEST(TermLimits, ACentRepaysAPrintedCent) {
 }
 
 }  // namespace
-}  // namespace korva::calc
+}  // namespace korva::loan

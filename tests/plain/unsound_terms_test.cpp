@@ -2,7 +2,7 @@
 // soundly: a rate too small for the annuity's power, a period shorter than one payment, a
 // payment below one cent. Each is refused with its messages and asked for again, on first
 // entry and through the change-variable menu, and what is accepted after it gives the figures
-// an ordinary loan always gave.
+// an ordinary loan gives.
 #include <string>
 
 #include "tests/plain/session.h"
@@ -10,7 +10,7 @@
 namespace korva::plain::testing {
 namespace {
 
-using calc::PeriodMode;
+using loan::PeriodMode;
 
 const std::string rate_too_small =
     "\nYou have entered an incorrect interest rate."

@@ -1,7 +1,6 @@
 // Dialogues on the screen model with the real screen set: which named screen the user sees at
 // each question, the error screen of each refused term, the name entry's rules, and answers
 // that leave text pending for the next read.
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,8 @@
 namespace korva::screen::testing {
 namespace {
 
+using loan::TermCheck;
+using loan::TermPrompt;
 using Names = std::vector<std::string>;
 
 struct Step {
@@ -52,7 +53,7 @@ TEST(ScreenSequence, OneCalculationThroughChoiceOneAndBack) {
 }
 
 struct Refusal {
-    char code;
+    TermPrompt prompt;
     const char* typed;
     const char* screen;
     const char* valid;  // typed next, and accepted
@@ -66,7 +67,7 @@ TEST_P(ErrorScreens, RefusedTermShowsItsScreenThenTheWindowAgain) {
     const std::string keys = std::string(t.typed) + "\r\r" + t.valid + "\r";
     Session s(keys);
     float value = -1;
-    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, t.code); }));
+    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, t.prompt); }));
     EXPECT_EQ(value, t.value);
     const std::vector<console::Grid> seen = screens_at_line_starts(s, keys);
     ASSERT_EQ(seen.size(), 3U);
@@ -81,18 +82,22 @@ TEST_P(ErrorScreens, RefusedTermShowsItsScreenThenTheWindowAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ErrorScreens,
-    ::testing::Values(
-        Refusal{'1', "0", "ERRAMT2", "5000", 5000}, Refusal{'1', "-5", "ERRAMT2", "0.5", 0.5F},
-        Refusal{'1', "999999.99", "ERRAMT2", "999999.9", 999999.9F},
-        Refusal{'1', "998.99", "ERRAMT", "999", 999}, Refusal{'2', "0.5", "ERRINT", ".35", .35F},
-        Refusal{'2', "35.5", "ERRINT", "35", 35}, Refusal{'2', "-1", "ERRINT", "1", 1},
-        Refusal{'3', "40.5", "ERRPERM", "40", 40}, Refusal{'4', "1041", "ERRPERW", "1040", 1040},
-        Refusal{'5', "0", "ERRPERW", "30", 30}, Refusal{'6', "0", "ERRPAY", "500000", 500000},
-        Refusal{'7', "1000000", "ERRPAY", "1028.61", 1028.61F}));
+    ::testing::Values(Refusal{TermPrompt::amount, "0", "ERRAMT2", "5000", 5000},
+                      Refusal{TermPrompt::amount, "-5", "ERRAMT2", "0.5", 0.5F},
+                      Refusal{TermPrompt::amount, "999999.99", "ERRAMT2", "999999.9", 999999.9F},
+                      Refusal{TermPrompt::amount, "998.99", "ERRAMT", "999", 999},
+                      Refusal{TermPrompt::rate, "0.5", "ERRINT", ".35", .35F},
+                      Refusal{TermPrompt::rate, "35.5", "ERRINT", "35", 35},
+                      Refusal{TermPrompt::rate, "-1", "ERRINT", "1", 1},
+                      Refusal{TermPrompt::years, "40.5", "ERRPERM", "40", 40},
+                      Refusal{TermPrompt::weeks, "1041", "ERRPERW", "1040", 1040},
+                      Refusal{TermPrompt::days, "0", "ERRPERW", "30", 30},
+                      Refusal{TermPrompt::principal_payment, "0", "ERRPAY", "500000", 500000},
+                      Refusal{TermPrompt::new_payment, "1000000", "ERRPAY", "1028.61", 1028.61F}));
 
 struct Judgement {
     double value;
-    char kind;
+    TermCheck check;
     const char* answer;  // typed at the screen, if one is shown
     int result;
     int keys_read;
@@ -100,19 +105,22 @@ struct Judgement {
 
 TEST(ValidateTerm, LimitsAndTheSmallAmountConfirmation) {
     const Judgement cases[] = {
-        {.35, 'b', "", 1, 0},      {12.5, 'b', "", 1, 0},      {0.36, 'b', "\r", 0, 1},
-        {0.9999, 'b', "\r", 0, 1}, {0.5, 'a', "", 1, 0},       {999, 'a', "", 1, 0},
-        {1, 'a', "Y\r", 1, 2},     {998.99, 'a', "y\r", 1, 2}, {1, 'a', "N\r", 0, 2},
-        {1, 'a', " Y\r", 0, 3},    {1, 'a', "\r", 0, 1},       {40, 'c', "", 1, 0},
-        {0.5, 'c', "", 1, 0},      {1040, 'd', "", 1, 0},      {1e6, 'e', "\r", 0, 1},
+        {.35, TermCheck::rate, "", 1, 0},         {12.5, TermCheck::rate, "", 1, 0},
+        {0.36, TermCheck::rate, "\r", 0, 1},      {0.9999, TermCheck::rate, "\r", 0, 1},
+        {0.5, TermCheck::amount, "", 1, 0},       {999, TermCheck::amount, "", 1, 0},
+        {1, TermCheck::amount, "Y\r", 1, 2},      {998.99, TermCheck::amount, "y\r", 1, 2},
+        {1, TermCheck::amount, "N\r", 0, 2},      {1, TermCheck::amount, " Y\r", 0, 3},
+        {1, TermCheck::amount, "\r", 0, 1},       {40, TermCheck::period_years, "", 1, 0},
+        {0.5, TermCheck::period_years, "", 1, 0}, {1040, TermCheck::period_weeks_or_days, "", 1, 0},
+        {1e6, TermCheck::payment, "\r", 0, 1},
     };
     for (const Judgement& t : cases) {
         Session s(t.answer);
         int result = -1;
-        ASSERT_TRUE(s.run([&](Console& c) { result = validate_term(c, t.value, t.kind); }))
-            << t.value << t.kind;
-        EXPECT_EQ(result, t.result) << t.value << " " << t.kind;
-        EXPECT_EQ(s.host.keys_read, t.keys_read) << t.value << " " << t.kind;
+        ASSERT_TRUE(s.run([&](Console& c) { result = validate_term(c, t.value, t.check); }))
+            << t.value << " " << static_cast<int>(t.check);
+        EXPECT_EQ(result, t.result) << t.value << " " << static_cast<int>(t.check);
+        EXPECT_EQ(s.host.keys_read, t.keys_read) << t.value << " " << static_cast<int>(t.check);
     }
 }
 
@@ -121,7 +129,7 @@ TEST(ValidateTerm, LimitsAndTheSmallAmountConfirmation) {
 TEST(PendingText, DollarSignBeforeTheAmount) {
     Session s("$100\rY\r");
     float value = -1;
-    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, '1'); }));
+    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, TermPrompt::amount); }));
     EXPECT_EQ(value, 100);
     EXPECT_EQ(s.count("LOAN AMOUNT REFUSED"), 1);
     ASSERT_EQ(s.host.screens.size(), 7U);  // "$100", Enter, then Y and Enter at ERRAMT
@@ -133,7 +141,7 @@ TEST(PendingText, DollarSignBeforeTheAmount) {
 TEST(PendingText, AnswerWithoutANumberKeepsTheEarlierValue) {
     Session s("5\rN\rab\rY\r");
     float value = -1;
-    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, '1'); }));
+    ASSERT_TRUE(s.run([&](Console& c) { value = prompt_term(c, TermPrompt::amount); }));
     EXPECT_EQ(value, 5);
     EXPECT_EQ(s.count("PLEASE CONFIRM THE LOAN AMOUNT"), 4);
     EXPECT_EQ(s.count("LOAN AMOUNT REFUSED"), 0);
@@ -227,14 +235,6 @@ TEST(ChangeMenu, WrongLetterAsksAgain) {
     EXPECT_EQ(s.count("Hit Return to try again."), 1);
     EXPECT_TRUE(shows(s.screen(), "KORVA5"));
     EXPECT_NE(row_utf8(s.screen(), 11).find("Number of Payments:       180"), std::string::npos);
-}
-
-TEST(TermCodes, AnUnknownCodeIsRefusedBeforeAnythingIsAsked) {
-    Session s("5\r");
-    EXPECT_THROW(prompt_term(s.console, '8'), std::invalid_argument);
-    EXPECT_THROW(validate_term(s.console, 5.0, 'f'), std::invalid_argument);
-    EXPECT_EQ(s.host.keys_read, 0);
-    EXPECT_EQ(s.host.transcript_text, "");
 }
 
 using OutputAnswers = InTempDir;

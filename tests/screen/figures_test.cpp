@@ -220,20 +220,55 @@ INSTANTIATE_TEST_SUITE_P(
                       // Four digits for the year: the 3 is the month, taken without waiting.
                       StartCase{"19863", 0, 0, "1 Mar ", "1986"}));
 
-TEST_F(DatedSchedule, PeriodSummaryRefusesAndTotalsOneRow) {
-    // Start 0 and 400 refused, 12 taken; end 11 and 361 refused, 12 taken; a start with no
-    // number in it asks again instead of meeting the same text forever.
-    Session s("Jo\r.12\r30\rL\r100000\rN\rD\rN\rY\rx\r0\r400\r12\r11\r361\r12\r\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
-    EXPECT_EQ(s.count("It must be larger than zero and less than 360"), 3);
-    EXPECT_EQ(s.count("It must be greater than 12 and less than 360"), 2);
-    const std::string report = read_report();
-    EXPECT_EQ(
-        occurrences(report, "\r\n\r            12          996.69         31.92      99637.12"), 1)
-        << report;
-    EXPECT_EQ(occurrences(report, "Summary for Payments  12 to 12"), 1);
-    EXPECT_EQ(occurrences(report, "Total Interest Paid      996.69"), 1);
-    EXPECT_EQ(occurrences(report, "Total Principal Paid      31.92"), 1);
+// Period summaries of one row, the twelfth: the keys after the summary question, how often
+// each bound is refused, and what the report shows.
+struct OneRowCase {
+    const char* what;
+    const char* keys;
+    const char* start_refusal;
+    int start_refusals;
+    const char* end_refusal;
+    int end_refusals;
+    const char* row;
+    const char* interest;
+    const char* principal;
+};
+
+TEST_F(DatedSchedule, PeriodSummariesOfOneRow) {
+    const OneRowCase cases[] = {
+        // 100000 at .12 for 30 years. Start 0 and 400 refused, 12 taken; end 11 and 361
+        // refused, 12 taken; a start with no number in it asks again instead of meeting the
+        // same text forever.
+        {"thirty years", "Jo\r.12\r30\rL\r100000\rN\rD\rN\rY\rx\r0\r400\r12\r11\r361\r12\r\r",
+         "It must be larger than zero and less than 360", 3,
+         "It must be greater than 12 and less than 360", 2,
+         "\r\n\r            12          996.69         31.92      99637.12",
+         "Total Interest Paid      996.69", "Total Principal Paid      31.92"},
+        // A loan of whole years runs exactly term x 12 payments, so its last payment is also
+        // the largest first one: 10000 at .12 for one year, 12 to 12. The figures of its last
+        // row, worked out exactly from the 32-bit rate and payment (0.119999997 and
+        // 888.488220215): interest 8.7968709, principal 879.6913494, and the balance after it
+        // -0.0042447, a little overpaid.
+        {"the last payment of one year", "Jo\r.12\r1\rL\r10000\rN\rD\rN\rY\r13\r12\r13\r12\r\r",
+         "It must be larger than zero and less than 12", 1,
+         "It must be greater than 12 and less than 12", 1,
+         "\r\n\r            12            8.80        879.69         -0.00",
+         "Total Interest Paid        8.80", "Total Principal Paid     879.69"},
+    };
+    for (const OneRowCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        Session s(k.keys);
+        ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+        EXPECT_EQ(s.count(k.start_refusal), k.start_refusals);
+        EXPECT_EQ(s.count(k.end_refusal), k.end_refusals);
+        const std::string report = read_report();
+        EXPECT_EQ(occurrences(report, k.row), 1) << report;
+        EXPECT_EQ(occurrences(report, "\r\n\r            11 "), 0);
+        EXPECT_EQ(occurrences(report, "\r\n\r            13 "), 0);
+        EXPECT_EQ(occurrences(report, "Summary for Payments  12 to 12"), 1);
+        EXPECT_EQ(occurrences(report, k.interest), 1);
+        EXPECT_EQ(occurrences(report, k.principal), 1);
+    }
 }
 
 struct DailyCase {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "screen/screen.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace korva::screen::testing {
 
@@ -29,20 +29,24 @@ inline const console::ScreenSet& screens() {
     return set;
 }
 
-// True when row `row` of the grid shows the stored screen's glyphs across the screen's area.
+// A stored screen as it must look, written out in stored_screens_test.cpp: the rows it covers
+// (every screen spans the full width) as UTF-8 text, trailing blanks left out, and their
+// attributes as runs ("0B*1 1F*78 0B*1").
+struct ExpectedScreen {
+    std::string_view name;
+    int top;  // the first row the screen covers
+    std::vector<std::string_view> rows;
+    std::vector<std::string_view> colours;
+};
+const ExpectedScreen* expected_screen(std::string_view name);
+
+// True when row `row` of the grid reads as that row of the named screen is written out.
 inline bool shows(const console::Grid& grid, std::string_view name, int row) {
-    const console::StoredScreen* s = screens().find(name);
-    if (s == nullptr || row < s->top || row >= s->top + s->height) {
+    const ExpectedScreen* s = expected_screen(name);
+    if (s == nullptr || row < s->top || row >= s->top + static_cast<int>(s->rows.size())) {
         return false;
     }
-    for (int column = 0; column < s->width; ++column) {
-        const console::Cell& want =
-            s->cells[static_cast<std::size_t>((row - s->top) * s->width + column)];
-        if (grid.at(row, s->left + column).glyph != want.glyph) {
-            return false;
-        }
-    }
-    return true;
+    return row_utf8(grid, row) == s->rows[static_cast<std::size_t>(row - s->top)];
 }
 
 // The row of each screen that the program never writes over: it identifies the screen.
@@ -80,7 +84,8 @@ inline bool shows(const console::Grid& grid, std::string_view name) {
 // The shared session fixture with the real screen set, today fixed at 5 November 1989, and the
 // screen at each wait for a key kept.
 struct Session : korva::testing::Session {
-    explicit Session(std::string_view keys) : korva::testing::Session(keys, &screens()) {
+    explicit Session(std::string_view keys, Devices devices = Devices::in_memory)
+        : korva::testing::Session(keys, &screens(), devices) {
         host.keep_screens = true;
         host.set_today(1989, 11, 5);
     }
@@ -110,27 +115,26 @@ inline std::vector<console::Grid> screens_at_line_starts(const Session& s, std::
     return out;
 }
 
-// Each test that writes reports runs in a fresh temporary directory of its own.
+// Each test that reads back the report file runs in a fresh temporary directory of its own,
+// and its sessions write korva.prn there, on the real disk.
 class InTempDir : public ::testing::Test {
   protected:
+    struct Session : screen::testing::Session {
+        explicit Session(std::string_view keys) : screen::testing::Session(keys, Devices::system) {}
+    };
+
     void SetUp() override {
         previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvascr.XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
+        std::filesystem::current_path(folder_.path());
     }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
     static std::string read_report() {
         std::ifstream in(std::string(report_file_name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    korva::testing::TempFolder folder_{"korvascr"};
     std::filesystem::path previous_;
-    std::filesystem::path dir_;
 };
 
 // Report text as the programs hand it over, with each "\n" sent as CR LF.

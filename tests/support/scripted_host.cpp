@@ -4,11 +4,53 @@
 #include "tests/support/scripted_host.h"
 
 #include <csignal>
+#include <memory>
 
 namespace korva::console {
 
-ScriptedHost::ScriptedHost(std::string_view keys) : script_(keys) {
+namespace {
+
+class MemoryJob : public ReportJob {
+  public:
+    explicit MemoryJob(MemoryDevice::Report& report) : report_(report) {}
+    std::string write(std::string_view part) override {
+        report_.text += part;
+        return {};
+    }
+    std::string finish() override {
+        report_.finished = true;
+        return {};
+    }
+
+  private:
+    MemoryDevice::Report& report_;
+};
+
+}  // namespace
+
+ReportDevice::Opened MemoryDevice::open(std::string_view name) {
+    reports.push_back({std::string(name), {}, false});
+    Opened opened;
+    opened.job = std::make_unique<MemoryJob>(reports.back());
+    return opened;
+}
+
+ScriptedHost::ScriptedHost(std::string_view keys, Devices where) : devices(where), script_(keys) {
     set_today(1989, 11, 5);
+}
+
+ReportDevice& ScriptedHost::printer() {
+    if (printer_device != nullptr) {
+        return *printer_device;
+    }
+    return devices == Devices::system ? static_cast<ReportDevice&>(lp_) : printed;
+}
+
+ReportDevice& ScriptedHost::disk() {
+    if (disk_device != nullptr) {
+        return *disk_device;
+    }
+    return devices == Devices::system ? static_cast<ReportDevice&>(files_) : filed;
 }
 
 void ScriptedHost::type(std::string_view keys) {

@@ -37,9 +37,13 @@ class BoundedHost : public console::ScriptedHost {
 };
 
 struct Session {
-    // `screens`: the named screens the console paints (the screen edition's set), or none.
-    explicit Session(std::string_view keys, const console::ScreenSet* screens = nullptr)
-        : host(keys), console(host, screens) {
+    using Devices = console::ScriptedHost::Devices;
+
+    // `screens`: the named screens the console paints (the screen edition's set), or none;
+    // `devices`: where reports go (kept in the host's memory unless a test wants the system's).
+    explicit Session(std::string_view keys, const console::ScreenSet* screens = nullptr,
+                     Devices devices = Devices::in_memory)
+        : host(keys, devices), console(host, screens) {
         host.set_transcript(true);
     }
 
@@ -68,6 +72,14 @@ struct Session {
     BoundedHost host;
     console::Console console;
     std::optional<int> exit_status;
+};
+
+// A session whose reports go to the system's devices: lp on PATH, files in the current
+// directory. A fixture that sets those up names it Session for its tests.
+struct SystemDevicesSession : Session {
+    explicit SystemDevicesSession(std::string_view keys,
+                                  const console::ScreenSet* screens = nullptr)
+        : Session(keys, screens, Devices::system) {}
 };
 
 }  // namespace korva::testing

@@ -126,11 +126,7 @@ TmuxSession::TmuxSession(const Options& options) {
     static std::atomic<int> counter{0};
     const std::string id = std::to_string(::getpid()) + "-" + std::to_string(counter++);
     socket_ = "korva-tmux-" + id;
-    std::string pattern = (std::filesystem::temp_directory_path() / ("korva-tmux-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a directory for the session");
-    }
-    dir_ = pattern;
+    dir_ = folder_.path();
 
     std::string redirect;
     if (options.input_text) {
@@ -213,7 +209,6 @@ TmuxSession::~TmuxSession() {
     if (!socket_path_.empty()) {
         std::filesystem::remove(socket_path_, ignored);
     }
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& args, bool check) const {

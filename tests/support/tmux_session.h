@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace korva::testing {
 
 using namespace std::chrono_literals;
@@ -83,6 +85,7 @@ class TmuxSession {
 
     std::string socket_;
     std::string socket_path_;
+    TempFolder folder_{"korva-tmux"};
     std::string dir_;
 };
 

@@ -1,4 +1,4 @@
-// Code page 437, the PC's character set, and its Unicode equivalents: the screen and the
+// Code page 437, the text screen's character set, and its Unicode equivalents: the screen and the
 // reports hold code page 437 bytes; terminals and report files get UTF-8.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace korva::console {
 
-// The Unicode character the PC showed for this code (0x00-0x1F and 0x7F as their glyphs).
+// The Unicode character the screen shows for this code (0x00-0x1F and 0x7F as their glyphs).
 char32_t cp437_to_unicode(std::uint8_t code);
 // The code page 437 code for a Unicode character, if code page 437 has it.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);

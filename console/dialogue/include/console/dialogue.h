@@ -1,13 +1,12 @@
 // What both editions do at their prompts, in one place: a yes answer, a one-character answer,
-// a number whose answer gave none dropped whole, a pause, the keys a name is typed with, and
-// the main menu's choice of a calculator. The editions bring only their own words.
+// a number whose answer gave none dropped whole, a pause and the keys a name is typed with (the
+// menus are in console/menus.h). The editions bring only their own words.
 //
 // Input is line based: a one-character answer is the first character of the typed line, and
 // what the answer leaves stays pending for the next read.
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -73,53 +72,6 @@ const Entry& line_of(const Entry (&table)[size], Key Entry::*field, Key key) {
         }
     }
     throw std::logic_error("a table of the dialogue has no line for this key");
-}
-
-// What an edition shows and says around its main menu.
-struct MenuWords {
-    void (*show)(Console&);
-    char (*read_selection)(Console&);
-    void (*refuse)(Console&);      // tells the user that a selection is not on the menu
-    char (*ask_return)(Console&);  // whether to return to the menu after a calculation
-};
-
-// A menu's choices: `choices.entries`, each with its `selection` character; the
-// `choices.exit_selection` that leaves; and `choices.run(c, entry)`, which runs an entry.
-// Reads selections until one is on the menu: its entry, or nullptr for the exit selection.
-template <typename Choices>
-auto choose_from_menu(Console& c, const Choices& choices, const MenuWords& words)
-    -> decltype(&choices.entries[0]) {
-    for (;;) {
-        const char selection = words.read_selection(c);
-        if (selection == choices.exit_selection) {
-            return nullptr;
-        }
-        for (const auto& entry : choices.entries) {
-            if (entry.selection == selection) {
-                return &entry;
-            }
-        }
-        words.refuse(c);
-    }
-}
-
-enum class MenuEnd { exit_selected, return_declined };
-
-// The shell's loop: the menu, the chosen entry run, and the question whether to return to the
-// menu, until the user leaves by the exit selection or by any answer but yes.
-template <typename Choices>
-MenuEnd run_main_menu(Console& c, const Choices& choices, const MenuWords& words) {
-    for (;;) {
-        words.show(c);
-        const auto* entry = choose_from_menu(c, choices, words);
-        if (entry == nullptr) {
-            return MenuEnd::exit_selected;
-        }
-        choices.run(c, *entry);
-        if (!is_yes(words.ask_return(c))) {
-            return MenuEnd::return_declined;
-        }
-    }
 }
 
 }  // namespace korva::dialogue

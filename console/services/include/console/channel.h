@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,6 @@ class OutputChannel {
     ~OutputChannel();  // an unclosed printer job is dropped, not printed
 
     Kind kind() const;
-    bool is_console() const { return kind() == Kind::console; }
 
     struct State;  // defined in channel.cpp
 
@@ -39,6 +39,7 @@ class OutputChannel {
     struct Collecting {
         ReportBuffer* buffer = nullptr;
         bool device_form = false;
+        std::uint64_t* rows = nullptr;  // the prepared rows the channel has taken
     };
 
   private:

@@ -1,4 +1,4 @@
-// The console services both editions are written against: the 80 by 25 text screen, line-based
+// The console services both editions are written against: an 80 x 25 text screen, line-based
 // keyboard input with a pending rest, formatted output, the date and the report channels.
 // A Console runs on a Host, so the same code drives a real terminal or a test's script.
 //
@@ -22,6 +22,7 @@
 #include "console/host.h"
 #include "console/line_editor.h"
 #include "console/prepared_format.h"
+#include "console/report_history.h"
 #include "console/scan.h"
 #include "console/screen_driver.h"
 #include "console/wording.h"
@@ -78,7 +79,10 @@ class Console {
     int read_key_echo();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();
-    bool has_pending_input() const { return pending_.has_value(); }
+    // The next line read is the pause after a report: while it is typed, Up, Down, PgUp, PgDn,
+    // Home and End page through everything the report showed on the screen, from its first
+    // line, and any other key gives the screen back as it was before it goes on as usual.
+    void offer_read_back();
 
     std::string date_stamp() const;
 
@@ -95,6 +99,7 @@ class Console {
             (!into->device_form || (as_is(values) && ...))) {
             (into->device_form ? format.device() : format.screen())
                 .append(*into->buffer, values...);
+            ++*into->rows;
             collected(channel, *into->buffer);
             return;
         }
@@ -103,6 +108,10 @@ class Console {
         channel_write(channel, format_buffer_);
     }
     void channel_write(OutputChannel& channel, std::string_view text);
+    // How many rows of a prepared format the report is about to write to the channel: a
+    // report to a printer or a file that takes longer than a second says on the bottom row how
+    // many of them it has written.
+    void expect_rows(OutputChannel& channel, std::uint64_t rows);
     void channel_flush(OutputChannel& channel);
     // Flushes and closes; drops the console's pending input rest.
     void close_channel(OutputChannel& channel);
@@ -121,8 +130,9 @@ class Console {
 
   private:
     int scan(const char* format, std::span<const ScanField> fields);
-    // The typed line, or nothing when the end-of-input key abandoned it.
-    std::optional<std::string> read_line();
+    // The typed line, or nothing when the end-of-input key abandoned it; `may_read_back`
+    // when the read is the pause after a report (offer_read_back).
+    std::optional<std::string> read_line(bool may_read_back);
     int read_host_key();
     void output(std::string_view bytes);
     void echo(std::string_view bytes);
@@ -165,6 +175,15 @@ class Console {
     // and shows the report from the first byte the file did not keep.
     void flush_file(OutputChannel::State* state, std::size_t length);
     void show_notice();
+    // How far a long report to a printer or a file has come, on the bottom row while it is
+    // written; the row is given back as it was when the report is done or goes to the screen.
+    void show_progress(OutputChannel::State& state);
+    void hide_progress(OutputChannel::State& state);
+    // The read-back of the last report at its pause (offer_read_back): one key's move, and
+    // the screen given back.
+    void read_back(int key);
+    void end_read_back();
+    void paint_read_back_page();
 
     Host& host_;
     const Wording& wording_;
@@ -181,6 +200,12 @@ class Console {
     bool transcript_at_line_start_ = true;
     // A line for the bottom row of the next cleared screen (a job the printer took).
     std::string notice_;
+    // What the report of the moment has shown on the screen, for its pause to page back to.
+    ReportHistory history_;
+    bool read_back_offered_ = false;
+    bool reading_back_ = false;
+    std::size_t read_back_top_ = 0;  // the report's line on the screen's top row
+    Grid screen_before_read_back_;
 };
 
 }  // namespace korva::console

@@ -36,15 +36,21 @@ class ReportJob {
     // waits for the outside world waits through its host, which may end the program
     // meanwhile (by an exception); the job is then abandoned, nothing delivered.
     virtual std::string finish() = 0;
-    // For a device that delivers as it goes, after a failed write: what it holds all the same,
-    // as the bytes of device text it received in all, and how many leading bytes of the
-    // failed part (in the form the job takes) reached it whole. Nothing when the device does
-    // not say.
+    // For a device that delivers as it goes: what it holds of the report, as the bytes of
+    // device text it received in all (none: what it held before the report is as it was),
+    // and, after a failed write, how many leading bytes of the failed part (in the form the job
+    // takes) reached it whole. Nothing when the device does not say.
     struct Held {
         std::size_t device_bytes = 0;
         std::size_t of_failed_part = 0;
     };
     virtual std::optional<Held> held() const { return std::nullopt; }
+    // Where a person finds the delivered report (a disk file's full path), for the line that
+    // tells them; nothing for a device that has no such place.
+    virtual std::string place() const { return {}; }
+    // After a finish that returned a reason: the user stopped waiting for the device, which was
+    // left to deliver the report on its own and may yet; the reason says how it was left.
+    virtual bool left_to_deliver() const { return false; }
     // For a device that delivers only at finish: hands every part it took, in order and as the
     // program wrote it (device text turned back), to `show`, so that a report that could not
     // be delivered can still be read on the screen.
@@ -67,6 +73,8 @@ class ReportDevice {
         bool absent = false;
         // The name is there but is no disk file: the reason says what it is ("a pipe").
         bool not_a_file = false;
+        // Another program is sending a report to the same file.
+        bool in_use = false;
     };
     // A job for one report; `name` is the destination as the program named it (the file's
     // name for disk files).

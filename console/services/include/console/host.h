@@ -3,7 +3,9 @@
 // host; a test's scripted input is another, so a whole session can run on an in-memory screen.
 #pragma once
 
+#include <chrono>
 #include <ctime>
+#include <deque>
 #include <string_view>
 
 #include "console/device.h"
@@ -24,13 +26,48 @@ struct ProgramExit {
     int status;
 };
 
+// Keys every host acts on itself, on a terminal and in the page alike: Ctrl-L repaints the whole
+// screen and is no key of the program; Ctrl-C ends the program at once (see end_on_ctrl_c).
+namespace host_key {
+inline constexpr int ctrl_c = 3;
+inline constexpr int ctrl_l = 12;
+}  // namespace host_key
+
+// Ctrl-C among the keys read but not yet taken ends the program at once, whatever was typed
+// before it: the keys are dropped and Interrupted{SIGINT} is thrown.
+void end_on_ctrl_c(std::deque<int>& keys);
+
+// The pace of frames during long output: at most one frame every frame_interval (about 30 a
+// second, as smooth as a schedule scrolling needs to look), and the clock read only once every
+// check_every calls of output_progress, so that the check costs nothing next to the output.
+class FramePacing {
+  public:
+    static constexpr std::chrono::milliseconds frame_interval{33};
+    static constexpr unsigned check_every = 256;
+
+    // Counts one call of output_progress; true when a frame is due now.
+    bool due() {
+        if (++calls_ % check_every != 0) {
+            return false;
+        }
+        return std::chrono::steady_clock::now() - last_frame_ >= frame_interval;
+    }
+    // A frame went out now.
+    void drawn() { last_frame_ = std::chrono::steady_clock::now(); }
+
+  private:
+    unsigned calls_ = 0;
+    std::chrono::steady_clock::time_point last_frame_{};
+};
+
 class Host {
   public:
     virtual ~Host() = default;
 
     // Shows `screen`, then blocks for the next key: a code page 437 code, with 13 for Enter,
-    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z). Keys the terminal sends for
-    // arrows and function keys are not delivered. Throws InputEnded or Interrupted.
+    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z), or one of the paging keys
+    // above 255 (line_editor.h); the terminal's other arrows and function keys are not
+    // delivered. Throws InputEnded or Interrupted.
     virtual int read_key(const Grid& screen) = 0;
 
     // Called as console output goes on (for a report to a printer or a file, once for every
@@ -45,6 +82,23 @@ class Host {
     // end it.
     virtual bool wait_readable(int fd, int timeout_ms);
 
+    // The same wait as the user sees it, for a device that may keep the program waiting long
+    // (the print command that has the whole job): with `tell`, the host shows the waiting
+    // screen (below) in place of the console's; with `escape_ends`, the escape key typed ends
+    // the wait, the user's sign not to wait any longer (other keys stay for the program). A
+    // host with no screen or keys of its own to watch waits as wait_readable does.
+    struct DeviceWait {
+        bool tell = false;
+        bool escape_ends = false;
+    };
+    enum class Waited { ready, timed_out, escape };
+    virtual Waited wait_for_device(int fd, int timeout_ms, DeviceWait how);
+
+    // The screen to show while a device keeps the program waiting, its bottom row saying what
+    // for; set by the console around a delivery that may wait, null otherwise.
+    void set_waiting_screen(const Grid* screen) { waiting_screen_ = screen; }
+    const Grid* waiting_screen() const { return waiting_screen_; }
+
     // One line for whoever started the program, said once the screen is given back: what was
     // left undone when the program was ended in the middle of something.
     virtual void note_for_exit(std::string_view line) { (void)line; }
@@ -54,13 +108,19 @@ class Host {
     virtual bool wants_transcript() const { return false; }
     virtual void transcript(std::string_view utf8) { (void)utf8; }
 
-    // Today's local date.
+    // Today's local date, and the time as it runs on (for how long a report takes).
     virtual std::tm today() const;
+    virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
 
     // The devices behind the report destinations "prn:" (the printer) and any other name (a
     // disk file); see device.h.
     virtual ReportDevice& printer() = 0;
     virtual ReportDevice& disk() = 0;
+
+  private:
+    const Grid* waiting_screen_ = nullptr;
 };
 
 }  // namespace korva::console

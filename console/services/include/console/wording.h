@@ -30,9 +30,18 @@ struct Wording {
     Message printer_not_collected;
     std::string_view printer_not_kept;  // put before the reason when the last part was not kept
     Message not_printed;
-    Message not_printed_short;         // for a reason the usual frame would cut
-    std::string_view printed;          // the job the spooler took, on the next screen's bottom row
+    Message not_printed_short;  // for a reason the usual frame would cut
+    std::string_view printed;   // the job the spooler took, on the next screen's bottom row
+    std::string_view printing;  // on the bottom row while the spooler takes its time
+    // The user stopped waiting for the spooler, which was left to finish: the whole report is
+    // shown, then the pause.
+    Message not_yet_printed;
+    Message not_yet_printed_again;
+    std::string_view not_yet_printed_pause;
     std::string_view print_abandoned;  // said on the way out, when lp was ended with the program
+    // Under the report that did not print, beside its pause: the reason again.
+    Message not_printed_again;
+    Message not_printed_again_short;
     std::string_view not_printed_pause;
     Message not_read_back;  // the collected report could not be read back for the screen
 
@@ -50,9 +59,20 @@ struct Wording {
     };
     CutMessage file_cut_short;
     FileMessage file_not_a_file;  // the name is a pipe or a device: the reason says which
+    FileMessage file_in_use;      // another program is writing its report there
     FileMessage file_not_finished;
+    // How far a long report to a printer or a file has come: "Writing the report: 123,456 of
+    // 999,999 rows" (" of " and the rows due only when the report said how many).
+    std::string_view writing_report;
+    std::string_view writing_report_of;
+    std::string_view writing_report_rows;
+    // Where a report written whole to a file is, on the next screen's bottom row: its place (a
+    // full path), then its size in bytes.
+    FileMessage report_is_in;
     // Said on the way out, after the name, when the program was ended while writing the file.
     std::string_view file_abandoned;
+    // The same when nothing of the report had gone in: the file is as it was before.
+    std::string_view file_left_as_it_was;
 
     // In place of the screen, when the terminal window is smaller than the screen needs.
     std::string (*window_too_small)(int needed_columns, int needed_rows, int columns, int rows);

@@ -23,6 +23,7 @@ class Terminal : public Host {
     int read_key(const Grid& screen) override;
     void output_progress(const Grid& screen) override;
     bool wait_readable(int fd, int timeout_ms) override;
+    Waited wait_for_device(int fd, int timeout_ms, DeviceWait how) override;
     void note_for_exit(std::string_view line) override;
     bool wants_transcript() const override;
     void transcript(std::string_view utf8) override;

@@ -1,8 +1,9 @@
 // Turns the bytes a keyboard sends into the console's key codes, fed a few bytes at a time so
 // tests need no terminal and no clock. UTF-8 characters arrive as their code page 437 codes
 // where code page 437 has them (others, and invalid UTF-8, are dropped); the escape sequences
-// of arrow, function and editing keys are recognised and dropped; a lone ESC is told apart
-// from the start of a sequence by a timeout the caller signals with timeout().
+// of arrow, function and editing keys are recognised, and those that move through text
+// (Up, Down, PgUp, PgDn, Home, End) delivered as key codes above 255, the rest dropped; a lone ESC
+// is told apart from the start of a sequence by a timeout the caller signals with timeout().
 //
 // CR and LF are both Enter (a CR LF pair counts once, as pasted text may carry it); DEL (0x7F)
 // and BS are backspace. Every other byte below 0x80 is delivered as it is, Ctrl-C (3) and
@@ -32,6 +33,7 @@ class KeyDecoder {
     void decode();
     static Step escape_step(std::string_view rest);
     static std::size_t csi_length(std::string_view rest);
+    static std::optional<int> navigation_key(std::string_view body);
     static std::size_t control_string_length(std::string_view rest);
     static Step character_step(std::string_view rest);
     std::string held_;

@@ -16,6 +16,17 @@ constexpr int backspace = 8;
 constexpr int tab = 9;
 constexpr int end_of_input = 26;  // Ctrl-Z: the typist is done, or the input has run out
 constexpr int escape = 27;
+// The keys that move through text already shown, above the 256 character codes so that no
+// typed character can be one; only the pause after a report on the screen uses them.
+constexpr int up = 0x100;
+constexpr int down = 0x101;
+constexpr int page_up = 0x102;
+constexpr int page_down = 0x103;
+constexpr int home = 0x104;
+constexpr int end = 0x105;
+constexpr bool is_navigation(int code) {
+    return code >= up && code <= end;
+}
 }  // namespace key
 
 class LineEditor {

@@ -43,8 +43,7 @@ class WebHost : public console::Host {
     console::KeyDecoder decoder_;
     std::deque<int> keys_;
     std::optional<console::Grid> front_;
-    unsigned progress_calls_ = 0;
-    double last_frame_ms_ = 0;
+    console::FramePacing pacing_;
 };
 
 // Runs one session of an edition in the page: the shell on a console on the web host, ended

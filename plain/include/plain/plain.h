@@ -4,16 +4,15 @@
 // nothing here is global, so a test can run a whole session on an in-memory console.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
-#include "plain/loan/calc.h"
-#include "plain/loan/schedule.h"
-#include "plain/loan/term_limits.h"
-#include "plain/loan/terms.h"
+#include "loan/loan.h"
+#include "loan/schedule.h"
+#include "loan/term_limits.h"
+#include "loan/terms.h"
 
 namespace korva::plain {
 
@@ -51,41 +50,34 @@ std::string read_prepared_for(Console& c);
 // float. A value within its check's limits must also pass `sound` (the terms it is judged
 // with), and a payment must be at least a cent; otherwise write_term_fault explains and the
 // prompt asks again.
-float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
+float prompt_term(Console& c, loan::TermPrompt prompt, const loan::SoundCheck& sound = {});
 // The messages of a fault other than none.
-void write_term_fault(Console& c, calc::TermFault fault);
-// 1 accepts, 0 refuses after writing the check's messages.
-int validate_term(Console& c, double value, calc::TermCheck check);
-// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e';
-// a prompt so asked has no `sound` check. An unknown code throws std::invalid_argument.
-float prompt_term(Console& c, char code);
-int validate_term(Console& c, double value, char kind);
+void write_term_fault(Console& c, loan::TermFault fault);
+// The check of `prompt_term` within the limits of its kind: 1 accepts, 0 refuses after writing
+// the check's messages.
+int validate_term(Console& c, double value, loan::TermCheck check);
 // Writes the messages of a table line in order; a table's shorter lines end in null entries.
 void write_messages(Console& c, std::span<const char* const> messages);
 
 // The direct-reduction calculator and its report.
-void run_direct_reduction(Console& c, calc::PeriodMode mode);
-void run_direct_reduction_report(Console& c, double amount, double annual_rate, double term,
-                                 double payment, const std::string& prepared_for,
-                                 calc::PeriodMode mode);
+void run_direct_reduction(Console& c, loan::PeriodMode mode);
+// The report of `terms` (the payment among them): the summary, the change-variable menu of
+// a monthly loan, and the schedules.
+void run_direct_reduction_report(Console& c, const loan::LoanTerms& terms, loan::PeriodMode mode);
 // Asks `question` on a cleared screen; "prn:" on Y or y, "con:" on anything else.
 OutputChannel choose_output_channel(Console& c, std::string_view question);
 
 // The two direct-reduction schedules.
-void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
-void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
+void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
+void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
 
 // The daily note.
 void run_daily_note(Console& c);
-void run_daily_note_report(Console& c, double amount, double annual_rate, double term,
-                           double interest_365, const std::string& prepared_for,
-                           double interest_360);
+void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note);
 
 // The fixed-principal note.
-void run_fixed_principal(Console& c, calc::PeriodMode mode);
-void run_fixed_principal_report(Console& c, double amount, double annual_rate,
-                                std::int64_t payment_count, double principal_payment,
-                                const std::string& prepared_for, calc::PeriodMode mode);
+void run_fixed_principal(Console& c, loan::PeriodMode mode);
+void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, loan::PeriodMode mode);
 
 // Shared by the reports: a count or payment number as printed, truncated toward zero.
 inline int truncated(double value) {

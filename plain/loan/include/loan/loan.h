@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <string>
 
-namespace korva::calc {
+namespace korva::loan {
 
 enum class PeriodMode { monthly, weekly };
 
+// The terms of a loan as typed, 32-bit floats (and a payment computed from them, held as one
+// too), with the name its report is prepared for: what a calculator hands its report.
 struct LoanTerms {
     float amount = 0;
     float annual_rate = 0;  // a decimal fraction: .1250 for 12.5 percent
@@ -179,4 +181,21 @@ inline double number_of_payments(PeriodMode mode, double term) {
     return term * static_cast<double>(mode_settings(mode).payments_per_unit);
 }
 
-}  // namespace korva::calc
+// Every row of the fixed-principal schedule of `terms`, in order, handed to `write_row` as the
+// reports print it: the payment number as a long long, then the interest, the principal
+// payment, the balance and the total payment as doubles (all but the balance 32-bit floats
+// widened). The count of payments is fixed_principal_count's.
+template <typename WriteRow>
+void fixed_principal_rows(const LoanTerms& terms, PeriodMode mode, WriteRow&& write_row) {
+    FixedPrincipalSchedule schedule(terms.amount, terms.annual_rate,
+                                    fixed_principal_count(terms.amount, terms.principal_payment),
+                                    terms.principal_payment, mode_settings(mode).periods_per_year);
+    while (!schedule.done()) {
+        const FixedPrincipalSchedule::Row row = schedule.next();
+        write_row(static_cast<long long>(row.payment_number), static_cast<double>(row.interest),
+                  static_cast<double>(row.principal_payment), row.balance,
+                  static_cast<double>(row.total_payment));
+    }
+}
+
+}  // namespace korva::loan

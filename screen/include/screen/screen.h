@@ -5,22 +5,21 @@
 // test can run a whole session on an in-memory console with the real screen set.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
-#include "plain/loan/calc.h"
-#include "plain/loan/schedule.h"
-#include "plain/loan/term_limits.h"
-#include "plain/loan/terms.h"
+#include "loan/loan.h"
+#include "loan/schedule.h"
+#include "loan/term_limits.h"
+#include "loan/terms.h"
 
 namespace korva::screen {
 
-using calc::PeriodMode;
 using console::Console;
 using console::OutputChannel;
 using console::ReportFormat;
+using loan::PeriodMode;
 
 // The rule of 62 equals signs that opens and closes each report's summary block.
 inline constexpr const char* report_rule =
@@ -54,24 +53,23 @@ void read_prepared_for(Console& c, std::string& prepared_for);
 // float. A value within its check's limits must also pass `sound` (the terms it is judged
 // with), and a payment must be at least a cent; otherwise show_term_fault shows the error
 // screen and the prompt asks again.
-float prompt_term(Console& c, calc::TermPrompt prompt, const calc::SoundCheck& sound = {});
+float prompt_term(Console& c, loan::TermPrompt prompt, const loan::SoundCheck& sound = {});
 // The error screen of a term that would make unsound figures (a fault other than none), and
 // the answer to it.
-void show_term_fault(Console& c, calc::TermFault fault);
-// 1 accepts, 0 refuses after showing the check's error screen and reading the user's
-// one-character answer to it.
-int validate_term(Console& c, double value, calc::TermCheck check);
-// The same by the one-character codes: prompt codes '1' to '7', validation kinds 'a' to 'e';
-// a prompt so asked has no `sound` check. An unknown code throws std::invalid_argument.
-float prompt_term(Console& c, char code);
-int validate_term(Console& c, double value, char kind);
-// A rate typed as a percentage (1 to 35) becomes the decimal fraction, as a 32-bit float.
-float rate_as_fraction(float typed_rate);
+void show_term_fault(Console& c, loan::TermFault fault);
+// The check of `prompt_term` within the limits of its kind: 1 accepts, 0 refuses after showing
+// the check's error screen and reading the user's one-character answer to it.
+int validate_term(Console& c, double value, loan::TermCheck check);
+// A rate as typed, a percentage (1 to 35) or a decimal fraction, as the decimal fraction,
+// worked out in double precision. A rate typed at a calculator's first entry is then held as a
+// 32-bit float; one typed in the change-variable menu stays a double.
+double rate_as_fraction(double typed_rate);
 
 // The direct-reduction calculator and its report.
 void run_direct_reduction(Console& c, PeriodMode mode);
-void run_direct_reduction_report(Console& c, double amount, double annual_rate, double term,
-                                 double payment, const std::string& prepared_for, PeriodMode mode);
+// The report of `terms` (the payment among them): the summary, the change-variable menu of
+// a monthly loan, and the schedules.
+void run_direct_reduction_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode);
 
 // The report destination chosen at (22, 5): printer, the disk file korva.prn or the monitor.
 struct ChosenOutput {
@@ -83,22 +81,18 @@ ChosenOutput choose_output_channel(Console& c);
 
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
-void print_full_schedule(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
-void print_period_summary(Console& c, const calc::ScheduleTerms& terms, OutputChannel& channel);
+void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
+void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
 
 // The month names of the dated schedule, each four characters; index 1 is January.
 std::string_view month_name(int month);
 
 // The daily note.
 void run_daily_note(Console& c);
-void run_daily_note_report(Console& c, double amount, double annual_rate, double term,
-                           double interest_365, const std::string& prepared_for,
-                           double interest_360);
+void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note);
 
 // The fixed-principal note.
 void run_fixed_principal(Console& c, PeriodMode mode);
-void run_fixed_principal_report(Console& c, double amount, double annual_rate,
-                                std::int64_t payment_count, double principal_payment,
-                                const std::string& prepared_for, PeriodMode mode);
+void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode);
 
 }  // namespace korva::screen

@@ -3,9 +3,9 @@
 // totals. The editions print the rows and the totals in their own layouts.
 #pragma once
 
-#include "plain/loan/calc.h"
+#include "loan/loan.h"
 
-namespace korva::calc {
+namespace korva::loan {
 
 // The months of a calendar year, for schedules dated by month.
 constexpr int months_per_year = 12;
@@ -22,7 +22,12 @@ struct ScheduleTerms {
     PeriodMode mode = PeriodMode::monthly;
     float starting_balance = 0;  // the period summary starts here
 
-    double number_of_payments() const { return calc::number_of_payments(mode, term); }
+    // The report's terms of a loan of `mode` as typed: each widened to a double, and the
+    // period summary starting from the amount as typed.
+    static ScheduleTerms of(const LoanTerms& typed, PeriodMode mode) {
+        return {typed.amount, typed.annual_rate, typed.term, typed.payment, mode, typed.amount};
+    }
+    double number_of_payments() const { return loan::number_of_payments(mode, term); }
     // The schedule of these terms from `balance`.
     DirectReductionSchedule schedule_from(double balance) const {
         return {balance, annual_rate, mode_settings(mode).periods_per_year, payment,
@@ -66,4 +71,4 @@ PeriodTotals period_summary(const ScheduleTerms& terms, float first, float last,
     return totals;
 }
 
-}  // namespace korva::calc
+}  // namespace korva::loan

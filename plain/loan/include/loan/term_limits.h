@@ -5,8 +5,8 @@
 // payment; the loan computed from a payment becomes 0.00. A period shorter than one payment
 // prints 0 payments, and a payment of a fraction of a cent prints 0.00 and, as a fixed
 // principal, makes a schedule of trillions of rows. These checks say which typed term causes
-// such a figure, so that the term is refused and asked for again; every term they let through
-// gives exactly the figures it always gave.
+// such a figure, so that the term is refused and asked for again. They only refuse: a term they
+// let through is computed by the same formulas, at the same widths, as any other.
 //
 // Each check is judged on a term as the caller will use it: a rate as a decimal fraction, a
 // period in years (monthly loans) or weeks (weekly loans).
@@ -14,10 +14,10 @@
 
 #include <functional>
 
-#include "plain/loan/calc.h"
-#include "plain/loan/terms.h"
+#include "loan/loan.h"
+#include "loan/terms.h"
 
-namespace korva::calc {
+namespace korva::loan {
 
 // Why a typed term was refused beyond the limits of its validation kind.
 enum class TermFault {
@@ -55,4 +55,4 @@ using SoundCheck = std::function<TermFault(double typed_value)>;
 // `sound`, if any.
 TermFault check_typed_term(TermCheck check, double value, const SoundCheck& sound);
 
-}  // namespace korva::calc
+}  // namespace korva::loan

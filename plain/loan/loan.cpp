@@ -1,11 +1,11 @@
-// The loan arithmetic; see calc.h for the widths and the evaluation orders kept here.
-#include "plain/loan/calc.h"
+// The loan arithmetic; see loan/loan.h for the widths and the evaluation orders kept here.
+#include "loan/loan.h"
 
 #include <cmath>
 
-#include "plain/loan/schedule.h"
+#include "loan/schedule.h"
 
-namespace korva::calc {
+namespace korva::loan {
 
 double level_payment(double amount, double annual_rate, double periods_per_year,
                      double number_of_payments) {
@@ -97,4 +97,4 @@ double level_payment(PeriodMode mode, double amount, double annual_rate, double 
                          number_of_payments(mode, term));
 }
 
-}  // namespace korva::calc
+}  // namespace korva::loan

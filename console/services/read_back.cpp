@@ -1,0 +1,108 @@
+// The read-back at the pause after a report on the screen. A long report scrolls past in one
+// run; at its pause the screen can page back through every line the report showed, from the
+// first, with one status line on the bottom row, and any other key gives the screen back
+// exactly as it was, so the dialogue goes on as if nothing had happened. The screen of the
+// read-back is painted cell by cell over the screen the pause left (nothing is cleared), so
+// that giving the old one back is a copy and the terminal redraws only what differs.
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+
+namespace korva::console {
+namespace {
+
+constexpr int page_rows = screen_rows - 1;  // the bottom row is the status line
+
+// One line of the report as the screen shows it: tabs to the next multiple of 8, a carriage
+// return back to column 0, a backspace one column left, the rest glyphs; cut at column 79
+// rather than wrapped, so that every line keeps its own row.
+std::array<std::uint8_t, screen_columns> row_of(std::string_view line) {
+    std::array<std::uint8_t, screen_columns> row;
+    row.fill(' ');
+    int column = 0;
+    for (const char c : line) {
+        if (c == '\t') {
+            column = (column / 8 + 1) * 8;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\b') {
+            column = std::max(0, column - 1);
+        } else if (column < screen_columns) {
+            row[static_cast<std::size_t>(column++)] = static_cast<std::uint8_t>(c);
+        }
+    }
+    return row;
+}
+
+}  // namespace
+
+void Console::offer_read_back() {
+    read_back_offered_ = true;
+}
+
+void Console::read_back(int key) {
+    const std::size_t total = history_.line_count();
+    const std::size_t last_top = total > page_rows ? total - page_rows : 0;
+    if (!reading_back_) {
+        // The first key moves from where the report ended, as the screen shows it now.
+        screen_before_read_back_ = grid_;
+        reading_back_ = true;
+        read_back_top_ = last_top;
+    }
+    std::size_t top = read_back_top_;
+    switch (key) {
+        case key::up:
+            top = top > 0 ? top - 1 : 0;
+            break;
+        case key::down:
+            top = std::min(top + 1, last_top);
+            break;
+        case key::page_up:
+            top = top > page_rows ? top - page_rows : 0;
+            break;
+        case key::page_down:
+            top = std::min(top + page_rows, last_top);
+            break;
+        case key::home:
+            top = 0;
+            break;
+        default:
+            top = last_top;
+            break;
+    }
+    read_back_top_ = top;
+    paint_read_back_page();
+}
+
+void Console::paint_read_back_page() {
+    const std::size_t total = history_.line_count();
+    const std::vector<std::string> lines = history_.lines(read_back_top_, page_rows);
+    for (int r = 0; r < page_rows; ++r) {
+        const auto index = static_cast<std::size_t>(r);
+        const auto row = row_of(index < lines.size() ? std::string_view(lines[index]) : "");
+        for (int column = 0; column < screen_columns; ++column) {
+            writer_.paint(r, column, Cell{row[static_cast<std::size_t>(column)]});
+        }
+    }
+    const std::size_t first = read_back_top_ + 1;
+    const std::size_t last = read_back_top_ + lines.size();
+    std::string status = "Lines " + std::to_string(first) + "-" + std::to_string(last) + " of " +
+                         std::to_string(total);
+    status += history_.cut_short() ? " (no room for the rest)." : ".";
+    status += " PgUp PgDn Home End to read, Enter to go on";
+    const auto bottom = row_of(status);
+    for (int column = 0; column < screen_columns; ++column) {
+        writer_.paint(page_rows, column, Cell{bottom[static_cast<std::size_t>(column)]});
+    }
+    writer_.set_cursor(page_rows,
+                       std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
+    writer_.show_cursor(false);
+}
+
+void Console::end_read_back() {
+    grid_ = screen_before_read_back_;
+    reading_back_ = false;
+}
+
+}  // namespace korva::console

@@ -1,0 +1,204 @@
+// The report's text in a temporary file, with a sparse index of its line starts (see
+// report_history.h). The text is gathered into pieces of 64 KiB before it is written, so a long
+// report costs one write call per piece, as the report's own devices do.
+#include "console/report_history.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace korva::console {
+namespace {
+
+constexpr std::size_t piece = 64 * 1024;
+
+// A file no other program can find: made in TMPDIR (or /tmp) and removed from it at once, so
+// that it goes when its descriptor is closed, whatever ends the program.
+int open_unnamed_file() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = (folder != nullptr && *folder != '\0') ? folder : "/tmp";
+    name += "/korva-report-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return -1;
+    }
+    ::unlink(name.c_str());
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);  // not handed to lp
+    return fd;
+}
+
+std::size_t count_line_feeds(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+ReportHistory::~ReportHistory() {
+    clear();
+}
+
+void ReportHistory::clear() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    pending_.clear();
+    pending_.shrink_to_fit();
+    size_ = kept_ = 0;
+    complete_lines_ = 0;
+    open_line_ = false;
+    cut_short_ = false;
+    file_ends_a_line_ = true;
+    starts_.clear();
+}
+
+void ReportHistory::start() {
+    clear();
+    starts_.push_back(0);
+    fd_ = open_unnamed_file();
+    cut_short_ = fd_ < 0;
+    if (!cut_short_) {
+        pending_.reserve(piece);
+    }
+}
+
+void ReportHistory::note_line_start(std::uint64_t offset) {
+    if (complete_lines_ % line_stride == 0) {
+        starts_.push_back(offset);
+    }
+}
+
+void ReportHistory::append(std::string_view text) {
+    if (cut_short_ || text.empty()) {
+        return;
+    }
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+        const char* line_feed = static_cast<const char*>(found);
+        ++complete_lines_;
+        note_line_start(size_ + static_cast<std::uint64_t>(line_feed + 1 - text.data()));
+        at = line_feed + 1;
+    }
+    open_line_ = at != end;
+    size_ += text.size();
+    while (!text.empty()) {
+        const std::size_t room = piece - pending_.size();
+        const std::size_t take = std::min(room, text.size());
+        pending_.append(text.substr(0, take));
+        text.remove_prefix(take);
+        if (pending_.size() == piece && !flush()) {
+            complete_lines_ -= count_line_feeds(text);  // counted above, never kept
+            return;
+        }
+    }
+}
+
+bool ReportHistory::flush() {
+    std::size_t written = 0;
+    while (written < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    kept_ += written;
+    if (written == pending_.size()) {
+        if (!pending_.empty()) {
+            file_ends_a_line_ = pending_.back() == '\n';
+        }
+        pending_.clear();
+        return true;
+    }
+    // The file is full: what it holds stays readable; what it could not take is forgotten,
+    // and so is everything after.
+    cut_short_ = true;
+    complete_lines_ -= count_line_feeds(std::string_view(pending_).substr(written));
+    const bool ends_a_line = written > 0 ? pending_[written - 1] == '\n' : file_ends_a_line_;
+    open_line_ = kept_ > 0 && !ends_a_line;
+    size_ = kept_;
+    while (starts_.size() > 1 && starts_.back() > kept_) {
+        starts_.pop_back();
+    }
+    pending_.clear();
+    pending_.shrink_to_fit();
+    return false;
+}
+
+std::size_t ReportHistory::line_count() const {
+    return complete_lines_ + (open_line_ ? 1 : 0);
+}
+
+bool ReportHistory::read_at(std::uint64_t offset, char* into, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::pread(fd_, into, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        into += n;
+        length -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+std::vector<std::string> ReportHistory::lines(std::size_t first, std::size_t count) {
+    std::vector<std::string> out;
+    const std::size_t total = line_count();
+    if (first >= total || count == 0) {
+        return out;
+    }
+    count = std::min(count, total - first);
+    if (!cut_short_ && !pending_.empty()) {
+        flush();
+    }
+    std::uint64_t offset = starts_[std::min(first / line_stride, starts_.size() - 1)];
+    std::size_t skip = first - std::min(first / line_stride, starts_.size() - 1) * line_stride;
+    std::string line;
+    char buffer[8192];
+    while (offset < kept_ && out.size() < count) {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, kept_ - offset));
+        if (!read_at(offset, buffer, length)) {
+            break;
+        }
+        offset += length;
+        for (std::size_t i = 0; i < length && out.size() < count; ++i) {
+            if (buffer[i] != '\n') {
+                if (skip == 0) {
+                    line.push_back(buffer[i]);
+                }
+                continue;
+            }
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            out.push_back(std::move(line));
+            line.clear();
+        }
+    }
+    if (out.size() < count && skip == 0 && open_line_ && offset >= kept_) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+}  // namespace korva::console

@@ -1,0 +1,265 @@
+// The signal handlers and the state they share with the program. A handler may touch nothing
+// but plain flags of static storage and write(2), so this state cannot live in an object; only
+// one SignalWatch is open at a time (the Terminal refuses a second).
+#include "signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "console/host.h"
+#include "modes.h"
+
+namespace korva::console {
+namespace {
+
+volatile std::sig_atomic_t signal_caught[NSIG];
+volatile std::sig_atomic_t any_signal_caught;
+volatile std::sig_atomic_t wake_write_fd = -1;
+
+extern "C" void note_signal(int sig) {
+    const int saved_errno = errno;
+    signal_caught[sig] = 1;
+    any_signal_caught = 1;
+    if (wake_write_fd >= 0) {
+        const char byte = 0;
+        // A full pipe already holds a wake-up; nothing to do about a failed write here.
+        [[maybe_unused]] const ssize_t n = ::write(wake_write_fd, &byte, 1);
+    }
+    errno = saved_errno;
+}
+
+// The signals that end the program once the terminal is given back, each by its own default
+// action, looked at in this order: a kill's SIGTERM, Ctrl-C's SIGINT, the quit (Ctrl-\ on a
+// terminal in its line mode), and every other one whose default ends a program and that it can
+// be sent (a kill -USR1, timeout -s ALRM, a CPU-time limit's SIGXCPU).
+constexpr int ending_signals[] = {SIGTERM, SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// A crash cannot run the undo stack: the program's state is not to be trusted then. What the
+// handler needs to give the terminal back is kept ready here instead, as plain data: the modes
+// to put back and the bytes that leave the screen as it was found. The bytes that enter the
+// screen wait to go out with the first frame (see TerminalOutput::hold); until they have, the
+// handler sends them first, so that the terminal sees what it would have seen had they gone
+// out at once.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+termios crash_modes;
+volatile std::sig_atomic_t crash_modes_fd = -1;
+char crash_held[32];
+volatile std::sig_atomic_t crash_held_length = 0;
+char crash_bytes[128];
+volatile std::sig_atomic_t crash_bytes_length = 0;
+volatile std::sig_atomic_t crash_bytes_fd = -1;
+
+extern "C" void give_back_on_crash(int sig) {
+    if (crash_bytes_fd >= 0 && crash_held_length > 0) {
+        [[maybe_unused]] const ssize_t n =
+            ::write(crash_bytes_fd, crash_held, static_cast<std::size_t>(crash_held_length));
+    }
+    if (crash_bytes_fd >= 0 && crash_bytes_length > 0) {
+        [[maybe_unused]] const ssize_t n =
+            ::write(crash_bytes_fd, crash_bytes, static_cast<std::size_t>(crash_bytes_length));
+    }
+    if (crash_modes_fd >= 0) {
+        ::tcsetattr(crash_modes_fd, TCSANOW, &crash_modes);
+    }
+    // The handler was reset on entry: the signal now ends the program by its default action.
+    ::raise(sig);
+}
+
+// Gives `sig` the disposition `handler` with `flags` and returns the one it replaces, read by
+// the same call, so no signal can come between the reading and the setting.
+struct sigaction set_disposition(int sig, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    struct sigaction old {};
+    sigaction(sig, &action, &old);
+    return old;
+}
+
+// Sets a disposition and keeps its undo.
+void replace_disposition(Changes& changes, int sig, void (*handler)(int), int flags) {
+    const struct sigaction old = set_disposition(sig, handler, flags);
+    changes.push_undo([sig, old] { sigaction(sig, &old, nullptr); });
+}
+
+// A signal the program was started with ignored (nohup, a background job) stays so: it is put
+// back at once, and if it came in that moment, it is forgotten, as being ignored it would have
+// been.
+void install_handler(Changes& changes, int sig, bool unless_ignored) {
+    // SA_RESTART: other code's plain reads and writes go on undisturbed.
+    const struct sigaction old = set_disposition(sig, note_signal, SA_RESTART);
+    if (unless_ignored && old.sa_handler == SIG_IGN) {
+        sigaction(sig, &old, nullptr);
+        signal_caught[sig] = 0;
+        return;
+    }
+    changes.push_undo([sig, old] { sigaction(sig, &old, nullptr); });
+}
+
+std::runtime_error set_up_failure(int error) {
+    return std::runtime_error(std::string("cannot set up the terminal: ") + std::strerror(error));
+}
+
+}  // namespace
+
+// The pipe never blocks, and no program the print command starts inherits it.
+void SignalWatch::open() {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        throw set_up_failure(errno);
+    }
+    // Started with standard input or output closed, the pipe would get descriptor 0 or 1 and
+    // the program would read its own wake-ups, or its own output, as keys. Those stay closed,
+    // to be seen as the end of input and a vanished output. (The copy keeps the pipe's
+    // O_NONBLOCK, which belongs to the pipe, not to the descriptor.)
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i] <= STDERR_FILENO) {
+            const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            const int error = errno;
+            ::close(fds[i]);
+            if (moved < 0) {
+                ::close(fds[1 - i]);
+                throw set_up_failure(error);
+            }
+            fds[i] = moved;
+        }
+    }
+    read_fd_ = fds[0];
+    write_fd_ = fds[1];
+    wake_write_fd = write_fd_;
+}
+
+void SignalWatch::close() {
+    wake_write_fd = -1;
+    if (read_fd_ >= 0) {
+        ::close(read_fd_);
+        ::close(write_fd_);
+        read_fd_ = -1;
+        write_fd_ = -1;
+    }
+    for (auto& flag : signal_caught) {
+        flag = 0;
+    }
+    any_signal_caught = 0;
+}
+
+void SignalWatch::install(Changes& changes, bool resizes, bool stops) {
+    // A reader gone (SIGPIPE) or a file-size limit reached (SIGXFSZ) must not kill the program
+    // with the terminal taken over: ignored, they come back from write as EPIPE and EFBIG, a
+    // failure like any other, told to the user.
+    for (const int sig : {SIGPIPE, SIGXFSZ}) {
+        replace_disposition(changes, sig, SIG_IGN, 0);
+    }
+    // The terminal is given back before the signal's own ending.
+    for (const int sig : ending_signals) {
+        install_handler(changes, sig, true);
+    }
+    install_handler(changes, SIGHUP, true);
+    if (resizes) {
+        install_handler(changes, SIGWINCH, false);
+    }
+    if (stops) {
+        install_handler(changes, SIGTSTP, true);
+        install_handler(changes, SIGCONT, false);
+    }
+}
+
+// Not under AddressSanitizer, whose own handler reports the fault.
+void SignalWatch::guard_against_crashes(Changes& changes, int out, std::string_view way_out) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)changes;
+    (void)out;
+    (void)way_out;
+#else
+    if (way_out.size() <= sizeof crash_bytes) {
+        std::copy(way_out.begin(), way_out.end(), crash_bytes);
+        crash_bytes_length = static_cast<std::sig_atomic_t>(way_out.size());
+        crash_bytes_fd = out;
+    }
+    // Undone once the handlers are: nothing is left for a crash to give back then.
+    changes.push_undo([] {
+        crash_modes_fd = -1;
+        crash_bytes_fd = -1;
+        crash_bytes_length = 0;
+        crash_held_length = 0;
+    });
+    for (const int sig : crash_signals) {
+        replace_disposition(changes, sig, give_back_on_crash, SA_RESETHAND | SA_NODEFER);
+    }
+#endif
+}
+
+bool SignalWatch::any() const {
+    return any_signal_caught != 0;
+}
+
+void SignalWatch::drain() {
+    char bytes[64];
+    while (::read(read_fd_, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void SignalWatch::clear() {
+    any_signal_caught = 0;
+    drain();
+}
+
+bool SignalWatch::take(int sig) {
+    if (signal_caught[sig] == 0) {
+        return false;
+    }
+    signal_caught[sig] = 0;
+    return true;
+}
+
+void SignalWatch::end_if_asked() {
+    for (const int sig : ending_signals) {
+        if (take(sig)) {
+            throw Interrupted{sig};
+        }
+    }
+    if (take(SIGHUP)) {
+        throw InputEnded{};
+    }
+}
+
+void SignalWatch::stop_as_asked(Changes& changes) {
+    changes.unwind_for_suspend();
+    struct sigaction dflt {};
+    dflt.sa_handler = SIG_DFL;
+    sigemptyset(&dflt.sa_mask);
+    struct sigaction mine {};
+    sigaction(SIGTSTP, &dflt, &mine);
+    std::raise(SIGTSTP);
+    // Continued.
+    sigaction(SIGTSTP, &mine, nullptr);
+    take(SIGCONT);
+    changes.reapply();
+}
+
+namespace crash_guard {
+
+void modes(int fd, const termios& saved) {
+    crash_modes = saved;
+    crash_modes_fd = fd;
+}
+
+void held(std::string_view bytes) {
+    crash_held_length = 0;
+    if (bytes.size() <= sizeof crash_held) {
+        std::copy(bytes.begin(), bytes.end(), crash_held);
+        crash_held_length = static_cast<std::sig_atomic_t>(bytes.size());
+    }
+}
+
+}  // namespace crash_guard
+}  // namespace korva::console

@@ -1,0 +1,156 @@
+// The pause after a report on the screen pages back through every line the report showed, and
+// any other key gives the screen back as it was and is read as usual. Nowhere else do the
+// paging keys do anything.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "tests/support/screen_expect.h"
+#include "tests/support/scripted_host.h"
+
+namespace korva::console {
+namespace {
+
+using korva::testing::row_utf8;
+
+const std::string page_up = "\x1b[5~";
+const std::string page_down = "\x1b[6~";
+const std::string up = "\x1b[A";
+const std::string down = "\x1bOB";  // SS3, as some terminals send it
+const std::string home = "\x1b[H";
+const std::string end = "\x1b[4~";
+
+std::string row_text(int n) {
+    return "\t\t" + std::to_string(n) + "   interest " + std::to_string(n * 3) + ".50";
+}
+std::string row_shown(int n) {  // as the screen shows it: tabs to column 16
+    return std::string(16, ' ') + std::to_string(n) + "   interest " + std::to_string(n * 3) +
+           ".50";
+}
+
+// A report of `rows` rows on the screen (a heading line, then one row a line), then its pause
+// ("PRESS RETURN", read as the pause reads it) with `keys` typed.
+struct ReportAtPause {
+    explicit ReportAtPause(int rows, const std::string& keys) : host(keys) {
+        host.keep_screens = true;
+        OutputChannel channel = console.open_channel("con:");
+        console.channel_write(channel, "HEADING\n");
+        for (int n = 1; n <= rows; ++n) {
+            console.channel_printf(channel, "%s\n", row_text(n).c_str());
+        }
+        console.close_channel(channel);
+        console.console_write("\n\tPRESS RETURN");
+        console.offer_read_back();
+        assigned = console.console_scan("%c", &answer);
+    }
+    ScriptedHost host;
+    Console console{host};
+    int assigned = 0;
+    char answer = 0;
+};
+
+TEST(ReadBack, PagesFromTheFirstLineToTheLastAndGivesTheScreenBackOnEnter) {
+    // Screens at each wait: [0] the pause, then one after each paging key, the last one
+    // before Enter.
+    ReportAtPause r(360, page_up + home + down + page_down + end + up + "\r");
+    const std::vector<Grid>& at = r.host.screens;
+    ASSERT_EQ(at.size(), 7u);
+    const Grid& pause = at[0];
+    EXPECT_EQ(row_utf8(pause, 24), "        PRESS RETURN");
+    EXPECT_EQ(row_utf8(pause, 23), "");
+    EXPECT_EQ(row_utf8(pause, 22), row_shown(360));
+
+    // 361 lines; the screen holds 24 of them above the status line.
+    const auto shows_from = [](const Grid& g, int first_line) {
+        for (int row = 0; row < 24; ++row) {
+            const int line = first_line + row;  // line 1 is the heading, line n+1 row n
+            const std::string expected = line == 1 ? "HEADING" : row_shown(line - 1);
+            if (row_utf8(g, row) != expected) {
+                return ::testing::AssertionFailure()
+                       << "row " << row << ": " << row_utf8(g, row) << " / " << expected;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const auto status = [](int first, int last) {
+        return "Lines " + std::to_string(first) + "-" + std::to_string(last) +
+               " of 361. PgUp PgDn Home End to read, Enter to go on";
+    };
+    EXPECT_TRUE(shows_from(at[1], 314));  // PgUp: a page above the last one
+    EXPECT_EQ(row_utf8(at[1], 24), status(314, 337));
+    EXPECT_TRUE(shows_from(at[2], 1));  // Home
+    EXPECT_EQ(row_utf8(at[2], 24), status(1, 24));
+    EXPECT_TRUE(shows_from(at[3], 2));    // Down
+    EXPECT_TRUE(shows_from(at[4], 26));   // PgDn
+    EXPECT_TRUE(shows_from(at[5], 338));  // End
+    EXPECT_EQ(row_utf8(at[5], 24), status(338, 361));
+    EXPECT_TRUE(shows_from(at[6], 337));  // Up
+    EXPECT_FALSE(at[6].cursor_visible);
+
+    // Enter: the pause's screen as it was, then the line is read as usual.
+    Grid after = r.console.screen();
+    EXPECT_EQ(r.assigned, -1);  // an empty line
+    for (int row = 0; row < 24; ++row) {
+        EXPECT_EQ(row_utf8(after, row), row_utf8(pause, row + 1)) << row;  // Enter scrolled it
+    }
+    EXPECT_TRUE(after.cursor_visible);
+}
+
+TEST(ReadBack, ATypedAnswerGivesTheScreenBackAndIsReadAsUsual) {
+    ReportAtPause r(100, home + "x\r");
+    ASSERT_EQ(r.host.screens.size(), 3u);
+    EXPECT_EQ(row_utf8(r.host.screens[1], 0), "HEADING");
+    EXPECT_EQ(r.assigned, 1);
+    EXPECT_EQ(r.answer, 'x');
+    // The x was echoed on the pause's own row, as it is without paging.
+    EXPECT_EQ(row_utf8(r.host.screens[2], 24), "        PRESS RETURNx");
+}
+
+TEST(ReadBack, PagesTheStartOfAMillionRowReport) {
+    ReportAtPause r(1000000, home + down + "\r");
+    ASSERT_EQ(r.host.screens.size(), 3u);
+    EXPECT_EQ(row_utf8(r.host.screens[1], 0), "HEADING");
+    EXPECT_EQ(row_utf8(r.host.screens[1], 23), row_shown(23));
+    EXPECT_EQ(row_utf8(r.host.screens[1], 24),
+              "Lines 1-24 of 1000001. PgUp PgDn Home End to read, Enter to go on");
+    EXPECT_EQ(row_utf8(r.host.screens[2], 0), row_shown(1));
+}
+
+TEST(ReadBack, PagingKeysDoNothingAwayFromTheReportsPause) {
+    ScriptedHost host(page_up + home + "7\r" + page_up + "\r");
+    host.keep_screens = true;
+    Console console(host);
+    OutputChannel channel = console.open_channel("con:");
+    console.channel_write(channel, "a report line\n");
+    console.close_channel(channel);
+    console.console_write("Number? ");
+    float number = 0;
+    ASSERT_EQ(console.console_scan("%f", &number), 1);  // no pause offered: nothing pages
+    EXPECT_EQ(number, 7.0f);
+    // Offered to a read that a pending rest answers, and so not to the read after it.
+    ScriptedHost host2(std::string("ab\r") + home + "\r");
+    host2.keep_screens = true;
+    Console console2(host2);
+    OutputChannel channel2 = console2.open_channel("con:");
+    console2.channel_write(channel2, "a report line\n");
+    console2.close_channel(channel2);
+    char first = 0;
+    ASSERT_EQ(console2.console_scan("%c", &first), 1);  // leaves "b" pending
+    console2.offer_read_back();
+    char second = 0;
+    ASSERT_EQ(console2.console_scan("%c", &second), 1);
+    EXPECT_EQ(second, 'b');
+    char third = 0;
+    (void)console2.console_scan("%c", &third);
+    for (const Grid& g : host.screens) {
+        EXPECT_NE(row_utf8(g, 24).rfind("Lines ", 0), 0u);
+    }
+    for (const Grid& g : host2.screens) {
+        EXPECT_NE(row_utf8(g, 24).rfind("Lines ", 0), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace korva::console

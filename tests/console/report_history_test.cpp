@@ -1,0 +1,124 @@
+// The read-back store: lines as the report wrote them, found from any line however long the
+// report, nothing left in the temporary folder, and a full disk cutting the history short
+// without losing what it kept.
+#include "console/report_history.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korva::console {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string row(std::size_t n) {
+    return "  " + std::to_string(n) + "   payment " + std::to_string(n * 7 % 1000) + ".25";
+}
+
+TEST(ReportHistory, KeepsLinesAsWrittenWithCrBeforeLineFeedDropped) {
+    ReportHistory h;
+    h.start();
+    h.append("\r\n\r\nTitle\r\n");
+    h.append("a\tb\r");  // a line written in two pieces, a CR of its own kept inside
+    h.append("c\r\n");
+    h.append("last, no line feed");
+    EXPECT_EQ(h.line_count(), 5u);
+    EXPECT_EQ(h.lines(0, 10), (Lines{"", "", "Title", "a\tb\rc", "last, no line feed"}));
+    EXPECT_EQ(h.lines(3, 1), (Lines{"a\tb\rc"}));
+    EXPECT_EQ(h.lines(4, 3), (Lines{"last, no line feed"}));
+    EXPECT_TRUE(h.lines(5, 1).empty());
+    EXPECT_FALSE(h.cut_short());
+}
+
+TEST(ReportHistory, FindsEveryPageOfALongReportWrittenInOddPieces) {
+    ReportHistory h;
+    h.start();
+    constexpr std::size_t rows = 300000;
+    std::string text;
+    for (std::size_t n = 0; n < rows; ++n) {
+        text += row(n) + "\r\n";
+    }
+    // Pieces of a size that splits rows, line ends and the file's own 64 KiB pieces.
+    for (std::size_t at = 0; at < text.size(); at += 997) {
+        h.append(std::string_view(text).substr(at, 997));
+    }
+    ASSERT_EQ(h.line_count(), rows);
+    for (std::size_t first : {std::size_t{0}, std::size_t{1}, ReportHistory::line_stride - 1,
+                              ReportHistory::line_stride, 2 * ReportHistory::line_stride + 7,
+                              std::size_t{123457}, rows - 24, rows - 1}) {
+        const Lines page = h.lines(first, 24);
+        ASSERT_EQ(page.size(), std::min<std::size_t>(24, rows - first)) << first;
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            ASSERT_EQ(page[i], row(first + i)) << "line " << first + i;
+        }
+    }
+}
+
+TEST(ReportHistory, StartForgetsTheLastReportAndLeavesNoFileBehind) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("korva-history-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TMPDIR", folder.c_str(), 1);
+    {
+        ReportHistory h;
+        h.start();
+        h.append("first report\n");
+        h.start();
+        h.append("second\n");
+        EXPECT_EQ(h.lines(0, 5), (Lines{"second"}));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+    // A folder that cannot be written: nothing is kept, and that is said.
+    ::setenv("TMPDIR", (folder / "missing").c_str(), 1);
+    {
+        ReportHistory h;
+        h.start();
+        h.append("text\n");
+        EXPECT_TRUE(h.cut_short());
+        EXPECT_TRUE(h.empty());
+    }
+    old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(folder);
+}
+
+// A file size limit stands in for a full disk: the write fails (EFBIG, SIGXFSZ ignored).
+TEST(ReportHistory, AFullDiskKeepsTheLinesWrittenBeforeIt) {
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 200000;  // three 64 KiB pieces and part of a fourth
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ReportHistory h;
+    h.start();
+    std::size_t written = 0;
+    for (std::size_t n = 0; n < 20000; ++n) {
+        h.append(row(n) + "\r\n");
+        written += row(n).size() + 2;
+    }
+    const std::size_t count = h.line_count();
+    const Lines tail = h.lines(count - 2, 5);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_TRUE(h.cut_short());
+    EXPECT_GT(count, 1000u);
+    EXPECT_LT(count, 20000u);
+    // Every line but the last is whole; the last is what the file kept of it.
+    ASSERT_EQ(tail.size(), 2u);
+    EXPECT_EQ(tail[0], row(count - 2));
+    EXPECT_EQ(row(count - 1).rfind(tail[1], 0), 0u) << tail[1];
+    EXPECT_EQ(h.lines(0, 1), (Lines{row(0)}));
+}
+
+}  // namespace
+}  // namespace korva::console

@@ -60,7 +60,8 @@ web: web/node_modules/.package-lock.json
 serve: web
 	node web/serve.mjs build-web/site 8000
 
-# The site in headless chromium, compared with the native programs in tmux (so both builds).
+# The site in headless Chromium, Firefox and WebKitGTK, compared with the native programs in tmux
+# (so both builds).
 test-web: web build
 	node --test --test-concurrency=2 web/tests/*.test.mjs
 
@@ -79,7 +80,10 @@ build-bench:
 # Speed and memory figures of the long reports (see bench/run.sh); prints, asserts nothing.
 bench: build-bench web
 	bench/run.sh build-bench
+	bench/read_back.sh build-bench
 	node web/bench/download.mjs build-bench/screen/korvascr
+	node web/bench/page.mjs
+	node web/bench/engines.mjs
 
 # The Debian package of both programs, in build-package/ (CPack; dpkg-shlibdeps finds its
 # dependencies), built without the tests so that GoogleTest is not needed.

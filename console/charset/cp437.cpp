@@ -2,6 +2,7 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 
@@ -61,22 +62,36 @@ const std::unordered_map<char32_t, std::uint8_t>& code_of() {
     return table;
 }
 
-// The letter an accented Latin letter of code page 437 is written on, 0 for any other
-// character: "é" reads as "e" where the terminal cannot show it.
-char base_letter(char32_t ch) {
-    struct Base {
-        std::u32string_view letters;
-        char base;
+// The letter each Latin letter of U+00C0-U+024F and U+1E00-U+1EFF is written on, blank where
+// there is none: the first letter of the character's Unicode decomposition, or for a letter
+// that has none, the one under its stroke, bar or hook (Ł on L, đ on d, ø on o, ı on i) or the
+// first of a ligature (æ on a, ß on s). Sixty-four characters a line.
+// clang-format off
+constexpr std::string_view latin_bases =
+    "AAAAAAACEEEEIIIIDNOOOOO OUUUUY saaaaaaaceeeeiiiidnooooo ouuuuy y"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"
+    "lLlNnNnNn NnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs"
+    "bB     Cc DDd    F G   IKkl  Nn Oo  Pp     tTtTUu VYyZz         "
+    "    DDdLLlNNnAaIiOoUuUuUuUuUu AaAa    GgKkOoOo  jDDdGg  NnAa    "
+    "AaAaEeEeIiIiOoOoRrRrUuUuSsTt  Hh    ZzAaEeOoOoOoOoYylntj  ACcLTs"
+    "z  BU EeJj  RrYy";
+constexpr std::string_view latin_additional_bases =
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+    "WwWwWwWwWwXxXxYyZzZzZzhtwyas    AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy      ";
+// clang-format on
+
+// The base letter of a Latin letter, 0 for any other character.
+char latin_base(char32_t ch) {
+    struct Block {
+        char32_t from;
+        std::string_view bases;
     };
-    static constexpr Base bases[] = {
-        {U"àáâäåª", 'a'}, {U"ÄÅ", 'A'},   {U"ç", 'c'}, {U"Ç", 'C'}, {U"éêëè", 'e'},
-        {U"É", 'E'},      {U"ïîìí", 'i'}, {U"ñ", 'n'}, {U"Ñ", 'N'}, {U"ôöòóº", 'o'},
-        {U"Ö", 'O'},      {U"üûùú", 'u'}, {U"Ü", 'U'}, {U"ÿ", 'y'}, {U"æ", 'a'},
-        {U"Æ", 'A'},      {U"ß", 's'},
-    };
-    for (const Base& b : bases) {
-        if (b.letters.find(ch) != std::u32string_view::npos) {
-            return b.base;
+    for (const Block& block : {Block{0x00C0, latin_bases}, Block{0x1E00, latin_additional_bases}}) {
+        if (ch >= block.from && ch - block.from < block.bases.size() &&
+            block.bases[ch - block.from] != ' ') {
+            return block.bases[ch - block.from];
         }
     }
     return 0;
@@ -155,6 +170,10 @@ char cp437_to_ascii(std::uint8_t code) {
             return '|';
         case 0x2194:
             return '-';
+        case 0x00AA:
+            return 'a';
+        case 0x00BA:
+            return 'o';
         case 0x2022:
         case 0x2219:
         case 0x00B7:
@@ -163,7 +182,7 @@ char cp437_to_ascii(std::uint8_t code) {
             break;
     }
     const char32_t u = unicode_of[code];
-    if (const char base = base_letter(u); base != 0) {
+    if (const char base = latin_base(u); base != 0) {
         return base;
     }
     if (u >= 0x2500 && u <= 0x257F) {
@@ -175,11 +194,45 @@ char cp437_to_ascii(std::uint8_t code) {
     return '?';
 }
 
+std::uint8_t cp437_stand_in(char32_t ch) {
+    if (const auto code = unicode_to_cp437(ch)) {
+        if (*code >= 0x20 && *code != 0x7F) {
+            return *code;
+        }
+        // A glyph of a control code (→, ♪) must not arrive as the control: its ASCII stand-in.
+        return static_cast<std::uint8_t>(cp437_to_ascii(*code));
+    }
+    if (const char base = latin_base(ch); base != 0) {
+        return static_cast<std::uint8_t>(base);
+    }
+    return '?';
+}
+
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
         append_utf8(out, unicode_of[c]);
+    }
+    return out;
+}
+
+std::string utf8_to_ascii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Utf8Step step = decode_utf8(text.substr(i));
+        i += step.length;
+        if (step.kind != Utf8Step::Kind::character) {
+            out += '?';
+        } else if (step.character < 0x80) {
+            out += static_cast<char>(step.character);
+        } else {
+            const auto code = unicode_to_cp437(step.character);
+            const char c = cp437_to_ascii(code ? *code : cp437_stand_in(step.character));
+            out += c >= 0x20 && c < 0x7F ? c : '?';
+        }
     }
     return out;
 }
@@ -197,7 +250,7 @@ std::string utf8_to_cp437(std::string_view text) {
         } else if (auto code = unicode_to_cp437(step.character)) {
             out += static_cast<char>(*code);
         } else {
-            out += '?';
+            out += static_cast<char>(cp437_stand_in(step.character));
         }
     }
     return out;

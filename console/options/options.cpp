@@ -48,18 +48,25 @@ std::string usage_text(const ProgramFacts& facts) {
         "  Y, y       yes to a yes/no question; any other answer is no\n");
     text.append(facts.keys);
     text.append(
+        "  Ctrl-U     takes back a whole answer, Ctrl-W its last word (not in the name)\n"
         "  Ctrl-Z     the end-of-input key; when no more input can come (the end of\n"
         "             a piped input, a closed terminal) the program ends cleanly\n"
-        "  Ctrl-C     ends the program at once; the terminal is left as it was found\n"
-        "  Ctrl-L     draws the whole screen again\n");
+        "  Ctrl-D     ends the input there, as the end of a piped input does\n"
+        "  Ctrl-C     ends the program at once (Ctrl-\\ too); the terminal is left as\n"
+        "             it was found\n"
+        "  Ctrl-L     draws the whole screen again\n"
+        "  PgUp, PgDn at the pause after a report on the screen, page back through it\n"
+        "             (Up, Down, Home and End too); Enter goes on\n");
     text.append("\nFiles:\n").append(facts.files);
     text.append(
         "\nEnvironment:\n"
         "  TERM       the terminal's type: its terminfo entry says what it can do\n");
     text.append(facts.environment);
     text.append(
-        "  LANG       the locale (LC_ALL and LC_CTYPE before it); UTF-8 gets box frames\n"
-        "  PATH       searched for lp, which sends the reports to the default printer\n");
+        "  LANG       the locale (LC_ALL and LC_CTYPE before it); UTF-8 gets box frames,\n"
+        "             others ASCII; typed text is read in the locale's character set\n"
+        "  PATH       searched for lp, which sends the reports to the default printer\n"
+        "  TMPDIR     holds a screen report, unnamed, to page back through (else /tmp)\n");
     text.append(
         "\nOptions:\n"
         "  -h, --help  show this text and exit\n"

@@ -2,6 +2,7 @@
 // sequences it sends and the colour mapping.
 #include "console/renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -34,19 +35,27 @@ void append_parameter(std::string& out, bool& first, int parameter) {
     first = false;
 }
 
-// The SGR parameters of one colour pair after another. Light grey on black, the PC's ordinary
-// text, is the terminal's own pair (a reset); every other attribute is a pair of explicit
-// colours, so only the half that changed between two such attributes needs sending.
-void append_attribute_change(std::string& out, std::uint8_t from, std::uint8_t to,
-                             Colours colours) {
+// The attribute state of the terminal before a frame's first cell and after its last: its own
+// colours, not any PC attribute.
+constexpr int terminal_colours = -1;
+
+// The SGR parameters of one colour state after another. Light grey on black, the PC's ordinary
+// text, is the terminal's own pair (a reset) unless the facts say every cell is painted; every
+// other attribute is a pair of explicit colours, so only the half that changed between two
+// such attributes needs sending.
+void append_attribute_change(std::string& out, int from, int to, const TerminalFacts& facts) {
+    const Colours colours = facts.colours;
     if (from == to || colours == Colours::none) {
         return;
     }
-    if (to == default_attribute) {
-        out += escape::reset_attributes;
+    if (to == terminal_colours || (to == default_attribute && !facts.paints_background)) {
+        if (from != terminal_colours && (from != default_attribute || facts.paints_background)) {
+            out += escape::reset_attributes;
+        }
         return;
     }
-    const bool from_default = from == default_attribute;
+    const bool from_default =
+        from == terminal_colours || (from == default_attribute && !facts.paints_background);
     const int from_fg = from & 0x0F;
     const int to_fg = to & 0x0F;
     const int from_bg = from >> 4;
@@ -98,7 +107,7 @@ std::string relative_move(Position from, Position to) {
     std::string out;
     const int down = to.row - from.row;
     if (to.column == 0 && down == 1) {
-        // CR LF: the row below is never past row 24, so the line feed never scrolls.
+        // CR LF: the row below is never past the view's last, so the line feed never scrolls.
         return "\r\n";
     }
     if (to.column == 0 && from.column != 0) {
@@ -136,11 +145,13 @@ void append_move(std::string& out, std::optional<Position> from, Position to) {
     out += best;
 }
 
-Position clamped_cursor(const Grid& grid) {
+// The grid's cursor on the window, within the view.
+Position clamped_cursor(const Grid& grid, View view) {
     const auto clamp = [](int value, int limit) {
         return value < 0 ? 0 : (value >= limit ? limit - 1 : value);
     };
-    return {clamp(grid.cursor_row, screen_rows), clamp(grid.cursor_column, screen_columns)};
+    return {clamp(grid.cursor_row - view.top, view.rows),
+            clamp(grid.cursor_column, screen_columns)};
 }
 
 }  // namespace
@@ -161,7 +172,16 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
     return render_frame(front, back, facts);
 }
 
-std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts) {
+View view_following(const Grid& grid, int window_rows) {
+    if (window_rows >= screen_rows) {
+        return {};
+    }
+    const int row = std::clamp(grid.cursor_row, 0, screen_rows - 1);
+    return {std::max(0, row - window_rows + 1), window_rows};
+}
+
+std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts,
+                         View view) {
     static const Grid blank_grid = [] {
         Grid g;
         g.cursor_visible = false;
@@ -182,25 +202,33 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         at = Position{0, 0};
     } else {
         cursor_shown = front->cursor_visible;
-        at = clamped_cursor(*front);
+        at = clamped_cursor(*front, view);
     }
 
-    std::uint8_t attribute = default_attribute;
-    for (int row = 0; row < screen_rows; ++row) {
+    // After an erase the terminal shows its own background, which a screen that paints every
+    // cell must cover: every cell is drawn, blanks included.
+    const bool draw_all =
+        front == &blank_grid && facts.paints_background && facts.colours != Colours::none;
+    int attribute = terminal_colours;
+    // Grid row `row` is drawn on the window's row `row - view.top`.
+    for (int row = view.top; row < view.top + view.rows; ++row) {
+        const int on_window = row - view.top;
         int first = 0;
-        while (first < screen_columns && front->at(row, first) == back.at(row, first)) {
-            ++first;
-        }
-        if (first == screen_columns) {
-            continue;
-        }
         int last = screen_columns - 1;
-        while (front->at(row, last) == back.at(row, last)) {
-            --last;
+        if (!draw_all) {
+            while (first < screen_columns && front->at(row, first) == back.at(row, first)) {
+                ++first;
+            }
+            if (first == screen_columns) {
+                continue;
+            }
+            while (front->at(row, last) == back.at(row, last)) {
+                --last;
+            }
         }
         // Where a glyph in the bottom right corner would scroll the whole screen up, that one
         // cell is left as it is.
-        if (!facts.corner_safe && row == screen_rows - 1 && last == screen_columns - 1) {
+        if (!facts.corner_safe && on_window == view.rows - 1 && last == screen_columns - 1) {
             if (first == last) {
                 continue;
             }
@@ -210,23 +238,23 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
             out += escape::hide_cursor;
             cursor_shown = false;
         }
-        append_move(out, at, {row, first});
+        append_move(out, at, {on_window, first});
         for (int column = first; column <= last; ++column) {
             const Cell& cell = back.at(row, column);
-            append_attribute_change(out, attribute, cell.attribute, facts.colours);
+            append_attribute_change(out, attribute, cell.attribute, facts);
             attribute = cell.attribute;
             append_glyph(out, cell.glyph, facts.charset);
         }
         // With autowrap off most terminals keep the cursor on column 79 after drawing there,
         // but not all agree; after the last column the position is taken as unknown.
         if (last + 1 < screen_columns) {
-            at = Position{row, last + 1};
+            at = Position{on_window, last + 1};
         } else {
             at.reset();
         }
     }
-    append_attribute_change(out, attribute, default_attribute, facts.colours);
-    append_move(out, at, clamped_cursor(back));
+    append_attribute_change(out, attribute, terminal_colours, facts);
+    append_move(out, at, clamped_cursor(back, view));
     if (facts.hides_cursor) {
         if (back.cursor_visible && !cursor_shown) {
             out += escape::show_cursor;

@@ -143,6 +143,9 @@ void Console::tell_user(std::string_view prefix, std::string reason, std::string
     }
     console_write(line);
     console_write("\n");
+    // Told while a report is on the screen, so the read-back at its pause shows it too: a
+    // long report would scroll it away.
+    history_.append_line(line);
 }
 
 void Console::tell_user(const Wording::Message& message, std::string reason) {

@@ -219,7 +219,17 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
     std::string echo_bytes;
     may_read_back = may_read_back && !history_.empty();
     for (;;) {
-        const int key = read_host_key();
+        int key = 0;
+        try {
+            key = read_host_key();
+        } catch (...) {
+            // The input ended or the program is being ended: the screen it leaves is the
+            // pause's, not a page of the read-back.
+            if (reading_back_) {
+                end_read_back();
+            }
+            throw;
+        }
         if (key::is_navigation(key)) {
             if (may_read_back) {
                 read_back(key);

@@ -5,7 +5,9 @@
 // read-back is painted cell by cell over the screen the pause left (nothing is cleared), so
 // that giving the old one back is a copy and the terminal redraws only what differs.
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -90,7 +92,16 @@ void Console::paint_read_back_page() {
     std::string status = "Lines " + std::to_string(first) + "-" + std::to_string(last) + " of " +
                          std::to_string(total);
     status += history_.cut_short() ? " (no room for the rest)." : ".";
-    status += " PgUp PgDn Home End to read, Enter to go on";
+    // The keys in as many words as the row has room for; how to go on is always said.
+    constexpr std::array<std::string_view, 3> keys = {" PgUp PgDn Home End to read, Enter to go on",
+                                                      " PgUp PgDn Home End, Enter to go on",
+                                                      " Enter to go on"};
+    std::size_t told = 0;
+    while (told + 1 < keys.size() &&
+           status.size() + keys[told].size() > static_cast<std::size_t>(screen_columns)) {
+        ++told;
+    }
+    status += keys[told];
     const auto bottom = row_of(status);
     for (int column = 0; column < screen_columns; ++column) {
         writer_.paint(page_rows, column, Cell{bottom[static_cast<std::size_t>(column)]});

@@ -19,6 +19,9 @@ constexpr std::size_t piece = 64 * 1024;
 // A file no other program can find: made in TMPDIR (or /tmp) and removed from it at once, so
 // that it goes when its descriptor is closed, whatever ends the program.
 int open_unnamed_file() {
+#ifdef __EMSCRIPTEN__
+    return -1;  // the page is built without a file system: there is none to ask
+#else
     const char* folder = std::getenv("TMPDIR");
     std::string name = (folder != nullptr && *folder != '\0') ? folder : "/tmp";
     name += "/korva-report-XXXXXX";
@@ -29,6 +32,7 @@ int open_unnamed_file() {
     ::unlink(name.c_str());
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);  // not handed to lp
     return fd;
+#endif
 }
 
 std::size_t count_line_feeds(std::string_view text) {
@@ -46,6 +50,9 @@ void ReportHistory::clear() {
         ::close(fd_);
         fd_ = -1;
     }
+    in_memory_ = false;
+    memory_.clear();
+    memory_.shrink_to_fit();
     pending_.clear();
     pending_.shrink_to_fit();
     size_ = kept_ = 0;
@@ -60,7 +67,8 @@ void ReportHistory::start() {
     clear();
     starts_.push_back(0);
     fd_ = open_unnamed_file();
-    cut_short_ = fd_ < 0;
+    in_memory_ = fd_ < 0 && memory_room_ > 0;
+    cut_short_ = fd_ < 0 && !in_memory_;
     if (!cut_short_) {
         pending_.reserve(piece);
     }
@@ -73,8 +81,8 @@ void ReportHistory::note_line_start(std::uint64_t offset) {
 }
 
 void ReportHistory::append(std::string_view text) {
-    if (cut_short_ || text.empty()) {
-        return;
+    if (starts_.empty() || cut_short_ || text.empty()) {
+        return;  // not started, or no room
     }
     const char* at = text.data();
     const char* end = at + text.size();
@@ -98,10 +106,34 @@ void ReportHistory::append(std::string_view text) {
     }
 }
 
-bool ReportHistory::flush() {
+void ReportHistory::append_line(std::string_view text) {
+    if (open_line_) {
+        append("\n");
+    }
+    append(text);
+    append("\n");
+}
+
+std::size_t ReportHistory::store(std::string_view text) {
+    if (in_memory_) {
+        const auto room =
+            static_cast<std::size_t>(memory_room_ - std::min<std::uint64_t>(kept_, memory_room_));
+        std::size_t taken = 0;
+        while (taken < std::min(text.size(), room)) {
+            if (memory_.empty() || memory_.back().size() == piece) {
+                memory_.emplace_back().reserve(piece);
+            }
+            std::string& last = memory_.back();
+            const std::size_t take =
+                std::min({text.size() - taken, piece - last.size(), room - taken});
+            last.append(text.substr(taken, take));
+            taken += take;
+        }
+        return taken;
+    }
     std::size_t written = 0;
-    while (written < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -110,6 +142,11 @@ bool ReportHistory::flush() {
         }
         written += static_cast<std::size_t>(n);
     }
+    return written;
+}
+
+bool ReportHistory::flush() {
+    const std::size_t written = store(pending_);
     kept_ += written;
     if (written == pending_.size()) {
         if (!pending_.empty()) {
@@ -138,6 +175,18 @@ std::size_t ReportHistory::line_count() const {
 }
 
 bool ReportHistory::read_at(std::uint64_t offset, char* into, std::size_t length) {
+    if (in_memory_) {
+        while (length > 0) {
+            const std::string& from = memory_[static_cast<std::size_t>(offset / piece)];
+            const auto at = static_cast<std::size_t>(offset % piece);
+            const std::size_t take = std::min(length, from.size() - at);
+            std::memcpy(into, from.data() + at, take);
+            into += take;
+            length -= take;
+            offset += take;
+        }
+        return true;
+    }
     while (length > 0) {
         const ssize_t n = ::pread(fd_, into, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) {

@@ -18,7 +18,6 @@ namespace korva::console {
 namespace {
 
 constexpr int escape_timeout_ms = 50;  // how long a lone ESC waits for the rest of a key
-constexpr int ctrl_d = 4;              // the end of input on a terminal in its line mode
 
 }  // namespace
 
@@ -41,13 +40,14 @@ void TerminalInput::read_now() {
     decoded();
 }
 
-void TerminalInput::wait(int wake_fd) {
-    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {ended_ ? -1 : fd_, POLLIN, 0}};
+short TerminalInput::wait(int wake_fd, int output_fd) {
+    // No events asked for on the output: poll tells of an error or a hang-up there anyway.
+    pollfd fds[3] = {{wake_fd, POLLIN, 0}, {ended_ ? -1 : fd_, POLLIN, 0}, {output_fd, 0, 0}};
     const int timeout = decoder_.holding() ? escape_timeout_ms : -1;
-    const int ready = ::poll(fds, 2, timeout);
+    const int ready = ::poll(fds, 3, timeout);
     if (ready < 0) {
         if (errno == EINTR || errno == EAGAIN) {
-            return;
+            return 0;
         }
         throw std::runtime_error(std::string("cannot wait for the keyboard: ") +
                                  std::strerror(errno));
@@ -55,13 +55,14 @@ void TerminalInput::wait(int wake_fd) {
     if (ready == 0) {
         decoder_.timeout();
         decoded();
-        return;
+        return 0;
     }
     if (fds[1].revents & POLLNVAL) {
         ended_ = true;  // standard input was closed
     } else if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
         read_now();
     }
+    return static_cast<short>(fds[2].revents & (POLLERR | POLLHUP | POLLNVAL));
 }
 
 int TerminalInput::wait_ms(int longest) const {
@@ -92,7 +93,7 @@ bool TerminalInput::take_host_keys() {
         if (keys_.front() == host_key::ctrl_l) {
             keys_.pop_front();
             repaint = true;
-        } else if (kind_.typed_one_by_one && keys_.front() == ctrl_d) {
+        } else if (keys_.front() == host_key::ctrl_d) {
             keys_.clear();
             ended_ = true;
             break;

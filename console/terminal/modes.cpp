@@ -1,6 +1,8 @@
 // The undo stack of the terminal host's changes, and the terminal modes it sets.
 #include "modes.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "signals.h"
@@ -64,15 +66,13 @@ termios raw_modes(const termios& saved) {
 termios keys_only_modes(const termios& saved) {
     termios keys_only = saved;
     keys_only.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    // Ctrl-\ and the flow-control keys come as keys too: the decoder takes Ctrl-\ as Ctrl-C and
+    // drops Ctrl-S and Ctrl-Q, so that no key freezes the output or ends the program otherwise.
+    keys_only.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    keys_only.c_cc[VQUIT] = _POSIX_VDISABLE;
     keys_only.c_cc[VMIN] = 1;
     keys_only.c_cc[VTIME] = 0;
     return keys_only;
-}
-
-termios quiet_modes(const termios& saved) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    return quiet;
 }
 
 }  // namespace korva::console

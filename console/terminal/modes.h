@@ -44,10 +44,8 @@ class Changes {
 // program reads Ctrl-C as a key and ends at once itself), no flow control (Ctrl-S would freeze
 // the screen), no output processing (the renderer places every line end itself).
 termios raw_modes(const termios& saved);
-// Keys one at a time without echo, for a transcript that shows what is typed; the signal keys
-// and the output's line ends stay.
+// Keys one at a time without echo, for a transcript that shows what is typed; the interrupt
+// and suspend keys and the output's line ends stay.
 termios keys_only_modes(const termios& saved);
-// The output terminal's echo off, so keys typed on it cannot scribble over the drawing.
-termios quiet_modes(const termios& saved);
 
 }  // namespace korva::console

@@ -107,9 +107,17 @@ void TerminalOutput::sent_held() {
     crash_guard::held({});
 }
 
+void TerminalOutput::reader_gone(short events) {
+    dead_ = true;
+    // A pipe's reader gone is POLLERR, a terminal hung up POLLHUP, a closed output POLLNVAL.
+    const int error = (events & POLLNVAL) ? EBADF : (events & POLLERR) ? EPIPE : EIO;
+    note(output_failure_text(error) + "; the program ends");
+    throw OutputGone{};
+}
+
 void TerminalOutput::emit(std::string_view data, OutputWatch& watch) {
     if (dead_) {
-        throw InputEnded{};
+        throw OutputGone{};
     }
     std::string joined;
     data = with_held(data, joined);
@@ -121,8 +129,8 @@ void TerminalOutput::emit(std::string_view data, OutputWatch& watch) {
     if (error != 0) {
         dead_ = true;
         if (output_is_gone(error)) {
-            note_ = output_failure_text(error) + "; the program ends";
-            throw InputEnded{};
+            note(output_failure_text(error) + "; the program ends");
+            throw OutputGone{};
         }
         throw std::runtime_error(output_failure_text(error));
     }

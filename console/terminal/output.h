@@ -32,10 +32,13 @@ class TerminalOutput {
 
     // Writes all of `data`, waiting for room as long as it takes, with `watch` heard meanwhile.
     // Output that can no longer reach anyone (closed, a broken pipe, a terminal gone) ends the
-    // session as the end of input does (InputEnded), with a note for standard error; any other
-    // failure (a full disk, say) is a std::runtime_error the program ends with. Once failed,
-    // the output is not tried again.
+    // program at once (OutputGone), with a note for standard error; any other failure (a full
+    // disk, say) is a std::runtime_error the program ends with. Once failed, the output is not
+    // tried again.
     void emit(std::string_view data, OutputWatch& watch);
+    // The output's reader has gone, as its poll `events` (POLLERR, POLLHUP, POLLNVAL) tell while
+    // the program waits for something else: the program ends as at a failed write.
+    [[noreturn]] void reader_gone(short events);
     // For the way out and a suspend: failures are past caring about, a dead output is not
     // retried, and an output nobody reads is given up after a moment, not waited for.
     void emit_quietly(std::string_view data);

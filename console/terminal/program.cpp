@@ -38,22 +38,21 @@ int run_program(const std::function<void(Console&)>& shell, const ScreenSet* scr
     std::string failure;
     std::unique_ptr<Terminal> terminal;
     try {
-        terminal = std::make_unique<Terminal>(wording);
+        // The stored screens are designed in colours, the insides of their windows too.
+        terminal = std::make_unique<Terminal>(wording, screens != nullptr);
         {
             Console console(*terminal, screens, wording);
             try {
                 shell(console);
             } catch (const ProgramExit& exit) {
                 status = exit.status;
-            } catch (const InputEnded&) {
-                terminal->finish(console.screen());
-                throw;
             }
-            terminal->finish(console.screen());
         }
         terminal->flush();
     } catch (const InputEnded&) {
         status = 0;
+    } catch (const OutputGone&) {
+        status = 1;
     } catch (const Interrupted& interrupted) {
         signal_to_raise = interrupted.signal;
     } catch (const std::exception& error) {

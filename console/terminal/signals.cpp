@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/host.h"
 #include "modes.h"
@@ -38,9 +40,27 @@ extern "C" void note_signal(int sig) {
 // The signals that end the program once the terminal is given back, each by its own default
 // action, looked at in this order: a kill's SIGTERM, Ctrl-C's SIGINT, the quit (Ctrl-\ on a
 // terminal in its line mode), and every other one whose default ends a program and that it can
-// be sent (a kill -USR1, timeout -s ALRM, a CPU-time limit's SIGXCPU).
-constexpr int ending_signals[] = {SIGTERM, SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// be sent (a kill -USR1, timeout -s ALRM, a CPU-time limit's SIGXCPU, a power failure's SIGPWR,
+// a kill -TRAP or -SYS from outside, a real-time signal), so that none of them can leave the
+// terminal raw or a report cut short without a word. Those with a meaning of their own are not
+// among them: a hang-up is the end of input, SIGPIPE and SIGXFSZ are ignored (a failed write
+// says it), a stop and its continue suspend, and a crash has its own handler.
+constexpr int fixed_ending_signals[] = {SIGTERM, SIGINT,    SIGQUIT, SIGUSR1,  SIGUSR2,
+                                        SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGPWR,
+                                        SIGIO,   SIGSYS,    SIGTRAP, SIGSTKFLT};
+
+// The real-time ones are numbered by the C library at run time (it keeps the first few for
+// itself), so the whole list is made once, before any handler is set.
+const std::vector<int>& ending_signals() {
+    static const std::vector<int> signals = [] {
+        std::vector<int> list(std::begin(fixed_ending_signals), std::end(fixed_ending_signals));
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+            list.push_back(sig);
+        }
+        return list;
+    }();
+    return signals;
+}
 
 // A crash cannot run the undo stack: the program's state is not to be trusted then. What the
 // handler needs to give the terminal back is kept ready here instead, as plain data: the modes
@@ -160,7 +180,7 @@ void SignalWatch::install(Changes& changes, bool resizes, bool stops) {
         replace_disposition(changes, sig, SIG_IGN, 0);
     }
     // The terminal is given back before the signal's own ending.
-    for (const int sig : ending_signals) {
+    for (const int sig : ending_signals()) {
         install_handler(changes, sig, true);
     }
     install_handler(changes, SIGHUP, true);
@@ -222,7 +242,7 @@ bool SignalWatch::take(int sig) {
 }
 
 void SignalWatch::end_if_asked() {
-    for (const int sig : ending_signals) {
+    for (const int sig : ending_signals()) {
         if (take(sig)) {
             throw Interrupted{sig};
         }

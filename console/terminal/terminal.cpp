@@ -1,22 +1,23 @@
-// The real terminal. Three ways of running meet here:
+// The real terminal. Two ways of running meet here:
 //   - standard input and output both terminals: the screen is taken over (raw input, the
 //     alternate screen where the terminal has one, no autowrap) and the grid is drawn as frames
 //     by the renderer; at the end the screen is cleared, so that on a terminal without an
-//     alternate screen the shell's prompt does not come up among the leftovers;
-//   - output a terminal, input not (keys fed from a pipe or a file): the screen is drawn the
-//     same way but on the terminal's own screen, left readable above the shell's prompt when
-//     the program ends; the terminal stays in its line mode, only its echo is switched off so
-//     that keys typed on it cannot scribble over the drawing, and Ctrl-C there still ends the
-//     program;
-//   - output no terminal, or a terminal whose description (terminfo, by TERM) says it cannot
-//     have its cursor moved: no escape sequence is ever written; the console's transcript goes
-//     to standard output instead. A terminal on the input side then gives keys one at a time
-//     without its own echo (its signal keys still work) where the transcript may come back to
-//     it (the same terminal, a pipe: korva | tee log), for the transcript shows what is typed
-//     and with the terminal's echo too every answer would show twice; with the output a file,
-//     the terminal keeps its line mode and its echo.
+//     alternate screen the shell's prompt does not come up among the leftovers. A window of
+//     80 x 24 shows the 25-row screen through a view that follows the cursor;
+//   - either of them no terminal (answers from a pipe or a file, output to one), or an output
+//     terminal whose description (terminfo, by TERM) says it cannot have its cursor moved: no
+//     escape sequence is ever written; the console's transcript goes to standard output
+//     instead, so that what was answered from a pipe stays readable in the terminal and its
+//     scrollback. A terminal on the input side then gives keys one at a time without its own
+//     echo (its interrupt key still works) where the transcript may come back to it (the same
+//     terminal, a pipe: korva | tee log), for the transcript shows what is typed and with the
+//     terminal's echo too every answer would show twice; with the output a file, the terminal
+//     keeps its line mode and its echo.
 //
-// Ctrl-L repaints the whole screen at any prompt, after another program wrote over it.
+// Text goes out in the locale's character set, UTF-8 or ASCII stand-ins, and typed text is read
+// in it. Ctrl-L repaints the whole screen at any prompt, after another program wrote over it.
+// Ctrl-D ends the input as the end of a pipe does. An output whose reader has gone ends the
+// program at once, not at the next write.
 //
 // The parts, each in its own file: the writer (output.h), the keyboard (input.h), the signals
 // (signals.h) and the undo of every change made to the terminal (modes.h). This file decides the
@@ -38,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/line_editor.h"
 #include "console/renderer.h"
 #include "console/terminal_facts.h"
@@ -53,15 +55,18 @@ bool terminal_active = false;
 
 // The ways of running, as the top of this file tells them.
 enum class Way {
-    full_screen,           // both terminals: raw keys, the screen taken over
-    screen_over_keys_fed,  // output a terminal, keys from elsewhere: drawn, left readable
-    transcript_typed,      // a transcript; keys typed on a terminal one at a time, no echo
-    transcript,            // a transcript; the terminal, if any, keeps its line mode
+    full_screen,       // both terminals: raw keys, the screen taken over
+    transcript_typed,  // a transcript; keys typed on a terminal one at a time, no echo
+    transcript,        // a transcript; the terminal, if any, keeps its line mode
 };
 
 bool draws(Way way) {
-    return way == Way::full_screen || way == Way::screen_over_keys_fed;
+    return way == Way::full_screen;
 }
+
+// The fewest rows a window may have: one less than the screen, which it then sees through a
+// view that follows the cursor.
+constexpr int least_rows = screen_rows - 1;
 
 // A pipe or a socket may lead back to the terminal (korva | tee log); a file does not, and the
 // terminal's own echo is then the only sight of what is typed.
@@ -74,8 +79,15 @@ bool output_may_show(int fd) {
 
 struct Terminal::Impl final : OutputWatch {
     const Wording* wording = nullptr;
+    bool paints_background = false;
     Way way = Way::transcript;
     TerminalFacts facts;
+    Charset transcript_charset = Charset::utf8;
+    // A transcript on a terminal ends on a line of its own, so that the shell's prompt does not
+    // come up after the last question.
+    bool transcript_on_terminal = false;
+    bool transcript_at_line_start = true;
+    HighHalf single_byte{};  // the input's single-byte set, where the locale has one
     Changes changes;
     SignalWatch signals;
     TerminalInput input{STDIN_FILENO};
@@ -83,6 +95,7 @@ struct Terminal::Impl final : OutputWatch {
     FramePacing pacing;
 
     std::optional<Grid> front;  // what the terminal shows; empty when unknown
+    View view;                  // the rows of the screen the window shows
     bool message_shown = false;
     int rows = screen_rows;
     int columns = screen_columns;
@@ -111,26 +124,31 @@ struct Terminal::Impl final : OutputWatch {
         termios out_modes{};
         const bool in_tty = ::tcgetattr(STDIN_FILENO, &in_modes) == 0;
         const bool out_tty = ::tcgetattr(output.fd(), &out_modes) == 0;
+        const LocaleCharset charset = locale_charset_from_environment();
+        transcript_charset = charset.output;
+        if (charset.single_byte) {
+            single_byte = *charset.single_byte;
+            input.read_single_byte(single_byte);
+        }
         std::optional<TerminalFacts> described;
-        if (out_tty) {
-            described = terminal_facts_from_environment();
+        if (in_tty && out_tty) {
+            described = terminal_facts_from_environment(charset.output);
         }
         if (described) {
             facts = *described;
-            way = in_tty ? Way::full_screen : Way::screen_over_keys_fed;
+            facts.paints_background = paints_background;
+            way = Way::full_screen;
         } else {
             way = in_tty && (out_tty || output_may_show(output.fd())) ? Way::transcript_typed
                                                                       : Way::transcript;
         }
+        transcript_on_terminal = out_tty && way != Way::full_screen;
         input.set_kind(
             {.raw = way == Way::full_screen, .typed_one_by_one = way == Way::transcript_typed});
         signals.install(changes, draws(way), way != Way::transcript);
         switch (way) {
             case Way::full_screen:
                 changes.push_modes(STDIN_FILENO, in_modes, raw_modes(in_modes));
-                break;
-            case Way::screen_over_keys_fed:
-                changes.push_modes(output.fd(), out_modes, quiet_modes(out_modes));
                 break;
             case Way::transcript_typed:
                 changes.push_modes(STDIN_FILENO, in_modes, keys_only_modes(in_modes));
@@ -144,15 +162,13 @@ struct Terminal::Impl final : OutputWatch {
         signals.guard_against_crashes(changes, output.fd(), way_out);
     }
 
-    // The alternate screen (unless the last screen is to stay readable) and autowrap off,
-    // where the terminal has them, held for the first frame, and the size to draw on. Frames
-    // hide the cursor and set colours: the way out shows it, resets them and clears the
-    // screen (or leaves the last one readable), then turns autowrap back on and leaves the
+    // The alternate screen and autowrap off, where the terminal has them, held for the first
+    // frame, and the size to draw on. Frames hide the cursor and set colours: the way out shows
+    // it, resets them and clears the screen, then turns autowrap back on and leaves the
     // alternate screen.
     void enter_screen() {
-        const bool keep_last_screen = way == Way::screen_over_keys_fed;
-        const bool alternate = facts.alternate_screen && !keep_last_screen;
-        way_out = render_end(facts, keep_last_screen);
+        const bool alternate = facts.alternate_screen;
+        way_out = render_end(facts, false);
         if (facts.switches_autowrap) {
             way_out += escape::autowrap_on;
         }
@@ -190,7 +206,7 @@ struct Terminal::Impl final : OutputWatch {
         message_shown = false;
     }
 
-    bool too_small() const { return rows < screen_rows || columns < screen_columns; }
+    bool too_small() const { return rows < least_rows || columns < screen_columns; }
 
     void draw(const Grid& grid) {
         if (!draws(way)) {
@@ -198,7 +214,7 @@ struct Terminal::Impl final : OutputWatch {
         }
         if (too_small()) {
             if (!message_shown) {
-                output.emit(render_message(wording->window_too_small(screen_columns, screen_rows,
+                output.emit(render_message(wording->window_too_small(screen_columns, least_rows,
                                                                      columns, rows),
                                            columns, rows, facts),
                             *this);
@@ -206,7 +222,12 @@ struct Terminal::Impl final : OutputWatch {
             }
             return;
         }
-        const std::string bytes = render_frame(front ? &*front : nullptr, grid, facts);
+        // The view follows the cursor; where it moved, every row it shows is drawn afresh.
+        if (const View next = view_following(grid, rows); next != view) {
+            view = next;
+            front.reset();
+        }
+        const std::string bytes = render_frame(front ? &*front : nullptr, grid, facts, view);
         if (!bytes.empty()) {
             output.emit(bytes, *this);
         }
@@ -253,8 +274,10 @@ struct Terminal::Impl final : OutputWatch {
     void flush_transcript() { output.flush_transcript(*this); }
 };
 
-Terminal::Terminal(const Wording& wording) : impl_(std::make_unique<Impl>()) {
+Terminal::Terminal(const Wording& wording, bool paints_background)
+    : impl_(std::make_unique<Impl>()) {
     impl_->wording = &wording;
+    impl_->paints_background = paints_background;
     if (terminal_active) {
         throw std::logic_error("only one terminal can be taken over at a time");
     }
@@ -298,7 +321,11 @@ int Terminal::read_key(const Grid& screen) {
         if (!keys.empty() || t.input.ended()) {
             continue;
         }
-        t.input.wait(t.signals.wake_fd());
+        if (const short gone = t.input.wait(t.signals.wake_fd(), t.output.fd()); gone != 0) {
+            // A terminal that hung up sends its SIGHUP too: that is the end of the input.
+            t.handle_signals();
+            t.output.reader_gone(gone);
+        }
     }
 }
 
@@ -373,22 +400,26 @@ void Terminal::transcript(std::string_view utf8) {
     if (draws(t.way)) {
         return;
     }
-    t.output.transcript(utf8, t);
+    if (!utf8.empty()) {
+        t.transcript_at_line_start = utf8.back() == '\n';
+    }
+    if (t.transcript_charset == Charset::ascii) {
+        t.output.transcript(utf8_to_ascii(utf8), t);
+    } else {
+        t.output.transcript(utf8, t);
+    }
 }
 
 void Terminal::flush() {
     impl_->flush_transcript();
 }
 
-void Terminal::finish(const Grid& screen) {
-    if (impl_->way == Way::screen_over_keys_fed) {
-        impl_->draw(screen);
-    }
-}
-
 void Terminal::restore() {
     Impl& t = *impl_;
     t.output.flush_transcript_quietly();
+    if (t.transcript_on_terminal && !t.transcript_at_line_start) {
+        t.output.emit_quietly("\n");
+    }
     t.changes.unwind_all();
     t.output.tell_note();
     // The signals' state is let go, so that another Terminal starts afresh.

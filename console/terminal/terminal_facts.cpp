@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include <curses.h>
@@ -112,31 +113,61 @@ std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>&
     return facts;
 }
 
-std::optional<TerminalFacts> terminal_facts_from_environment() {
+LocaleCharset locale_charset_from_environment() {
     const char* const lc_all = std::getenv("LC_ALL");
     const char* const lc_ctype = std::getenv("LC_CTYPE");
     const char* const lang = std::getenv("LANG");
-    const char* const no_color = std::getenv("NO_COLOR");
     // A locale whose name says UTF-8 gives UTF-8 whether it is installed or not, so its files
     // are not loaded for that: loading them is a good part of the time before the first frame.
     if (const char* name = locale_name(lc_all, lc_ctype, lang);
         name != nullptr && locale_name_is_utf8(name)) {
-        return facts_for(read_terminal_description(std::getenv("TERM")), no_color, Charset::utf8);
+        return {};
     }
-    // The locale's codeset is looked up with the user's locale in force for a moment; the
-    // program's own locale is put back so nothing else (number formatting, say) changes.
+    // The locale's codeset, and the characters of a single-byte set, are looked up with the
+    // user's locale in force for a moment; the program's own locale is put back so nothing
+    // else (number formatting, say) changes.
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string saved = current ? current : "C";
     std::string codeset;
+    LocaleCharset charset;
     const bool installed = std::setlocale(LC_CTYPE, "") != nullptr;
     if (installed) {
         const char* name = nl_langinfo(CODESET);
         codeset = name != nullptr ? name : "";
+        if (MB_CUR_MAX == 1) {
+            HighHalf high{};
+            bool any = false;
+            for (int byte = 0x80; byte <= 0xFF; ++byte) {
+                const char c = static_cast<char>(byte);
+                wchar_t ch = 0;
+                std::mbstate_t state{};
+                if (std::mbrtowc(&ch, &c, 1, &state) == 1) {
+                    high[byte - 0x80] = static_cast<char32_t>(ch);
+                    any = true;
+                }
+            }
+            // ASCII itself (the C locale) has no upper half: typed text is then taken as the
+            // UTF-8 most terminals send.
+            if (any) {
+                charset.single_byte = high;
+            }
+        }
     }
     std::setlocale(LC_CTYPE, saved.c_str());
-    const Charset charset =
-        choose_charset(installed ? codeset.c_str() : nullptr, lc_all, lc_ctype, lang);
-    return facts_for(read_terminal_description(std::getenv("TERM")), no_color, charset);
+    charset.output = choose_charset(installed ? codeset.c_str() : nullptr, lc_all, lc_ctype, lang);
+    if (charset.output == Charset::utf8) {
+        charset.single_byte.reset();
+    }
+    return charset;
+}
+
+std::optional<TerminalFacts> terminal_facts_from_environment(Charset charset) {
+    return facts_for(read_terminal_description(std::getenv("TERM")), std::getenv("NO_COLOR"),
+                     charset);
+}
+
+std::optional<TerminalFacts> terminal_facts_from_environment() {
+    return terminal_facts_from_environment(locale_charset_from_environment().output);
 }
 
 }  // namespace korva::console

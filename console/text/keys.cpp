@@ -15,10 +15,16 @@
 //   ESC x               an Alt combination: dropped with its character, for no prompt
 //                       takes such a key
 //   ESC, then timeout() the escape key (27)
-// A UTF-8 character becomes its code page 437 code. Characters that code page 437 lacks,
-// invalid or overlong UTF-8, and characters whose code page 437 code is below 0x20 or 0x7F
-// (the glyphs of the control codes: a pasted "→" must not arrive as Ctrl-Z, nor "♪" as Enter)
-// are dropped.
+// A character becomes its code page 437 code, or the visible stand-in code page 437 has for it
+// (a base letter, '?'), so that nothing typed is lost without a trace; a combining mark is
+// dropped, for the letter it belongs to came before it. Characters are read as UTF-8, or in the
+// single-byte character set given (ISO-8859-1, say). Invalid or overlong UTF-8, C1 controls
+// and the bytes a single-byte set leaves without a character are dropped.
+// A glyph of a control code (a pasted "→") arrives as its stand-in, never as the control.
+//
+// Of the controls, the flow-control keys Ctrl-S and Ctrl-Q are dropped (a terminal that no
+// longer obeys them still sends them), and Ctrl-\, the terminal's other interrupt key, comes
+// as Ctrl-C.
 #include "console/keys.h"
 
 #include "console/cp437.h"
@@ -29,6 +35,18 @@ namespace korva::console {
 namespace {
 
 constexpr char esc = '\x1b';
+constexpr int ctrl_c = 3;
+constexpr unsigned char ctrl_q = 0x11;
+constexpr unsigned char ctrl_s = 0x13;
+constexpr unsigned char ctrl_backslash = 0x1C;
+
+// The code a character arrives as; none for a C1 control or a combining mark.
+std::optional<int> key_of(char32_t ch) {
+    if ((ch >= 0x80 && ch <= 0x9F) || (ch >= 0x0300 && ch <= 0x036F)) {
+        return std::nullopt;
+    }
+    return cp437_stand_in(ch);
+}
 
 // A sequence of a fixed `length`: taken whole, or waited for.
 std::size_t whole_or_wait(std::string_view rest, std::size_t length) {
@@ -65,7 +83,7 @@ struct KeyDecoder::Step {
     std::optional<int> key;
 };
 
-KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
+KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) const {
     if (rest.size() < 2) {
         return {0, std::nullopt};  // a lone ESC or the start of a sequence
     }
@@ -90,7 +108,7 @@ KeyDecoder::Step KeyDecoder::escape_step(std::string_view rest) {
         // Enter after it must not be lost as an Alt combination.
         return {1, key::escape};
     }
-    if (second < 0x80) {
+    if (second < 0x80 || single_byte_) {
         return {2, std::nullopt};
     }
     // Alt with a non-ASCII character: drop the ESC and the character, or with bytes that make
@@ -168,19 +186,19 @@ std::size_t KeyDecoder::control_string_length(std::string_view rest) {
     return j + (rest[j] == '\a' ? 1 : 2);
 }
 
-// A UTF-8 character as its code page 437 code; invalid UTF-8 and characters without a code
-// (or with the code of a control) are dropped.
-KeyDecoder::Step KeyDecoder::character_step(std::string_view rest) {
+// A character of the input's character set as its key; invalid UTF-8 is dropped.
+KeyDecoder::Step KeyDecoder::character_step(std::string_view rest) const {
+    if (single_byte_) {
+        const char32_t ch = (*single_byte_)[static_cast<unsigned char>(rest[0]) - 0x80];
+        return {1, ch != 0 ? key_of(ch) : std::nullopt};
+    }
     const Utf8Step step = decode_utf8(rest);
     if (step.kind == Utf8Step::Kind::incomplete) {
         return {0, std::nullopt};
     }
     std::optional<int> key;
     if (step.kind == Utf8Step::Kind::character) {
-        if (const auto code = unicode_to_cp437(step.character);
-            code && *code >= 0x20 && *code != 0x7F) {
-            key = *code;
-        }
+        key = key_of(step.character);
     }
     return {step.length, key};
 }
@@ -202,6 +220,10 @@ void KeyDecoder::decode() {
             step.key = after_cr ? std::nullopt : std::optional<int>(key::enter);
         } else if (byte == 0x7F || byte == '\b') {
             step.key = key::backspace;
+        } else if (byte == ctrl_s || byte == ctrl_q) {
+            // dropped
+        } else if (byte == ctrl_backslash) {
+            step.key = ctrl_c;
         } else if (byte < 0x80) {
             step.key = byte;
         } else {

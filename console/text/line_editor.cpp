@@ -1,7 +1,8 @@
 // The line editor behind console_scan: typed characters are echoed and kept, backspace takes
-// back the last one, Enter ends the line and the end-of-input key abandons it. Control keys other
-// than tab are not text: they are neither kept nor echoed, so a stray key cannot put a control code
-// into a typed answer.
+// back the last one, Ctrl-U the whole line and Ctrl-W the last word (with the blanks after it),
+// as in a shell; Enter ends the line and the end-of-input key abandons it. Control keys other
+// than tab are not text: they are neither kept nor echoed, so a stray key cannot put a control
+// code into a typed answer.
 #include "console/line_editor.h"
 
 namespace korva::console {
@@ -17,7 +18,28 @@ int column_after(const std::string& text, int column) {
     return column;
 }
 
+constexpr int ctrl_u = 0x15;
+constexpr int ctrl_w = 0x17;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 }  // namespace
+
+// Takes back the last `count` characters one by one, each with every column it took (a tab
+// several).
+void LineEditor::take_back(std::size_t count, std::string& echo) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const int before = column_after(line_, start_column_);
+        line_.pop_back();
+        const int after = column_after(line_, start_column_);
+        const int cells = before > after ? before - after : 1;
+        for (int j = 0; j < cells; ++j) {
+            echo += "\b \b";
+        }
+    }
+}
 
 LineEditor::State LineEditor::feed(int key, std::string& echo) {
     switch (key) {
@@ -27,18 +49,21 @@ LineEditor::State LineEditor::feed(int key, std::string& echo) {
         case key::end_of_input:
             line_.clear();
             return State::ended;
-        case key::backspace: {
-            if (line_.empty()) {
-                return State::editing;
+        case key::backspace:
+            take_back(line_.empty() ? 0 : 1, echo);
+            return State::editing;
+        case ctrl_u:
+            take_back(line_.size(), echo);
+            return State::editing;
+        case ctrl_w: {
+            std::size_t keep = line_.size();
+            while (keep > 0 && is_blank(line_[keep - 1])) {
+                --keep;
             }
-            // A tab took several columns: take them all back.
-            const int before = column_after(line_, start_column_);
-            line_.pop_back();
-            const int after = column_after(line_, start_column_);
-            const int cells = before > after ? before - after : 1;
-            for (int i = 0; i < cells; ++i) {
-                echo += "\b \b";
+            while (keep > 0 && !is_blank(line_[keep - 1])) {
+                --keep;
             }
+            take_back(line_.size() - keep, echo);
             return State::editing;
         }
         default:

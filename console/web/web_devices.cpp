@@ -33,26 +33,30 @@ EM_JS(void, page_file_end, (int complete), {
 
 constexpr std::size_t file_piece_size = 1 << 20;
 
+// Collected as device text, which the channel forms as the report is written, as for the
+// spooler: the frame gets the bytes a printer would.
 class PrintJob : public console::ReportJob {
   public:
     std::string write(std::string_view report) override {
-        report_ += report;
+        job_ += report;
         return {};
     }
+    bool takes_device_text() const override { return true; }
 
     std::string finish() override {
-        const std::string text = console::device_text(report_);
-        page_print(text.data(), static_cast<int>(text.size()));
+        page_print(job_.data(), static_cast<int>(job_.size()));
         return {};
     }
 
     std::string replay(const std::function<void(std::string_view)>& show) const override {
-        show(report_);
+        console::ReportTextDecoder decoder;
+        show(decoder.feed(job_));
+        show(decoder.finish());
         return {};
     }
 
   private:
-    std::string report_;
+    std::string job_;
 };
 
 class DownloadFile : public console::ReportJob {

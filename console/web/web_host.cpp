@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "console/line_editor.h"
 #include "console/renderer.h"
 
 namespace korva::web {
@@ -59,7 +60,7 @@ EM_JS(void, page_session_ended, (), {
 
 }  // namespace
 
-WebHost::WebHost() = default;
+WebHost::WebHost(bool paints_background) : paints_background_(paints_background) {}
 
 void WebHost::send(std::string_view bytes) {
     if (!bytes.empty()) {
@@ -68,8 +69,9 @@ void WebHost::send(std::string_view bytes) {
 }
 
 bool WebHost::draw(const console::Grid& screen) {
-    const std::string bytes =
-        console::render_frame(front_ ? &*front_ : nullptr, screen, console::Charset::utf8);
+    console::TerminalFacts facts;  // xterm.js: UTF-8, sixteen colours and every control
+    facts.paints_background = paints_background_;
+    const std::string bytes = console::render_frame(front_ ? &*front_ : nullptr, screen, facts);
     send(bytes);
     front_ = screen;
     pacing_.drawn();
@@ -120,7 +122,9 @@ int WebHost::read_key(const console::Grid& screen) {
                 front_.reset();
                 continue;
             }
-            return key;
+            // A page's input never ends: Ctrl-D is the end-of-input key, as Ctrl-Z is, and never
+            // a character of an answer.
+            return key == console::host_key::ctrl_d ? console::key::end_of_input : key;
         }
         draw(screen);
         take_input(true);
@@ -148,7 +152,8 @@ const console::Wording& page_wording() {
 
 extern "C" int korva_run_web_session(void (*shell)(console::Console&),
                                      const console::ScreenSet* screens) {
-    WebHost host;
+    // The stored screens are designed in colours, the insides of their windows too.
+    WebHost host(screens != nullptr);
     std::string failure;
     host.send(console::escape::enter_alternate_screen);
     try {

@@ -62,11 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"del_and_bs_are_backspace", "\x7f\b", {8, 8}},
         KeyCase{"controls_as_they_are", std::string("\x03\x1a\t\x01\0", 5), {3, 26, 9, 1, 0}},
         KeyCase{"utf8_to_cp437", "\xC3\xA9\xE2\x95\x94\xC2\xA0", {0x82, 0xC9, 0xFF}},
-        KeyCase{"not_in_cp437",
-                "\xE2\x82\xAC"
-                "a",
-                {'a'}},
-        KeyCase{"control_glyphs_are_not_controls", "\xE2\x86\x92\xE2\x99\xAA\xE2\x8C\x82x", {'x'}},
+        KeyCase{
+            "not_in_cp437_stands_in", "\xE2\x82\xAC\xC5\x81\xC4\x99\xC8\x98", {'?', 'L', 'e', 'S'}},
+        KeyCase{"combining_mark_leaves_its_letter", "e\xCC\xA8z", {'e', 'z'}},
+        KeyCase{"control_glyphs_are_not_controls",
+                "\xE2\x86\x92\xE2\x99\xAA\xE2\x8C\x82x",
+                {'>', '?', '?', 'x'}},
+        KeyCase{"flow_control_and_quit", "a\x13\x11\x1c", {'a', 3}},
         KeyCase{"raw_high_bytes", "\xFF\x80\xFEz", {'z'}},
         KeyCase{"broken_sequence_keeps_what_follows", "\xC3(\xE2\x95z", {'(', 'z'}},
         KeyCase{"overlong_and_surrogate", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80k", {'k'}},
@@ -98,6 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"unfinished_sequence", "a\x1b[12", {'a'}},
         KeyCase{"escape_and_enter_in_one_burst", "\x1b\r\x1b\r\n\x1b\n", {27, 13, 27, 13, 27, 13}},
         KeyCase{"mouse_reports", "\x1b[M 5\rq\x1b[M\xC3\xA9!\x1b[<0;10;5Mr\x1b[M#!", {'q', 'r'}}));
+
+// A terminal in a single-byte locale sends one byte a character: ISO-8859-1's é is 0xE9, which
+// as UTF-8 would start a sequence and take the keys after it.
+TEST(KeyDecoder, ReadsASingleByteCharacterSet) {
+    HighHalf latin1{};
+    for (int i = 0; i < 128; ++i) {
+        latin1[i] = static_cast<char32_t>(0x80 + i);
+    }
+    KeyDecoder decoder;
+    decoder.read_single_byte(latin1);
+    decoder.feed("Jos\xE9 M\xFCller \xA4\x85\x1b\xE9!");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'J', 'o', 's', 0x82, ' ', 'M', 0x81, 'l', 'l', 'e',
+                                                'r', ' ', '?', '!'}));
+    HighHalf latin2{};  // ISO-8859-2: Ł at 0xA3, ę at 0xEA; 0xA0 left without a character here
+    latin2[0xA3 - 0x80] = U'Ł';
+    latin2[0xEA - 0x80] = U'ę';
+    KeyDecoder polish;
+    polish.read_single_byte(latin2);
+    polish.feed("\xA3\xEA\xA0k");
+    EXPECT_EQ(drain(polish), (std::vector<int>{'L', 'e', 'k'}));
+}
 
 TEST(KeyDecoder, HoldsALoneEscapeUntilTheTimeout) {
     KeyDecoder decoder;

@@ -2,7 +2,9 @@
 // any other key gives the screen back as it was and is read as usual. Nowhere else do the
 // paging keys do anything.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,12 @@ std::string row_shown(int n) {  // as the screen shows it: tabs to column 16
 // A report of `rows` rows on the screen (a heading line, then one row a line), then its pause
 // ("PRESS RETURN", read as the pause reads it) with `keys` typed.
 struct ReportAtPause {
-    explicit ReportAtPause(int rows, const std::string& keys) : host(keys) {
+    explicit ReportAtPause(int rows, const std::string& keys,
+                           const char* destination = "con:", ReportDevice* printer = nullptr)
+        : host(keys) {
         host.keep_screens = true;
-        OutputChannel channel = console.open_channel("con:");
+        host.printer_device = printer;
+        OutputChannel channel = console.open_channel(destination);
         console.channel_write(channel, "HEADING\n");
         for (int n = 1; n <= rows; ++n) {
             console.channel_printf(channel, "%s\n", row_text(n).c_str());
@@ -116,6 +121,87 @@ TEST(ReadBack, PagesTheStartOfAMillionRowReport) {
     EXPECT_EQ(row_utf8(r.host.screens[1], 24),
               "Lines 1-24 of 1000001. PgUp PgDn Home End to read, Enter to go on");
     EXPECT_EQ(row_utf8(r.host.screens[2], 0), row_shown(1));
+}
+
+// A printer that is not there: the report is shown in its place, and the line that says so
+// (soon scrolled away by a long report) is the first line its pause reads back.
+class AbsentPrinter : public ReportDevice {
+  public:
+    Opened open(std::string_view) override {
+        Opened opened;
+        opened.absent = true;
+        opened.reason = "No printer command (lp) was found";
+        return opened;
+    }
+};
+
+TEST(ReadBack, TheLineThatToldWhyTheReportIsHereIsReadBackWithIt) {
+    AbsentPrinter printer;
+    ReportAtPause r(200, home + "\r", "prn:", &printer);
+    ASSERT_EQ(r.host.screens.size(), 2u);
+    const Grid& first_page = r.host.screens[1];
+    EXPECT_EQ(row_utf8(first_page, 0),
+              "No printer command (lp) was found; the report is shown here.");
+    EXPECT_EQ(row_utf8(first_page, 1), "HEADING");
+    EXPECT_EQ(row_utf8(first_page, 2), row_shown(1));
+    EXPECT_EQ(row_utf8(first_page, 24),
+              "Lines 1-24 of 202. PgUp PgDn Home End to read, Enter to go on");
+}
+
+// A temporary folder with little room keeps only the report's start: the status line says so
+// and still fits its row, with how to go on in it.
+TEST(ReadBack, AReportKeptOnlyInPartSaysSoOnOneRow) {
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 200000;  // a full disk, for the history's file
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const ReportAtPause r(20000, home + "\r");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_EQ(r.host.screens.size(), 2u);
+    const std::string status = row_utf8(r.host.screens[1], 24);
+    EXPECT_EQ(status.rfind("Lines 1-24 of ", 0), 0u) << status;
+    EXPECT_NE(status.find(" (no room for the rest). "), std::string::npos) << status;
+    EXPECT_TRUE(status.ends_with("Enter to go on")) << status;
+    EXPECT_LE(status.size(), 80u);
+    EXPECT_EQ(row_utf8(r.host.screens[1], 0), "HEADING");
+}
+
+// The input ends, or Ctrl-C ends the program, while a page of the read-back is on the screen:
+// the screen left behind is the pause's.
+TEST(ReadBack, TheProgramEndedWhileReadingBackLeavesThePausesScreen) {
+    for (const std::string& last_key : {std::string(), std::string("\x03")}) {
+        SCOPED_TRACE(last_key.empty() ? "end of input" : "Ctrl-C");
+        ScriptedHost host(page_up + home + last_key);
+        host.keep_screens = true;
+        Console console(host);
+        OutputChannel channel = console.open_channel("con:");
+        for (int n = 1; n <= 100; ++n) {
+            console.channel_printf(channel, "%s\n", row_text(n).c_str());
+        }
+        console.close_channel(channel);
+        console.console_write("\n\tPRESS RETURN");
+        console.offer_read_back();
+        char answer = 0;
+        bool ended = false;
+        try {
+            (void)console.console_scan("%c", &answer);
+        } catch (const InputEnded&) {
+            ended = true;
+        } catch (const Interrupted&) {
+            ended = true;
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_EQ(host.screens.size(), 3u);
+        EXPECT_EQ(row_utf8(host.screens[2], 0), row_shown(1));  // the read-back was on
+        for (int row = 0; row < screen_rows; ++row) {
+            EXPECT_EQ(row_utf8(console.screen(), row), row_utf8(host.screens[0], row)) << row;
+        }
+        EXPECT_TRUE(console.screen().cursor_visible);
+    }
 }
 
 TEST(ReadBack, PagingKeysDoNothingAwayFromTheReportsPause) {

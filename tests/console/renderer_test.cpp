@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/writer.h"
 #include "tests/support/terminal_model.h"
 
 namespace korva::console {
@@ -236,6 +237,86 @@ TEST(Renderer, EveryColouredCellGetsItsOwnBackground) {
         model.play(render_frame(&back, next, facts));
         EXPECT_TRUE(model.shows(next, why)) << why;
         EXPECT_TRUE(model.cells[0][0].explicit_pair && model.cells[0][1].explicit_pair);
+    }
+}
+
+// Screens designed in colours paint every cell, the ordinary light grey on black included, so
+// no cell shows the terminal's theme: after a full repaint, a cleared screen and any change,
+// every cell has both colours of its own.
+TEST(Renderer, PaintingEveryCellLeavesNoneInTheTerminalsColours) {
+    std::mt19937 random(2026);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    TerminalFacts facts;
+    facts.paints_background = true;
+    Grid front;
+    TerminalModel model;
+    model.play(render_frame(nullptr, front, facts));
+    for (int frame = 0; frame < 60; ++frame) {
+        Grid back = front;
+        if (pick(6) == 0) {
+            back.clear();
+            ++back.clear_count;
+        }
+        for (int e = pick(8); e > 0; --e) {
+            back.at(pick(screen_rows), pick(screen_columns)) =
+                Cell{'x', pick(2) == 0 ? default_attribute : std::uint8_t{0x1F}};
+        }
+        model.play(render_frame(&front, back, facts));
+        std::string why;
+        ASSERT_TRUE(model.shows(back, why)) << "frame " << frame << ": " << why;
+        for (int row = 0; row < screen_rows; ++row) {
+            for (int column = 0; column < screen_columns; ++column) {
+                ASSERT_TRUE(model.cells[row][column].explicit_pair)
+                    << "frame " << frame << " (" << row << ", " << column << ")";
+            }
+        }
+        front = back;
+    }
+    // Without colours, nothing is painted: as without the request.
+    facts.colours = Colours::none;
+    EXPECT_EQ(render_frame(nullptr, Grid{}, facts).find("\x1b[3"), std::string::npos);
+}
+
+// A window of 24 rows shows 24 of the screen's 25, those around the cursor: the row typed on is
+// always in view, and the top row unless the cursor is on the bottom one.
+TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
+    Grid grid;
+    Writer writer(grid);
+    for (int row = 0; row < screen_rows; ++row) {
+        writer.set_cursor(row, 0);
+        writer.write("row " + std::to_string(row));
+    }
+    const auto window_row = [](const TerminalModel& model, int row) {
+        std::string text;
+        for (int column = 0; column < 6; ++column) {
+            text += static_cast<char>(model.cells[row][column].ch);
+        }
+        return text;
+    };
+    const struct {
+        int cursor_row;
+        int window_rows;
+        View view;
+        const char* top;  // the window's first row
+    } cases[] = {
+        {24, 24, {1, 24}, "row 1 "}, {12, 24, {0, 24}, "row 0 "}, {0, 24, {0, 24}, "row 0 "},
+        {23, 24, {0, 24}, "row 0 "}, {24, 25, {0, 25}, "row 0 "}, {24, 30, {0, 25}, "row 0 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor_row);
+        grid.cursor_row = c.cursor_row;
+        grid.cursor_column = 5;
+        const View view = view_following(grid, c.window_rows);
+        EXPECT_EQ(view, c.view);
+        TerminalModel model;
+        model.play(render_frame(nullptr, grid, TerminalFacts{}, view));
+        EXPECT_EQ(window_row(model, 0), c.top);
+        EXPECT_EQ(window_row(model, model.row),
+                  ("row " + std::to_string(c.cursor_row) + " ").substr(0, 6));
+        EXPECT_EQ(model.row, c.cursor_row - view.top);
+        if (view.rows == 24) {
+            EXPECT_EQ(window_row(model, 24), "      ") << "nothing is drawn below the window";
+        }
     }
 }
 

@@ -120,5 +120,51 @@ TEST(ReportHistory, AFullDiskKeepsTheLinesWrittenBeforeIt) {
     EXPECT_EQ(h.lines(0, 1), (Lines{row(0)}));
 }
 
+// Where no temporary file can be made (the page has no file system), the text is kept in
+// memory, every page of it found as from the file, up to the room it is given.
+TEST(ReportHistory, WithoutATemporaryFileTheTextIsKeptInMemoryUpToItsRoom) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TMPDIR", "/nonexistent/korva-no-folder", 1);
+    constexpr std::size_t rows = 20000;
+    std::string text;
+    for (std::size_t n = 0; n < rows; ++n) {
+        text += row(n) + "\r\n";
+    }
+    const struct {
+        std::size_t room;
+        bool whole;
+    } cases[] = {{4 * 1024 * 1024, true}, {200000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        ReportHistory h(c.room);
+        h.start();
+        for (std::size_t at = 0; at < text.size(); at += 997) {
+            h.append(std::string_view(text).substr(at, 997));
+        }
+        EXPECT_EQ(h.cut_short(), !c.whole);
+        const std::size_t count = h.line_count();
+        if (c.whole) {
+            ASSERT_EQ(count, rows);
+        } else {
+            // What the room held: every line but the last whole, the last the start of one.
+            EXPECT_GT(count, 1000u);
+            EXPECT_LT(count, rows);
+            const Lines tail = h.lines(count - 1, 2);
+            ASSERT_EQ(tail.size(), 1u);
+            EXPECT_EQ(row(count - 1).rfind(tail[0], 0), 0u) << tail[0];
+        }
+        for (std::size_t first :
+             {std::size_t{0}, ReportHistory::line_stride + 3, std::size_t{2700}, count - 25}) {
+            const Lines page = h.lines(first, 24);
+            ASSERT_EQ(page.size(), 24u) << first;
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                ASSERT_EQ(page[i], row(first + i)) << "line " << first + i;
+            }
+        }
+    }
+    old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+}
+
 }  // namespace
 }  // namespace korva::console

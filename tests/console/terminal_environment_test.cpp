@@ -241,6 +241,8 @@ TEST(TerminalEnvironment, NoColorGivesNoColourSequence) {
     const Session coloured =
         run_session({{"TERM", "xterm"}, {"NO_COLOR", ""}}, Output::terminal, "a\r");
     EXPECT_GT(colour_sequences(coloured.terminal), 0) << "an empty NO_COLOR asks nothing";
+    // Stored screens paint their ordinary cells too (light grey on black), as every other.
+    EXPECT_NE(coloured.terminal.find(";37;40m"), std::string::npos) << coloured.terminal;
     const Session plain =
         run_session({{"TERM", "xterm"}, {"NO_COLOR", "1"}}, Output::terminal, "a\r");
     EXPECT_EQ(colour_sequences(plain.terminal), 0) << plain.terminal;

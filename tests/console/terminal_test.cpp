@@ -55,14 +55,17 @@ int run_with_closed(bool close_input, bool close_output) {
     return status;
 }
 
-TEST(TerminalHost, ClosedStandardDescriptorsEndTheSessionCleanly) {
+// Input closed is the end of the input (status 0); an output closed too can reach no one, which
+// ends the program as a failure does (status 1).
+TEST(TerminalHost, ClosedStandardDescriptorsEndTheSession) {
     const struct {
         bool input;
         bool output;
-    } cases[] = {{true, false}, {true, true}};
+        int status;
+    } cases[] = {{true, false, 0}, {true, true, 1}};
     for (const auto& c : cases) {
         const int status = run_with_closed(c.input, c.output);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
             << "input closed " << c.input << ", output closed " << c.output << ": "
             << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                     : "status " + std::to_string(WEXITSTATUS(status)));
@@ -110,8 +113,8 @@ void on_terminal(const std::string& slave_name) {
     ::setenv("TERM", "xterm", 1);
 }
 
-// Keys from a pipe and the screen on a terminal, the terminal then left in its line mode: `sig`
-// is sent once the prompt is drawn. The child's wait status, and what it wrote after the signal.
+// Keys and the screen on a terminal: `sig` is sent once the prompt is drawn. The child's wait
+// status, and what it wrote after the signal.
 struct SignalledSession {
     int status = -1;
     std::string written_after;
@@ -124,31 +127,21 @@ SignalledSession end_drawn_session_by(int sig) {
     if (master < 0) {
         return session;
     }
-    int keys[2];
-    EXPECT_EQ(::pipe(keys), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
-        const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-        ::dup2(keys[0], STDIN_FILENO);
-        ::dup2(slave, STDOUT_FILENO);
-        ::close(keys[0]);
-        ::close(keys[1]);
-        ::close(slave);
         ::close(master);
-        ::setenv("TERM", "xterm", 1);  // a terminal that moves its cursor, whatever ran the test
+        on_terminal(slave_name);
         ::alarm(10);
         ::_exit(run_program(ask_forever));
     }
-    ::close(keys[0]);
     std::string seen;
     EXPECT_TRUE(read_until(master, seen, "Press a key:"));
     ::kill(child, sig);
     (void)read_until(master, session.written_after, {});
     while (::waitpid(child, &session.status, 0) < 0) {
     }
-    ::close(keys[1]);
     ::close(master);
     return session;
 }
@@ -158,8 +151,7 @@ std::string ending_of(int status) {
                                : "status " + std::to_string(WEXITSTATUS(status));
 }
 
-// A quit signal (Ctrl-\ on a terminal in its line mode) must give the terminal back before the
-// program ends by it.
+// A quit signal (a kill -QUIT) must give the terminal back before the program ends by it.
 TEST(TerminalHost, QuitSignalGivesTheTerminalBack) {
     const SignalledSession session = end_drawn_session_by(SIGQUIT);
     const int status = session.status;

@@ -47,8 +47,8 @@ class KorvaTest : public ::testing::Test {
         ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
     }
 
-    // `last_screen` is the text the last screen shows when keys came from a file or a pipe:
-    // that screen is then left readable, the cursor on a new line below it.
+    // `last_screen` is the text the end of the transcript shows when keys came from a file or a
+    // pipe: it is then left readable, the cursor on a new line below it.
     static void expect_ended_cleanly(const TmuxSession& s, int status,
                                      const char* last_screen = nullptr) {
         const auto exit = s.wait_for_exit();

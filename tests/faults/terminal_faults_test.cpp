@@ -238,6 +238,78 @@ TEST(TerminalFaults, SignalInAnEndlessReportToDiskOrPrinter) {
     }
 }
 
+// Every signal whose default action ends a program, the real-time ones included, that the
+// program does not take as something else (a hang-up is the end of input, SIGPIPE and SIGXFSZ
+// are ignored, a crash has its own handler).
+struct EndingSignal {
+    std::string name;
+    int signal;
+};
+std::vector<EndingSignal> every_ending_signal() {
+    std::vector<EndingSignal> signals = {
+        {"SIGTERM", SIGTERM},     {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},
+        {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+        {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGXCPU", SIGXCPU},
+        {"SIGPWR", SIGPWR},       {"SIGIO", SIGIO},         {"SIGSYS", SIGSYS},
+        {"SIGTRAP", SIGTRAP},     {"SIGSTKFLT", SIGSTKFLT},
+    };
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        signals.push_back({"SIGRTMIN+" + std::to_string(sig - SIGRTMIN), sig});
+    }
+    return signals;
+}
+
+// Sends `sig` and expects what SIGTERM brings: the program ended by that same signal, its
+// terminal modes and the shell's screen back, the cursor shown, and `told` (when not empty)
+// said on the way out.
+void end_by_signal_and_expect_terminal_back(TmuxSession& s, pid_t pid, int sig,
+                                            std::string_view told) {
+    ASSERT_EQ(kill(pid, sig), 0);
+    const auto status = s.wait_for_exit(about_a_second);
+    ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
+    EXPECT_EQ(*status, 128 + sig);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    EXPECT_EQ(s.format("#{cursor_flag}"), "1");
+    if (!told.empty()) {
+        EXPECT_TRUE(s.wait_for_text(told)) << shown(s);
+    }
+}
+
+// The default action of some of them leaves a core file: none is wanted here.
+constexpr const char* no_core = "ulimit -c 0";
+
+TEST(TerminalFaults, EveryEndingSignalAtAPromptGivesTheTerminalBack) {
+    for (const EndingSignal& ending : every_ending_signal()) {
+        SCOPED_TRACE(ending.name);
+        TempDir dir;
+        TmuxSession s(wrapped(dir, no_core));
+        ASSERT_NO_FATAL_FAILURE(converse(s, {{"Press ENTER to start", ""}}));
+        ASSERT_TRUE(s.wait_for_text("Please Enter Your Selection")) << shown(s);
+        const auto pid = s.program_pid();
+        ASSERT_TRUE(pid.has_value());
+        end_by_signal_and_expect_terminal_back(s, *pid, ending.signal, {});
+    }
+}
+
+TEST(TerminalFaults, EveryEndingSignalInALongDiskReportTellsTheFileIsCutShort) {
+    for (const EndingSignal& ending : every_ending_signal()) {
+        SCOPED_TRACE(ending.name);
+        TempDir dir;
+        TmuxSession s(wrapped(dir, no_core));
+        // 9,999,990 rows: far longer than any test waits for.
+        ASSERT_NO_FATAL_FAILURE(start_schedule(s, ".1", "D"));
+        const auto pid = s.program_pid();
+        ASSERT_TRUE(pid.has_value());
+        ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+            return bytes_written(*pid) > 1'000'000;
+        })) << shown(s);
+        // The line is wider than the pane: its start is looked for.
+        end_by_signal_and_expect_terminal_back(s, *pid, ending.signal,
+                                               "korvascr: korva.prn holds only part of the report");
+    }
+}
+
 // korvascr's daily note sent to the printer, up to the moment lp is given the report (the
 // pause after it, answered).
 void daily_note_to_printer(TmuxSession& s) {

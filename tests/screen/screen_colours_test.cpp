@@ -1,7 +1,7 @@
-// Every stored screen as a terminal on a light theme shows it: a coloured cell drawn on the
-// terminal's own background would be bright white or yellow on white. Each screen is painted,
-// rendered and played on the terminal model, and every cell that has a colour must have come
-// with a background of its own.
+// Every stored screen as a terminal on a light theme shows it: a cell drawn on the terminal's
+// own background would be bright white or yellow on white, or the inside of a window white
+// between its cyan frames. Each screen is painted, rendered as the screen edition renders it
+// and played on the terminal model, and every cell must have come with a background of its own.
 #include <gtest/gtest.h>
 
 #include "console/renderer.h"
@@ -12,7 +12,7 @@
 namespace korva::screen::testing {
 namespace {
 
-TEST(ScreenSet, EveryColouredCellOfEveryScreenHasItsOwnBackground) {
+TEST(ScreenSet, EveryCellOfEveryScreenHasItsOwnBackground) {
     const auto names = screens().names();
     ASSERT_FALSE(names.empty());
     int coloured = 0;
@@ -22,15 +22,14 @@ TEST(ScreenSet, EveryColouredCellOfEveryScreenHasItsOwnBackground) {
         console::Writer writer(grid);
         console::ScreenDriver::paint(*screens().find(name), writer);
         korva::testing::TerminalModel model;
-        model.play(console::render_frame(nullptr, grid, console::TerminalFacts{}));
+        console::TerminalFacts facts;
+        facts.paints_background = true;
+        model.play(console::render_frame(nullptr, grid, facts));
         std::string why;
         ASSERT_TRUE(model.shows(grid, why)) << why;
         for (int row = 0; row < console::screen_rows; ++row) {
             for (int column = 0; column < console::screen_columns; ++column) {
-                if (grid.at(row, column).attribute == console::default_attribute) {
-                    continue;
-                }
-                ++coloured;
+                coloured += grid.at(row, column).attribute != console::default_attribute;
                 ASSERT_TRUE(model.cells[row][column].explicit_pair)
                     << "(" << row << ", " << column << ") attribute "
                     << int(grid.at(row, column).attribute);

@@ -267,6 +267,16 @@ std::vector<std::string> TmuxSession::screen() const {
     return rows;
 }
 
+std::vector<std::string> TmuxSession::history() const {
+    const std::string text = tmux({"capture-pane", "-p", "-S", "-", "-E", "-", "-t", "e2e"}, false);
+    std::vector<std::string> rows;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    return rows;
+}
+
 std::string TmuxSession::text_at(int row, int column, int length) const {
     const auto rows = screen();
     if (row < 0 || row >= static_cast<int>(rows.size())) {

@@ -54,6 +54,8 @@ class TmuxSession {
 
     // The pane's rows as UTF-8, every row present.
     std::vector<std::string> screen() const;
+    // Every row the pane holds, its scrollback history first, as UTF-8.
+    std::vector<std::string> history() const;
     // `length` characters of `row` from `column`, counted in characters, not bytes.
     std::string text_at(int row, int column, int length) const;
     struct Cursor {

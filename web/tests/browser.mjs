@@ -1,15 +1,20 @@
-// What the browser tests share: the built site served on loopback (serve.mjs),
-// Debian's chromium (or the one named by KORVA_CHROMIUM, or found on PATH) started headless
-// through puppeteer-core, and the page's terminal read back row by row.
-import {accessSync, constants} from 'node:fs';
+// What the browser tests share: the built site served on loopback (serve.mjs), the page in
+// each of three engines, and the page's terminal read back row by row. The engines: Chromium
+// and Firefox through puppeteer-core (DevTools protocol and WebDriver BiDi), WebKitGTK through
+// its WebDriver (webdriver.mjs, with puppeteer's shape); each found on PATH or named by
+// KORVA_CHROMIUM, KORVA_FIREFOX or KORVA_WEBKIT_DRIVER (and KORVA_WEBKIT_BROWSER for the
+// MiniBrowser it drives). KORVA_ENGINES (e.g. "chromium,firefox") leaves the others out.
+import {accessSync, constants, readdirSync} from 'node:fs';
 import {mkdtemp, rm} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
-import {after, before} from 'node:test';
+import {after, before, describe as suite} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import {serveSite as serve} from '../serve.mjs';
+
+import {isWebKitPage, launchWebKit} from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, '../..');
@@ -17,27 +22,60 @@ export const siteDir = process.env.KORVA_SITE ?? path.join(repo, 'build-web', 's
 
 export const serveSite = (dir = siteDir) => serve(dir, 0);
 
-// The chromium to drive: KORVA_CHROMIUM, else the first chromium or chromium-browser on PATH.
-export function findChromium() {
-    if (process.env.KORVA_CHROMIUM) {
-        return process.env.KORVA_CHROMIUM;
+const executable = (file) => {
+    try {
+        accessSync(file, constants.X_OK);
+        return true;
+    } catch {
+        return false;
+    }
+};
+
+// The program named by the variable `variable`, else the first of `names` on PATH.
+function findProgram(variable, names) {
+    if (process.env[variable]) {
+        return process.env[variable];
     }
     for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
+        for (const name of names) {
             const candidate = path.join(dir || '.', name);
-            try {
-                accessSync(candidate, constants.X_OK);
+            if (executable(candidate)) {
                 return candidate;
-            } catch {
-                // not here
             }
         }
     }
     return null;
 }
 
-// Starts headless chromium with a new empty profile; resolves to { browser, close }.
-export async function startBrowser() {
+export const findChromium = () => findProgram('KORVA_CHROMIUM', ['chromium', 'chromium-browser']);
+
+// The MiniBrowser that WebKitGTK's packages install beside the library, under the
+// architecture's library folder.
+function findMiniBrowser() {
+    if (process.env.KORVA_WEBKIT_BROWSER) {
+        return process.env.KORVA_WEBKIT_BROWSER;
+    }
+    for (const lib of ['/usr/lib', '/usr/lib64', '/usr/local/lib']) {
+        let dirs;
+        try {
+            dirs = readdirSync(lib).filter((name) => /-linux-/.test(name));
+        } catch {
+            continue;
+        }
+        for (const dir of ['', ...dirs]) {
+            for (const api of ['webkitgtk-6.0', 'webkit2gtk-4.1', 'webkit2gtk-4.0']) {
+                const candidate = path.join(lib, dir, api, 'MiniBrowser');
+                if (executable(candidate)) {
+                    return candidate;
+                }
+            }
+        }
+    }
+    return null;
+}
+
+// Headless chromium with a new empty profile; resolves to { browser, close }.
+async function launchChromium() {
     const executablePath = findChromium();
     if (!executablePath) {
         throw new Error('no chromium found on PATH (or set KORVA_CHROMIUM)');
@@ -68,6 +106,98 @@ export async function startBrowser() {
     };
 }
 
+// Headless Firefox over WebDriver BiDi, in a profile puppeteer makes and removes.
+async function launchFirefox() {
+    const executablePath = findProgram('KORVA_FIREFOX', ['firefox-esr', 'firefox']);
+    if (!executablePath) {
+        throw new Error('no firefox-esr or firefox found on PATH (or set KORVA_FIREFOX)');
+    }
+    const browser = await puppeteer.launch({browser: 'firefox', executablePath, headless: true});
+    return {browser, close: () => browser.close()};
+}
+
+async function launchWebKitGtk() {
+    const driver = findProgram('KORVA_WEBKIT_DRIVER', ['WebKitWebDriver']);
+    if (!driver) {
+        throw new Error('no WebKitWebDriver found on PATH (or set KORVA_WEBKIT_DRIVER)');
+    }
+    const miniBrowser = findMiniBrowser();
+    if (!miniBrowser) {
+        throw new Error('no WebKitGTK MiniBrowser found (or set KORVA_WEBKIT_BROWSER)');
+    }
+    const browser = await launchWebKit({driver, browser: miniBrowser});
+    return {browser, close: () => browser.close()};
+}
+
+// Each engine: how it starts, and what its automation cannot do, with the reason a test gives
+// when it leaves that out.
+export const engines = {
+    chromium: {launch: launchChromium, cannot: {}},
+    firefox: {
+        launch: launchFirefox,
+        cannot: {
+            devtools: 'Firefox is driven over WebDriver BiDi, which has no DevTools protocol',
+            touch: 'puppeteer cannot give Firefox a touch screen over WebDriver BiDi',
+        },
+    },
+    webkit: {
+        launch: launchWebKitGtk,
+        cannot: {
+            devtools: 'WebKit is driven over WebDriver, which has no DevTools protocol',
+            downloads: 'WebKit\'s WebDriver cannot see or direct a download',
+            touch: 'WebKit\'s WebDriver cannot give the page a touch screen',
+            narrow: 'MiniBrowser\'s window is no narrower than its toolbar, about 450 pixels',
+        },
+    },
+};
+
+export const engineNames = Object.keys(engines);
+const chosen = process.env.KORVA_ENGINES?.split(',').map((name) => name.trim()) ?? engineNames;
+for (const name of chosen) {
+    if (!engines[name]) {
+        throw new Error(`KORVA_ENGINES: no engine "${name}" (there are ${engineNames.join(', ')})`);
+    }
+}
+
+// Starts the engine `name` (Chromium when not given); resolves to { browser, close }, browser
+// having puppeteer's Browser API (for WebKit: newPage, and the Page API webdriver.mjs gives).
+export function startBrowser(name = 'chromium') { return engines[name].launch(); }
+
+// The tests `body(shared)` defines, once for each engine, the engines side by side and each
+// engine's tests one after another. Before them the site is served and the engine started:
+// shared.site ({ url }), shared.browser, shared.engine ({ name, cannot }); both are closed
+// after them. An engine left out by KORVA_ENGINES is skipped, saying so.
+export function eachEngine(body) {
+    suite('in every engine', {concurrency: true}, () => {
+        for (const name of engineNames) {
+            const skip = chosen.includes(name) ? false : 'left out by KORVA_ENGINES';
+            suite(name, {concurrency: 1, skip}, () => {
+                const shared = {engine: {name, cannot: engines[name].cannot}};
+                before(async () => {
+                    shared.site = await serveSite();
+                    shared.started = await startBrowser(name);
+                    shared.browser = shared.started.browser;
+                });
+                after(async () => {
+                    await shared.started?.close();
+                    await shared.site?.close();
+                });
+                body(shared);
+            });
+        }
+    });
+}
+
+// The policy violations the page reports, kept in the page from before its first script.
+function watchPolicy() {
+    window.korvaViolations = [];
+    window.addEventListener('securitypolicyviolation', (event) => {
+        window.korvaViolations.push(
+            `${event.effectiveDirective} refused ${event.blockedURI || 'inline'}` +
+            (event.sourceFile ? ` (${event.sourceFile}:${event.lineNumber})` : ''));
+    }, true);
+}
+
 // The page's 25 rows as text, and its cursor.
 export async function screen(page) {
     return page.evaluate(() => {
@@ -89,26 +219,32 @@ export async function screen(page) {
             }
             colours.push(text);
         }
-        return {
-            rows,
-            colours,
-            cursor: {row: buffer.cursorY, column: buffer.cursorX}
-        };
+        return {rows, colours, cursor: {row: buffer.cursorY, column: buffer.cursorX}};
     });
 }
 
 // One edition in a tab: opened, and the keys typed on its terminal one by one, as a person
-// types them.
+// types them. `browser` is any engine's (or a browser context of one). The page's uncaught
+// errors are kept in `errors`, and what it reports against its content policy in violations().
 export class WebSession {
     // `prepare(page)`, when given, runs before the page loads.
     static async start(browser, url, edition, {prepare} = {}) {
         const page = await browser.newPage();
         await page.setViewport({width: 1024, height: 768});
         const session = new WebSession(page);
+        await page.evaluateOnNewDocument(watchPolicy);
         if (prepare) {
             await prepare(page);
         }
         page.on('pageerror', (error) => session.errors.push(error.message));
+        // WebKit's WebDriver gives no console messages; its page's own report is read alone.
+        if (!isWebKitPage(page)) {
+            page.on('console', (message) => {
+                if (/content[- ]security[- ]policy/i.test(message.text())) {
+                    session.policyMessages.push(message.text());
+                }
+            });
+        }
         const started = Date.now();
         await page.goto(url + (edition === 'screen' ? '?edition=screen' : ''));
         await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
@@ -119,6 +255,14 @@ export class WebSession {
     constructor(page) {
         this.page = page;
         this.errors = [];
+        this.policyMessages = [];
+    }
+
+    // What the present document reported against the content policy, and the console messages
+    // about the policy since the session began.
+    async violations() {
+        const reported = await this.page.evaluate(() => window.korvaViolations ?? ['no watch']);
+        return [...reported, ...this.policyMessages];
     }
 
     async type(text) {
@@ -194,12 +338,14 @@ export async function typeBoth(sides, keys) {
     }
 }
 
-// A test file's site and browser, started before its tests and closed after them.
+// A test file's site and Chromium alone, started before its tests and closed after them
+// (shared.browser, and shared.chromium.browser as well); eachEngine runs tests in every engine.
 export function siteAndBrowser() {
-    const shared = {};
+    const shared = {engine: {name: 'chromium', cannot: engines.chromium.cannot}};
     before(async () => {
         shared.site = await serveSite();
         shared.chromium = await startBrowser();
+        shared.browser = shared.chromium.browser;
     });
     after(async () => {
         await shared.chromium?.close();

@@ -45,3 +45,20 @@ test('the server refuses a malformed address and goes on serving', async () => {
         await site.close();
     }
 });
+
+test('the server says each file is only of the type it names', async () => {
+    const site = await serveSite();
+    try {
+        for (const [name, type] of [
+                 ['', 'text/html; charset=utf-8'],
+                 ['korva-page.js', 'text/javascript; charset=utf-8'],
+                 ['korva.wasm', 'application/wasm'], ['xterm.css', 'text/css; charset=utf-8']]) {
+            const response = await fetch(site.url + name);
+            assert.equal(response.status, 200, name);
+            assert.equal(response.headers.get('content-type'), type, name);
+            assert.equal(response.headers.get('x-content-type-options'), 'nosniff', name);
+        }
+    } finally {
+        await site.close();
+    }
+});

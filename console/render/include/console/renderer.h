@@ -33,9 +33,12 @@
 //
 // Colours: the PC attribute's low nibble is the foreground, the high nibble the background.
 // Light grey on black, the PC's ordinary text, is drawn in the terminal's own colours so the
-// program keeps the look the user chose. Every other attribute is drawn as the pair it is, an
-// explicit foreground on an explicit background (black included), so that a screen looks the
-// same on a light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
+// program keeps the look the user chose, unless the facts ask for every cell to be painted
+// (paints_background: screens designed in colours, whose insides must not show the terminal's
+// theme between their frames); then it is an explicit pair too, and after an erase every cell
+// is drawn, blanks included. Every other attribute is drawn as the pair it is, an explicit
+// foreground on an explicit background (black included), so that a screen looks the same on a
+// light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
 // the terminal has sixteen colours. The PC's blink bit is taken as a bright background, as
 // with blinking switched off on a VGA adapter. A terminal without colours (or a user who set
 // NO_COLOR) gets no colour at all.
@@ -77,13 +80,31 @@ struct TerminalFacts {
     // absent, or the terminal holds the wrap back until the next glyph.
     bool corner_safe = true;
     bool alternate_screen = true;  // it keeps the shell's screen aside while the program runs
+    // Every cell goes out with its own colours, light grey on black too (see above).
+    bool paints_background = false;
 };
 
-// The bytes that turn the terminal from showing `front` into showing `back`. With no front
-// (at start, after a resize or a resume, when what the terminal shows is unknown), or when the
-// program cleared the screen since `front`, the display is erased and everything is drawn.
-// Nothing at all comes out when front and back are equal.
-std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts);
+// The rows of the screen a window shows, `rows` of them from `top`, on the window's rows from
+// its first. A window of 80 x 24, the size many terminals start at, sees the 25-row screen
+// through a view that follows the cursor.
+struct View {
+    int top = 0;
+    int rows = screen_rows;
+    friend bool operator==(const View&, const View&) = default;
+};
+
+// The view of `grid` for a window of `window_rows` rows: the whole screen where it fits; else
+// the top of the screen as far down as the cursor's row allows (the row being typed on, the
+// question waiting for its answer), so that a screen's title shows unless the cursor is below.
+View view_following(const Grid& grid, int window_rows);
+
+// The bytes that turn the terminal from showing `front` into showing `back`, both through
+// `view`. With no front (at start, after a resize or a resume, when what the terminal shows is
+// unknown, or when the view has moved), or when the program cleared the screen since `front`,
+// the display is erased and everything is drawn. Nothing at all comes out when front and back
+// are equal.
+std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts,
+                         View view = {});
 // The same for a terminal with every capability, glyphs in `charset`.
 std::string render_frame(const Grid* front, const Grid& back, Charset charset);
 

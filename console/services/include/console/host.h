@@ -16,6 +16,9 @@ namespace korva::console {
 // No more input can come (end of standard input, the terminal hung up): the program ends
 // cleanly with exit status 0.
 struct InputEnded {};
+// The output can no longer reach anyone (a reader gone, a terminal hung up, the output closed):
+// the program ends at once with exit status 1, the host having noted why for standard error.
+struct OutputGone {};
 // Ctrl-C, or a signal that ends the program; `signal` is the signal to re-raise once the
 // terminal is restored (SIGINT for Ctrl-C).
 struct Interrupted {
@@ -27,9 +30,12 @@ struct ProgramExit {
 };
 
 // Keys every host acts on itself, on a terminal and in the page alike: Ctrl-L repaints the whole
-// screen and is no key of the program; Ctrl-C ends the program at once (see end_on_ctrl_c).
+// screen and is no key of the program; Ctrl-C ends the program at once (see end_on_ctrl_c);
+// Ctrl-D ends a terminal's input as the end of a pipe does (the page, whose input never ends,
+// takes it as the end-of-input key).
 namespace host_key {
 inline constexpr int ctrl_c = 3;
+inline constexpr int ctrl_d = 4;
 inline constexpr int ctrl_l = 12;
 }  // namespace host_key
 

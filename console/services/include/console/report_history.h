@@ -4,6 +4,10 @@
 // ends) and only every line_stride-th line start is remembered, so the memory it takes stays
 // small however long the report was, and a page is found with one short read.
 //
+// Where no temporary file can be made and there is room in memory for the text (the page, which
+// has no file system), it is kept in memory instead, in pieces, up to `memory_room` bytes; the
+// rest is then not kept, as with a full disk.
+//
 // Lines are what the report wrote between line feeds, with a CR before the line feed dropped; a
 // last line without its line feed counts too. When the file cannot be made or written (a full
 // disk), what was kept before stays readable and cut_short() says that the rest was not kept.
@@ -20,8 +24,14 @@ namespace korva::console {
 class ReportHistory {
   public:
     static constexpr std::size_t line_stride = 256;
+#ifdef __EMSCRIPTEN__
+    static constexpr std::size_t default_memory_room = 64 * 1024 * 1024;
+#else
+    static constexpr std::size_t default_memory_room = 0;  // the temporary file, or nothing
+#endif
 
-    ReportHistory() = default;
+    explicit ReportHistory(std::size_t memory_room = default_memory_room)
+        : memory_room_(memory_room) {}
     ReportHistory(const ReportHistory&) = delete;
     ReportHistory& operator=(const ReportHistory&) = delete;
     ~ReportHistory();
@@ -30,13 +40,20 @@ class ReportHistory {
     void start();
     // Forgets the report and gives its file back.
     void clear();
-    // Text as the report writes it on the screen.
+    // Text as the report writes it on the screen; nothing before start() or after clear().
     void append(std::string_view text);
+    // A line the program tells the user on a row of its own while the report is kept (why it
+    // is on the screen, say): a line left open is ended first, as the screen starts a new row.
+    void append_line(std::string_view text);
 
-    bool empty() const { return line_count() == 0; }
+    bool empty() const {
+        return line_count() == 0;
+    }
     std::size_t line_count() const;
     // True when part of the report could not be kept: the lines after line_count() are lost.
-    bool cut_short() const { return cut_short_; }
+    bool cut_short() const {
+        return cut_short_;
+    }
     // Up to `count` lines from line `first` (from 0), fewer at the end.
     std::vector<std::string> lines(std::size_t first, std::size_t count);
 
@@ -45,12 +62,17 @@ class ReportHistory {
     bool read_at(std::uint64_t offset, char* into, std::size_t length);
     void note_line_start(std::uint64_t offset);
 
+    std::size_t store(std::string_view text);  // into the file or memory: how much went in
+
+    std::size_t memory_room_;
     int fd_ = -1;
-    std::string pending_;             // appended, not yet in the file
-    std::uint64_t size_ = 0;          // bytes in the file and pending
-    std::uint64_t kept_ = 0;          // bytes the file holds
-    std::size_t complete_lines_ = 0;  // line feeds seen
-    bool open_line_ = false;          // text after the last line feed
+    bool in_memory_ = false;
+    std::vector<std::string> memory_;  // pieces of `piece` bytes, the last one filling
+    std::string pending_;              // appended, not yet in the file
+    std::uint64_t size_ = 0;           // bytes in the file and pending
+    std::uint64_t kept_ = 0;           // bytes the file holds
+    std::size_t complete_lines_ = 0;   // line feeds seen
+    bool open_line_ = false;           // text after the last line feed
     bool cut_short_ = false;
     bool file_ends_a_line_ = true;       // the last byte written was a line feed
     std::vector<std::uint64_t> starts_;  // the start of every line_stride-th line

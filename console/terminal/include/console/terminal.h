@@ -2,8 +2,9 @@
 // signals. On a terminal it takes the screen over as a full-screen program does (raw mode,
 // the alternate screen, no autowrap, as far as the terminal's terminfo description has them)
 // and draws the console's grid with the renderer; every change it makes is undone on every way
-// out. Standard input that is no terminal is read as typed lines; standard output that is no
-// terminal, or a terminal that cannot have its cursor moved, gets a plain UTF-8 transcript.
+// out. Standard input that is no terminal is read as typed lines; then, and where standard
+// output is no terminal or one that cannot have its cursor moved, the output is a plain
+// transcript, in UTF-8 or, where the locale's character set is another, in ASCII.
 #pragma once
 
 #include <memory>
@@ -17,7 +18,9 @@ namespace korva::console {
 class Terminal : public Host {
   public:
     // Takes the terminal over; `wording` gives the message shown when the window is too small.
-    explicit Terminal(const Wording& wording = standard_wording());
+    // `paints_background`: every cell is drawn in its own colours, ordinary text too, for
+    // screens designed in colours that must look the same on a light and a dark theme.
+    explicit Terminal(const Wording& wording = standard_wording(), bool paints_background = false);
     ~Terminal() override;  // gives it back as it was found
 
     int read_key(const Grid& screen) override;
@@ -32,9 +35,6 @@ class Terminal : public Host {
 
     // Sends the transcript still buffered; a failure throws as transcript() does.
     void flush();
-    // The session is over and `screen` is how it ended: where the last screen stays readable
-    // after the program (keys from a file or a pipe), that screen is drawn.
-    void finish(const Grid& screen);
 
     struct Impl;
 

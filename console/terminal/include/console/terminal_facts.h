@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/keys.h"
 #include "console/renderer.h"
 
 namespace korva::console {
@@ -43,7 +44,17 @@ Charset choose_charset(const char* installed_codeset, const char* lc_all, const 
 std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>& description,
                                        const char* no_color, Charset charset);
 
+// The user's locale as the terminal host reads and writes text in it: UTF-8 or ASCII stand-ins
+// for what goes out (the screen and the transcript alike), and for what comes in, UTF-8 or, in
+// a locale of a single-byte set (ISO-8859-1, KOI8-R), the characters of its upper half.
+struct LocaleCharset {
+    Charset output = Charset::utf8;
+    std::optional<HighHalf> single_byte;  // none: typed text is read as UTF-8
+};
+LocaleCharset locale_charset_from_environment();
+
 // All of the above for this process: TERM, NO_COLOR and the locale from the environment.
 std::optional<TerminalFacts> terminal_facts_from_environment();
+std::optional<TerminalFacts> terminal_facts_from_environment(Charset charset);
 
 }  // namespace korva::console

@@ -1,7 +1,8 @@
 // The line editor behind console_scan, fed one key at a time so that tests need no terminal.
-// It echoes each accepted character, takes back the last one on backspace ("\b \b"), ends on
-// Enter (echoed as CR LF) and holds at most 511 characters. Control keys other than tab are
-// not part of a line and are not echoed; 0x7F counts as one.
+// It echoes each accepted character, takes back the last one on backspace ("\b \b"), the whole
+// line on Ctrl-U and the last word on Ctrl-W, ends on Enter (echoed as CR LF) and holds at most
+// 511 characters. Control keys other than tab are not part of a line and are not echoed; 0x7F
+// counts as one.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,7 @@ class LineEditor {
     }
 
   private:
+    void take_back(std::size_t count, std::string& echo);
     std::string line_;
     int start_column_ = 0;
 };

@@ -19,7 +19,9 @@ namespace korva::web {
 
 class WebHost : public console::Host {
   public:
-    WebHost();
+    // `paints_background`: every cell in its own colours, for screens designed in colours (as
+    // on a terminal, see console::TerminalFacts).
+    explicit WebHost(bool paints_background = false);
 
     int read_key(const console::Grid& screen) override;
     void output_progress(const console::Grid& screen) override;
@@ -43,6 +45,7 @@ class WebHost : public console::Host {
     console::KeyDecoder decoder_;
     std::deque<int> keys_;
     std::optional<console::Grid> front_;
+    bool paints_background_;
     console::FramePacing pacing_;
 };
 

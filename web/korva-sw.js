@@ -1,0 +1,53 @@
+// The site's service worker: it keeps the site's files, so the page works without a network
+// after the first visit. The network comes first (a new build is used as soon as it is there);
+// the kept copy answers when the network does not. The page and its terminal are kept when
+// the worker is installed; each edition's program when a page that loaded it says so, since a
+// first visit loads one edition only.
+'use strict';
+
+const store = 'korva-site';
+const shell = [
+    './', 'index.html', 'korva-page.js', 'korva-page.css', 'xterm.js', 'xterm.css',
+    'korva.webmanifest', 'korva-icon-192.png', 'korva-icon-512.png'
+];
+
+self.addEventListener('install', (event) => {
+    event.waitUntil(
+        caches.open(store).then((cache) => cache.addAll(shell)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => { event.waitUntil(self.clients.claim()); });
+
+self.addEventListener('message', (event) => {
+    const keep = event.data?.keep;
+    if (Array.isArray(keep)) {
+        event.waitUntil(caches.open(store).then((cache) => cache.addAll(keep)));
+    }
+});
+
+self.addEventListener('fetch', (event) => {
+    const request = event.request;
+    if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) {
+        return;
+    }
+    event.respondWith((async () => {
+        let response;
+        try {
+            response = await fetch(request);
+        } catch (failure) {
+            const kept = await caches.match(request, {ignoreSearch: true});
+            if (kept) {
+                return kept;
+            }
+            throw failure;
+        }
+        // Whole answers only are kept (a part of a file, status 206, cannot be), and keeping
+        // one that fails keeps nothing.
+        if (response.status === 200) {
+            const copy = response.clone();
+            event.waitUntil(
+                caches.open(store).then((cache) => cache.put(request, copy)).catch(() => {}));
+        }
+        return response;
+    })());
+});

@@ -6,9 +6,9 @@
 //   fmt        {fmt}'s compiled formats (FMT_COMPILE) into the same buffer;
 //   prepared   korva's PreparedFormat (console/prepared_format.h) into a console::ReportBuffer,
 //              its whole 64 KiB pieces handed to write(), as korvascr's report channel does;
-//   floor      no formatting at all: the bytes of a file already written (FILE), read into
-//              memory and then written to OUT with 64 KiB write() calls; it prints the
-//              seconds the writing took, the floor every writer stands on.
+//   floor      no formatting at all: as many bytes as a file already written (FILE) holds,
+//              written to OUT with 64 KiB write() calls from one piece made beforehand, the
+//              floor every writer stands on (timed from outside, as a whole process).
 // The benchmark times korvascr against these and compares the files byte for byte.
 //
 // The arithmetic is written out here again, independently of the programs' own, so that a
@@ -29,7 +29,6 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -302,29 +301,33 @@ int write_stdio(const char* file, const Terms& terms, const std::string& head) {
     return 0;
 }
 
-// The bytes of `from`, read whole first, written to `to` in 64 KiB pieces.
+// As many bytes as `from` holds, written to `to` in 64 KiB write() calls from one piece made
+// beforehand (the first 64 KiB of `from`): the kernel's work of taking a report of that size
+// into the page cache, and nothing else. Timed from outside as a whole process, as the programs
+// are.
 int write_floor(const char* from, const char* to) {
     std::FILE* in = std::fopen(from, "rb");
     if (in == nullptr)
         return fail("cannot open", from);
-    std::string bytes;
-    std::array<char, 65536> piece;
-    for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), in)) > 0;)
-        bytes.append(piece.data(), got);
+    std::array<char, 65536> piece{};
+    const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
+    if (std::fseek(in, 0, SEEK_END) != 0)
+        return fail("cannot read", from);
+    const long size = std::ftell(in);
     std::fclose(in);
+    if (got == 0 || size < 0)
+        return fail("cannot read", from);
     const int fd = ::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return fail("cannot create", to);
     Output out(fd);
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t at = 0; at < bytes.size(); at += 65536) {
-        if (!out.send(std::string_view(bytes).substr(at, 65536)))
+    for (long at = 0; at < size; at += 65536) {
+        const auto length = static_cast<std::size_t>(std::min<long>(size - at, 65536));
+        if (!out.send(std::string_view(piece.data(), length)))
             break;
     }
     if (out.failed() || ::close(fd) != 0)
         return fail("cannot write", to);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f\n", took.count());
     return 0;
 }
 

@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# Times the programs on the longest reports they write and prints the figures side by side:
+# Times the programs on the longest reports they write and prints the figures side by side.
+# Every time is of a whole process (or, in a terminal, of the report from its answer to its
+# closing pause), taken from outside in the same way for each side of a ratio, and every figure
+# is the median of rounds in which the sides take turns, so that the load of the machine falls
+# on all of them alike:
 #   1. a fixed-principal schedule of 999,999 rows written to korva.prn by korvascr (driven by a
-#      piped script of keys) against korva_bench_reference, which writes the same bytes with
-#      the C library's formatted output, with std::to_chars, with {fmt}'s compiled formats and
-#      with korva's prepared format, and against the floor: the same bytes written with 64 KiB
-#      write() calls; the files are compared byte for byte, and korvascr's peak memory is taken.
-#      The rate (.1 unless KORVA_BENCH_RATE says otherwise) gives rows with exact ties;
+#      piped script of keys) against the floor, a process that only writes as many bytes in
+#      64 KiB write() calls from one piece made beforehand, and korva printing the same
+#      schedule through a stub lp (`cat > /dev/null` first on PATH); then, in rounds of their
+#      own, against korva_bench_reference writing the same bytes with the C library's formatted
+#      output, std::to_chars, {fmt}'s compiled formats and korva's prepared format. The files
+#      are compared byte for byte. The rate (.1 unless KORVA_BENCH_RATE says otherwise) gives
+#      rows with exact ties;
 #   2. the same schedule on the monitor of a real terminal (tmux, 80 x 25) against the same
 #      schedule to korva.prn in that terminal, from the schedule answer to the closing pause;
-#   3. korva printing the same schedule through a stub lp (`cat > /dev/null` first on PATH),
-#      against korvascr's korva.prn case of 1.;
+#   3. the time from a signal (SIGTERM) and from a typed Ctrl-C to the end of korvascr in the
+#      middle of a 9,999,990-row schedule to korva.prn;
 #   4. the time per schedule row for schedules of 1,000 to 10,000,000 rows;
 #   5. the time from start to the drawn title screen, against starting `true`, for both
 #      programs as built and for their twins linked the other way, all taking turns in one run;
 #   6. the peak memory of every run of the programs above.
-# Targets: within 4 times the write floor for the file and faster than the std::to_chars and
-# {fmt} writers, 1.5 times the file case for the monitor, 1.2 times it for the printer, 1.3
-# times `true` for the start, a flat time per row, peak memory under 8 MiB throughout. Nothing
-# here fails on a missed target; the figures are for people to read.
+# Targets: korvascr within 1.5 times the floor, korva through the stub lp within 1.2 times
+# korvascr, the monitor within 1.2 times the file, the end within 0.2 s of a signal or Ctrl-C,
+# a flat time per row, 1.3 times `true` for the start, peak memory under 8 MiB throughout.
+# Nothing here fails on a missed target; the figures are for people to read.
 #
 # usage: bench/run.sh [BUILD_DIR]     (a build with -DKORVA_BENCH=ON; `make bench` makes one)
-#   KORVA_BENCH_RUNS (3), KORVA_BENCH_RATE (.1), KORVA_BENCH_BASELINE (a korva.prn of an
-#   earlier build to compare 1.'s file with), KORVA_BENCH_START_ROUNDS (301, for 5.)
+#   KORVA_BENCH_ROUNDS (15, for 1.), KORVA_BENCH_RUNS (5, for 2. to 4.), KORVA_BENCH_RATE (.1),
+#   KORVA_BENCH_BASELINE (a korva.prn of an earlier build to compare 1.'s file with),
+#   KORVA_BENCH_START_ROUNDS (301, for 5.)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,10 +37,12 @@ korvascr=$build/screen/korvascr
 korva=$build/plain/korva
 reference=$build/bench/korva_bench_reference
 start_timer=$build/bench/korva_bench_start
+rounds_timer=$build/bench/korva_bench_rounds
 micro=$build/bench/korva_micro_bench
-runs=${KORVA_BENCH_RUNS:-3}
+rounds=${KORVA_BENCH_ROUNDS:-15}
+runs=${KORVA_BENCH_RUNS:-5}
 rate=${KORVA_BENCH_RATE:-.1}
-for program in "$korvascr" "$korva" "$reference" "$start_timer"; do
+for program in "$korvascr" "$korva" "$reference" "$start_timer" "$rounds_timer"; do
     [ -x "$program" ] || { echo "bench: $program is missing; build with -DKORVA_BENCH=ON" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
@@ -58,44 +67,27 @@ note_rss() {  # kib run
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $* }"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # The keys of one fixed-principal session of korvascr: title, choice 4, name, amount, rate,
 # principal payment, output answer, schedule answer, the closing pause, and leave.
 session_keys() {  # amount principal output schedule
     printf '\n4\nBench\n%s\n%s\n%s\n%s\n%s\n\nN\n' "$1" "$rate" "$2" "$3" "$4"
 }
-
-# Runs korvascr in $work/$1 on a piped script; sets seconds and rss_kib (best of $runs).
-time_korvascr() {  # dir amount principal schedule [runs]
-    local dir=$work/$1 best="" rss=0 t0 t1 elapsed
-    mkdir -p "$dir"
-    for _ in $(seq "${5:-$runs}"); do
-        rm -f "$dir/korva.prn"
-        t0=$(now)
-        (cd "$dir" && session_keys "$2" "$3" D "$4" |
-            /usr/bin/time -f %M -o "$dir/rss" "$korvascr" >/dev/null 2>"$dir/stderr")
-        t1=$(now)
-        elapsed=$(calc "$t1 - $t0")
-        if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then best=$elapsed; fi
-        rss=$(( $(tail -n 1 "$dir/rss") > rss ? $(tail -n 1 "$dir/rss") : rss ))
-    done
-    [ -s "$dir/korva.prn" ] || { echo "bench: korvascr wrote no korva.prn in $dir" >&2; cat "$dir/stderr" >&2; exit 1; }
-    seconds=$best
-    rss_kib=$rss
-    note_rss "$rss" "korvascr, $1"
+# korva's keys: title, choice 4, name, amount, rate, principal payment, the printer answer,
+# the schedule answer, the closing pause, and leave.
+korva_keys() {  # amount principal
+    printf '\n4\nBench\n%s\n%s\n%s\nY\nY\n\nN\n' "$1" "$rate" "$2"
 }
 
-time_reference() {  # writer file amount principal
-    local best="" t0 t1 elapsed
-    for _ in $(seq "$runs"); do
-        t0=$(now)
-        /usr/bin/time -f %M -o "$work/reference.rss" "$reference" --with="$1" "$2" "$3" "$rate" "$4" Bench
-        t1=$(now)
-        elapsed=$(calc "$t1 - $t0")
-        if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then best=$elapsed; fi
-    done
-    seconds=$best
-    rss_kib=$(tail -n 1 "$work/reference.rss")
+# Runs korva_bench_rounds on the commands given (NAME DIR STDIN REMOVE PATH_PREFIX PROGRAM ARGS
+# ;...) and sets, for each NAME, wall[NAME], user[NAME], system[NAME] and rss[NAME].
+declare -A wall user system rss
+timed_rounds() {  # rounds command...
+    local name w u s r
+    while read -r name w u s r; do
+        wall[$name]=$w user[$name]=$u system[$name]=$s rss[$name]=$r
+    done < <("$rounds_timer" "$@")
 }
 
 # Whether file $1 holds the bytes of the C stdio reference; prints the verdict.
@@ -107,14 +99,30 @@ same_as_reference() {
     fi
 }
 
-echo "== 1. 999,999-row fixed-principal schedule to korva.prn (rate $rate, best of $runs)"
-time_korvascr big 999999 1 Y
-scr_seconds=$seconds scr_rss=$rss_kib
-time_reference stdio "$work/reference.prn" 999999 1
-ref_seconds=$seconds ref_rss=$rss_kib
-printf '   korvascr            %8.3f s   peak RSS %6d KiB (%.2f MiB; target < 8 MiB)   %s\n' \
-    "$scr_seconds" "$scr_rss" "$(calc "$scr_rss / 1024")" "$(same_as_reference "$work/big/korva.prn")"
-printf '   C stdio reference   %8.3f s   peak RSS %6d KiB\n' "$ref_seconds" "$ref_rss"
+figure() {  # label name [note]
+    printf '   %-22s %8.3f s   user %6.3f  sys %6.3f   peak RSS %6d KiB   %s\n' "$1" \
+        "${wall[$2]}" "${user[$2]}" "${system[$2]}" "${rss[$2]}" "${3:-}"
+}
+
+echo "== 1. 999,999-row fixed-principal schedule to korva.prn (rate $rate; medians of $rounds interleaved rounds)"
+mkdir -p "$work/big" "$work/floor" "$work/lp" "$work/writers"
+session_keys 999999 1 D Y > "$work/big/keys"
+korva_keys 999999 1 > "$work/lp/keys"
+printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lp/lp"
+chmod +x "$work/lp/lp"
+"$reference" --with=stdio "$work/reference.prn" 999999 "$rate" 1 Bench
+timed_rounds "$rounds" \
+    floor "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor "$work/reference.prn" "$work/floor/out.prn" \; \
+    korvascr "$work/big" "$work/big/keys" "$work/big/korva.prn" - "$korvascr" \; \
+    korva_lp "$work/lp" "$work/lp/keys" - "$work/lp" "$korva"
+rm -f "$work/floor/out.prn"
+note_rss "${rss[korvascr]}" "korvascr, 999,999 rows to korva.prn"
+note_rss "${rss[korva_lp]}" "korva, 999,999 rows to lp"
+figure "floor (64 KiB writes)" floor "($(stat -c %s "$work/reference.prn") bytes)"
+figure "korvascr" korvascr "$(same_as_reference "$work/big/korva.prn")"
+figure "korva to a stub lp" korva_lp
+printf '   ratio korvascr / floor: %s (target <= 1.5)\n' "$(calc "${wall[korvascr]} / ${wall[floor]}")"
+printf '   ratio korva to lp / korvascr: %s (target <= 1.2)\n' "$(calc "${wall[korva_lp]} / ${wall[korvascr]}")"
 # A korva.prn kept from an earlier build (the same terms, the same day) must be the same bytes.
 if [ -n "${KORVA_BENCH_BASELINE:-}" ]; then
     if cmp -s "$work/big/korva.prn" "$KORVA_BENCH_BASELINE"; then
@@ -123,34 +131,24 @@ if [ -n "${KORVA_BENCH_BASELINE:-}" ]; then
         echo "   korva.prn DIFFERS from $KORVA_BENCH_BASELINE: $(cmp "$work/big/korva.prn" "$KORVA_BENCH_BASELINE" 2>&1 | head -n 1)"
     fi
 fi
-declare -A writer_seconds
-for writer in to_chars fmt prepared; do
-    time_reference "$writer" "$work/$writer.prn" 999999 1
-    writer_seconds[$writer]=$seconds
-    printf '   %-19s %8.3f s   peak RSS %6d KiB   %s\n' "$writer loop" "$seconds" "$rss_kib" \
-        "$(same_as_reference "$work/$writer.prn")"
-    rm -f "$work/$writer.prn"
+echo "   the same report by other writers (medians of $runs interleaved rounds with korvascr):"
+writer_commands=(korvascr "$work/big" "$work/big/keys" "$work/big/korva.prn" - "$korvascr")
+for writer in stdio to_chars fmt prepared; do
+    writer_commands+=(\; "$writer" "$work/writers" - "$work/writers/$writer.prn" - "$reference"
+                      --with="$writer" "$work/writers/$writer.prn" 999999 "$rate" 1 Bench)
 done
-floor_seconds=""
-for _ in $(seq "$runs"); do
-    elapsed=$("$reference" --with=floor "$work/reference.prn" "$work/floor.prn")
-    if [ -z "$floor_seconds" ] || awk "BEGIN { exit !($elapsed < $floor_seconds) }"; then
-        floor_seconds=$elapsed
-    fi
+timed_rounds "$runs" "${writer_commands[@]}"
+figure "korvascr" korvascr
+for writer in stdio to_chars fmt prepared; do
+    figure "$writer loop" "$writer" "$(same_as_reference "$work/writers/$writer.prn")"
+    rm -f "$work/writers/$writer.prn"
 done
-rm -f "$work/floor.prn"
-printf '   64 KiB write()s     %8.3f s   (%s bytes, the floor)\n' "$floor_seconds" \
-    "$(stat -c %s "$work/reference.prn")"
-printf '   ratio korvascr / floor: %s (target <= 4)\n' "$(calc "$scr_seconds / $floor_seconds")"
-printf '   ratio korvascr / to_chars loop: %s, / {fmt} loop: %s (targets < 1)\n' \
-    "$(calc "$scr_seconds / ${writer_seconds[to_chars]}")" "$(calc "$scr_seconds / ${writer_seconds[fmt]}")"
-printf '   ratio prepared loop / to_chars loop: %s, / {fmt} loop: %s, / floor: %s\n' \
-    "$(calc "${writer_seconds[prepared]} / ${writer_seconds[to_chars]}")" \
-    "$(calc "${writer_seconds[prepared]} / ${writer_seconds[fmt]}")" \
-    "$(calc "${writer_seconds[prepared]} / $floor_seconds")"
-printf '   ratio korvascr / C stdio reference: %s\n' "$(calc "$scr_seconds / $ref_seconds")"
+printf '   ratio korvascr / to_chars loop: %s, / {fmt} loop: %s, / C stdio: %s\n' \
+    "$(calc "${wall[korvascr]} / ${wall[to_chars]}")" "$(calc "${wall[korvascr]} / ${wall[fmt]}")" \
+    "$(calc "${wall[korvascr]} / ${wall[stdio]}")"
+printf '   ratio prepared loop / korvascr: %s\n' "$(calc "${wall[prepared]} / ${wall[korvascr]}")"
 
-echo "== 2. the same schedule in a real terminal (tmux 80x25), schedule answer to closing pause (best of $runs)"
+echo "== 2. the same schedule in a real terminal (tmux 80x25), schedule answer to closing pause (medians of $runs interleaved rounds)"
 # Waits up to $2 seconds for text $1 on the pane; returns 1 if it never came.
 pane_has() { tmux -L "$tmux_socket" capture-pane -p -t bench 2>/dev/null | grep -qF -- "$1"; }
 wait_for() {
@@ -162,29 +160,35 @@ wait_for() {
     done
 }
 keys() { tmux -L "$tmux_socket" send-keys -t bench "$@"; }
-tmux_schedule_once() {  # output-answer run; sets seconds and rss_kib
-    local dir=$work/tmux-$1-$2 t0 t1
-    mkdir -p "$dir"
-    tmux_socket="korva-bench-$$-$1-$2"
+# Starts korvascr alone in a new 80x25 tmux session in $1 (a fresh socket for each run) and
+# answers its questions up to the schedule question of a fixed-principal note of $2, principal
+# payment $3, output answer $4.
+tmux_start() {  # dir amount principal output
+    mkdir -p "$1"
+    tmux_socket="korva-bench-$$-${#tmux_sockets[@]}"
     tmux_sockets+=("$tmux_socket")
-    tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$dir" \
-        "/usr/bin/time -f %M -o '$dir/rss' '$korvascr'; sleep 600"
+    tmux -L "$tmux_socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$1" \
+        "/usr/bin/time -f %M -o '$1/rss' '$korvascr'; sleep 600"
     tmux -L "$tmux_socket" set-option -t bench status off >/dev/null
-    sleep 0.3
+    wait_for "Press ENTER to start" 5
     keys Enter
-    wait_for "Please Enter Your Selection" 5 || { keys Enter; wait_for "Please Enter Your Selection" 5; }
+    wait_for "Please Enter Your Selection" 5
     keys 4 Enter
     wait_for "Who is this Report Prepared for?" 5
     keys Bench Enter
     wait_for "Enter Loan Amount:" 5
-    keys 999999 Enter
+    keys "$2" Enter
     wait_for "Enter Interest Rate:" 5
     keys "$rate" Enter
     wait_for "Enter the Principal Payment:" 5
-    keys 1 Enter
+    keys "$3" Enter
     wait_for "Printer, Disk File or Monitor" 5
-    keys "$1" Enter
+    keys "$4" Enter
     wait_for "Complete Amortization Schedule" 5
+}
+tmux_schedule_once() {  # output-answer run; sets seconds and rss_kib
+    local dir=$work/tmux-$1-$2 t0 t1
+    tmux_start "$dir" 999999 1 "$1"
     t0=$(now)
     keys Y Enter
     wait_for "PRESS RETURN TO CONTINUE" 300
@@ -202,49 +206,66 @@ tmux_schedule_once() {  # output-answer run; sets seconds and rss_kib
     seconds=$(calc "$t1 - $t0")
     rss_kib=$(tail -n 1 "$dir/rss" 2>/dev/null || echo 0)
     note_rss "$rss_kib" "korvascr in tmux, answer $1"
+    rm -rf "$dir"
 }
-tmux_schedule() {  # output-answer; best of $runs
-    local best="" rss=0 run
-    for run in $(seq "$runs"); do
-        tmux_schedule_once "$1" "$run"
-        if [ -z "$best" ] || awk "BEGIN { exit !($seconds < $best) }"; then best=$seconds; fi
-        rss=$(( rss_kib > rss ? rss_kib : rss ))
+file_times=() monitor_times=() file_rss=0 monitor_rss=0
+for run in $(seq "$runs"); do
+    # The file and the monitor take turns, each round in the other order.
+    if [ $((run % 2)) -eq 1 ]; then order="D M"; else order="M D"; fi
+    for answer in $order; do
+        tmux_schedule_once "$answer" "$run"
+        if [ "$answer" = D ]; then
+            file_times+=("$seconds") file_rss=$(( rss_kib > file_rss ? rss_kib : file_rss ))
+        else
+            monitor_times+=("$seconds") monitor_rss=$(( rss_kib > monitor_rss ? rss_kib : monitor_rss ))
+        fi
     done
-    seconds=$best rss_kib=$rss
-}
-tmux_schedule D
-file_seconds=$seconds file_rss=$rss_kib
-tmux_schedule M
-monitor_seconds=$seconds monitor_rss=$rss_kib
+done
+file_seconds=$(printf '%s\n' "${file_times[@]}" | median)
+monitor_seconds=$(printf '%s\n' "${monitor_times[@]}" | median)
 printf '   to korva.prn        %8.3f s   peak RSS %6d KiB\n' "$file_seconds" "$file_rss"
 printf '   to the monitor      %8.3f s   peak RSS %6d KiB\n' "$monitor_seconds" "$monitor_rss"
-printf '   ratio monitor / korva.prn: %s (target <= 1.5)\n' "$(calc "$monitor_seconds / $file_seconds")"
+printf '   ratio monitor / korva.prn: %s (target <= 1.2)\n' "$(calc "$monitor_seconds / $file_seconds")"
 
-echo "== 3. korva printing the same schedule through a stub lp (cat > /dev/null), best of $runs"
-# korva's keys: title, choice 4, name, amount, rate, principal payment, the printer answer, the
-# schedule answer, the closing pause, and leave.
-mkdir -p "$work/lp"
-printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lp/lp"
-chmod +x "$work/lp/lp"
-best="" rss=0
-for _ in $(seq "$runs"); do
+echo "== 3. the end of a 9,999,990-row schedule to korva.prn on a signal and on Ctrl-C ($runs runs each)"
+# Well into the report (20 MB of korva.prn written), SIGTERM is sent or Ctrl-C typed, and the
+# time until the process is gone is taken; the largest of the runs is shown.
+ending_once() {  # how (term or ctrl-c) run; sets seconds
+    local dir=$work/ending-$1-$2 pid deadline t0
+    tmux_start "$dir" 999999 .1 D
+    keys Y Enter
+    deadline=$(calc "$(now) + 60")
+    until [ "$(stat -c %s "$dir/korva.prn" 2>/dev/null || echo 0)" -gt 20000000 ]; do
+        awk "BEGIN { exit !($(now) > $deadline) }" && { echo "bench: the report did not start" >&2; exit 1; }
+        sleep 0.01
+    done
+    # The pane's shell runs /usr/bin/time, which runs korvascr.
+    pid=$(pgrep -x korvascr -P "$(pgrep -x time -P "$(tmux -L "$tmux_socket" display-message -p -t bench '#{pane_pid}')")")
     t0=$(now)
-    printf '\n4\nBench\n999999\n%s\n1\nY\nY\n\nN\n' "$rate" |
-        PATH="$work/lp:$PATH" /usr/bin/time -f %M -o "$work/lp/rss" "$korva" >/dev/null 2>"$work/lp/stderr"
-    t1=$(now)
-    elapsed=$(calc "$t1 - $t0")
-    if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then best=$elapsed; fi
-    rss=$(( $(tail -n 1 "$work/lp/rss") > rss ? $(tail -n 1 "$work/lp/rss") : rss ))
+    if [ "$1" = term ]; then kill -TERM "$pid"; else keys C-c; fi
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.002; done
+    seconds=$(calc "$(now) - $t0")
+    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+    rm -rf "$dir"
+}
+for how in term ctrl-c; do
+    worst=0
+    for run in $(seq "$runs"); do
+        ending_once "$how" "$run"
+        worst=$(awk "BEGIN { print ($seconds > $worst ? $seconds : $worst) }")
+    done
+    printf '   %-8s the process gone after at most %6.3f s (target <= 0.2)\n' "$how:" "$worst"
 done
-note_rss "$rss" "korva to lp"
-printf '   korva to lp         %8.3f s   peak RSS %6d KiB\n' "$best" "$rss"
-printf '   korvascr korva.prn  %8.3f s   (from 1.)\n' "$scr_seconds"
-printf '   ratio korva to lp / korvascr korva.prn: %s (target <= 1.2)\n' "$(calc "$best / $scr_seconds")"
 
-echo "== 4. time per schedule row, korva.prn, best of $runs"
+echo "== 4. time per schedule row, korva.prn (medians of $runs interleaved rounds)"
 # Short schedules take too little time to time one at a time, so each size is written as many
 # times as makes about a million rows, all in one session, and timed against the same session
-# answering no to each schedule: the difference is the schedules' own time.
+# answering no to each schedule: the difference is the schedules' own time, as the user waits
+# for it (wall) and as the processor spends it (user and system CPU time). Every report of a
+# session empties korva.prn and writes it again, so the short sizes also pay for emptying the
+# file the report before wrote (1,000 times for the 1,000-row reports): that is in their
+# figures, and on a loaded machine the file system's time for it varies more than the rows
+# take, which the wall figure shows and the CPU figure much less.
 repeated_keys() {  # amount principal schedule reports
     local k
     printf '\n'
@@ -255,32 +276,24 @@ repeated_keys() {  # amount principal schedule reports
     done
     printf 'N\n'
 }
-time_repeated() {  # dir amount principal schedule reports; sets seconds
-    local dir=$work/$1 best="" rss=0 t0 t1 elapsed
-    mkdir -p "$dir"
-    repeated_keys "$2" "$3" "$4" "$5" > "$dir/keys"
-    for _ in $(seq "$runs"); do
-        rm -f "$dir/korva.prn"
-        t0=$(now)
-        (cd "$dir" && /usr/bin/time -f %M -o "$dir/rss" "$korvascr" < "$dir/keys" >/dev/null 2>"$dir/stderr")
-        t1=$(now)
-        elapsed=$(calc "$t1 - $t0")
-        if [ -z "$best" ] || awk "BEGIN { exit !($elapsed < $best) }"; then best=$elapsed; fi
-        rss=$(( $(tail -n 1 "$dir/rss") > rss ? $(tail -n 1 "$dir/rss") : rss ))
-    done
-    seconds=$best
-    note_rss "$rss" "korvascr, $1"
-    rm -f "$dir/korva.prn"
-}
-printf '   %10s %8s %10s %10s %12s\n' rows reports "with (s)" "without" "ns per row"
+printf '   %10s %8s %10s %10s %14s %14s\n' rows reports "with (s)" "without" "ns/row, wall" \
+    "ns/row, CPU"
 for case in "1000 1000 1 1000" "10000 10000 1 100" "100000 100000 1 10" "999999 999999 1 1" \
             "9999990 999999 .1 1"; do
     set -- $case
-    time_repeated "rows-$1" "$2" "$3" Y "$4"
-    with=$seconds
-    time_repeated "rows-$1-none" "$2" "$3" N "$4"
-    printf '   %10d %8d %10.3f %10.3f %12.1f\n' "$1" "$4" "$with" "$seconds" \
-        "$(calc "($with - $seconds) * 1e9 / ($1 * $4)")"
+    dir=$work/rows-$1
+    mkdir -p "$dir/with" "$dir/without"
+    repeated_keys "$2" "$3" Y "$4" > "$dir/with/keys"
+    repeated_keys "$2" "$3" N "$4" > "$dir/without/keys"
+    timed_rounds "$runs" \
+        with "$dir/with" "$dir/with/keys" "$dir/with/korva.prn" - "$korvascr" \; \
+        without "$dir/without" "$dir/without/keys" "$dir/without/korva.prn" - "$korvascr"
+    note_rss "${rss[with]}" "korvascr, $4 reports of $1 rows"
+    printf '   %10d %8d %10.3f %10.3f %14.1f %14.1f%s\n' "$1" "$4" "${wall[with]}" \
+        "${wall[without]}" "$(calc "(${wall[with]} - ${wall[without]}) * 1e9 / ($1 * $4)")" \
+        "$(calc "(${user[with]} + ${system[with]} - ${user[without]} - ${system[without]}) * 1e9 / ($1 * $4)")" \
+        "$([ "$4" -gt 1 ] && echo "   (korva.prn emptied $4 times)" || true)"
+    rm -rf "$dir"
 done
 
 start_rounds=${KORVA_BENCH_START_ROUNDS:-301}

@@ -24,7 +24,8 @@ namespace korva::console {
 
 struct OutputChannel::State {
     Kind kind = Kind::console;
-    std::string name;  // as opened, for messages
+    Collecting collecting;  // follows `kind`: set_kind changes both
+    std::string name;       // as opened, for messages
     // The device's job, while the channel is a printer or a file; dropped unfinished, it
     // delivers nothing more.
     std::unique_ptr<ReportJob> job;
@@ -53,6 +54,12 @@ struct OutputChannel::State {
             host->note_for_exit(held && held->device_bytes == 0 ? untouched_note : abandoned_note);
         }
     }
+    void set_kind(Kind to) {
+        kind = to;
+        collecting = to == Kind::printer || to == Kind::file
+                         ? Collecting{&buffer, device_form, &rows}
+                         : Collecting{};
+    }
     ~State() {
         if (kind != Kind::file || job == nullptr) {
             return;  // closed, or never a file
@@ -76,8 +83,7 @@ OutputChannel::Kind OutputChannel::kind() const {
 
 namespace {
 
-// A job is given the report in pieces of this size, and a disk file whenever the report pauses.
-constexpr std::size_t job_buffer_size = 64 * 1024;
+constexpr std::size_t job_buffer_size = OutputChannel::piece_size;
 constexpr std::size_t message_width = 79;  // one row, without the cursor wrapping
 
 // A file name as a message shows it: its end, which names the file, if it is long.
@@ -88,11 +94,15 @@ std::string shown_name(const std::string& name) {
 
 // 27449 as "27,449".
 std::string grouped(std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
     }
-    return digits;
+    return text;
 }
 
 // Where a report to a file is, in one row: a path too long for it keeps its end, which names
@@ -217,19 +227,20 @@ OutputChannel Console::open_channel(std::string_view name) {
     OutputChannel channel;
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
+    channel.collecting_ = &state.collecting;
     state.name = std::string(name);
     if (name == "con:") {
-        state.kind = OutputChannel::Kind::console;
+        state.set_kind(OutputChannel::Kind::console);
     } else if (name == "prn:") {
         ReportDevice::Opened opened = host_.printer().open(name);
         if (opened.job == nullptr) {
             tell_user(opened.absent ? wording_.printer_absent : wording_.printer_not_started,
                       opened.reason);
-            state.kind = OutputChannel::Kind::console;
+            state.set_kind(OutputChannel::Kind::console);
         } else {
             state.job = std::move(opened.job);
             state.device_form = state.job->takes_device_text();
-            state.kind = OutputChannel::Kind::printer;
+            state.set_kind(OutputChannel::Kind::printer);
         }
     } else {
         ReportDevice::Opened opened = host_.disk().open(name);
@@ -238,11 +249,11 @@ OutputChannel Console::open_channel(std::string_view name) {
                       : opened.in_use   ? wording_.file_in_use
                                         : wording_.file_not_created,
                       state.name, opened.reason);
-            state.kind = OutputChannel::Kind::console;
+            state.set_kind(OutputChannel::Kind::console);
         } else {
             state.job = std::move(opened.job);
             state.device_form = state.job->takes_device_text();
-            state.kind = OutputChannel::Kind::file;
+            state.set_kind(OutputChannel::Kind::file);
             state.host = &host_;
             state.abandoned_note = state.name + std::string(wording_.file_abandoned);
             state.untouched_note = state.name + std::string(wording_.file_left_as_it_was);
@@ -277,21 +288,13 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
     } else {
         state->buffer += text;
     }
-    collected(channel);
+    collected(channel, state->buffer);
 }
 
-Console::Collector Console::collector(OutputChannel& channel) {
-    OutputChannel::State* state = channel.state_.get();
-    if (state == nullptr || state->kind == OutputChannel::Kind::console) {
-        return {nullptr, false, nullptr};
-    }
-    return {&state->buffer, state->device_form, &state->rows};
-}
-
-void Console::collected(OutputChannel& channel) {
+void Console::hand_on_pieces(OutputChannel& channel) {
     // A report to a file or the printer shows nothing for a long while: the host still gets
-    // its chance to act on a signal or Ctrl-C. A file the program is ended in the middle of
-    // keeps what reached it, and the user is told so on the way out.
+    // its chance to act on a signal or Ctrl-C, once a piece. A file the program is ended in
+    // the middle of keeps what reached it, and the user is told so on the way out.
     OutputChannel::State* state = channel.state_.get();
     try {
         host_.output_progress(grid_);
@@ -300,9 +303,6 @@ void Console::collected(OutputChannel& channel) {
             state->tell_abandoned();  // at once, and once
         }
         throw;
-    }
-    if (state->buffer.size() < job_buffer_size) {
-        return;
     }
     show_progress(*state);
     // Whole pieces only, the rest kept for the next: a write of a whole number of pages goes
@@ -320,7 +320,7 @@ void Console::collected(OutputChannel& channel) {
         replay_job(*state, state->buffer.view());
         state->buffer.clear();
         state->job.reset();
-        state->kind = OutputChannel::Kind::console;
+        state->set_kind(OutputChannel::Kind::console);
         return;
     }
     state->buffer.erase_front(whole);
@@ -408,7 +408,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
                   failure, cut.after);
     }
     state->job.reset();  // the failure is already told; one in closing the file adds nothing
-    state->kind = OutputChannel::Kind::console;
+    state->set_kind(OutputChannel::Kind::console);
     const std::string rest(state->buffer.view().substr(held ? held->of_failed_part : 0));
     state->buffer.clear();
     show_collected(*state, rest);
@@ -484,6 +484,7 @@ void Console::close_channel(OutputChannel& channel) {
     channel_flush(channel);
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
+    channel.collecting_ = nullptr;
     if (state != nullptr && open_reports_ > 0) {
         --open_reports_;
     }

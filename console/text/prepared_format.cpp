@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "console/exact_digits.h"
 #include "console/printf_directive.h"
@@ -139,6 +140,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
         }
     }
     scaled_row_fits_ = fixed_room_ + scaled_room_ + overshoot <= scaled_row_room;
+    choose_schedule_row();
 }
 
 PreparedFormat::Value::Kind PreparedFormat::field_kind(Conversion conversion) {
@@ -150,6 +152,122 @@ PreparedFormat::Value::Kind PreparedFormat::field_kind(Conversion conversion) {
         default:
             return Value::Kind::integer;
     }
+}
+
+void PreparedFormat::choose_schedule_row() {
+    if (fields_.size() < 2 || fields_.size() > most_schedule_money + 1) {
+        return;
+    }
+    const Field& count = fields_.front();
+    const bool wide_count = count.length == Length::l || count.length == Length::ll ||
+                            count.length == Length::j || count.length == Length::z ||
+                            count.length == Length::t;
+    if (count.conversion != Conversion::decimal || !count.word || count.width > 8 ||
+        (count.length != Length::none && !wide_count) || count.literal_end > 16) {
+        return;
+    }
+    ScheduleShape shape;
+    shape.before_count_length = static_cast<std::uint8_t>(count.literal_end);
+    std::copy_n(literals_.data(), count.literal_end, shape.before_count.data());
+    shape.count_width = static_cast<std::uint8_t>(count.width);
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < fields_.size(); ++i) {
+        const Field& money = fields_[i];
+        const std::size_t literal = money.literal_end - money.literal_start;
+        if (money.conversion != Conversion::fixed || !money.word || money.width != 9 ||
+            literal > 16) {
+            return;
+        }
+        std::copy_n(literals_.data() + money.literal_start, literal, shape.rest.data() + at);
+        at += literal;
+        shape.money_at[i - 1] = static_cast<std::uint8_t>(at);
+        std::fill_n(shape.rest.data() + at, 9, ' ');
+        at += 9;
+    }
+    const std::size_t last = fields_.back().literal_end;
+    if (literal_length_ - last > 16) {
+        return;
+    }
+    std::copy_n(literals_.data() + last, literal_length_ - last, shape.rest.data() + at);
+    at += literal_length_ - last;
+    shape.rest_length = static_cast<std::uint8_t>(at);
+    schedule_shape_ = shape;
+    const std::size_t money = fields_.size() - 1;
+    static constexpr ScheduleRowWriter narrow[] = {
+        &PreparedFormat::write_schedule_row<1, true>, &PreparedFormat::write_schedule_row<2, true>,
+        &PreparedFormat::write_schedule_row<3, true>, &PreparedFormat::write_schedule_row<4, true>,
+        &PreparedFormat::write_schedule_row<5, true>};
+    static constexpr ScheduleRowWriter wide[] = {&PreparedFormat::write_schedule_row<1, false>,
+                                                 &PreparedFormat::write_schedule_row<2, false>,
+                                                 &PreparedFormat::write_schedule_row<3, false>,
+                                                 &PreparedFormat::write_schedule_row<4, false>,
+                                                 &PreparedFormat::write_schedule_row<5, false>};
+    static_assert(std::size(narrow) == most_schedule_money);
+    schedule_row_ = (wide_count ? wide : narrow)[money - 1];
+}
+
+template <std::size_t Money, bool NarrowCount>
+char* PreparedFormat::write_schedule_row(char* p, const Number* values) const {
+    // What the row needs is taken into locals before its first byte is stored: a store through
+    // a char* could be to anything, and would have it all loaded again.
+    std::int64_t count = values[0].integer;
+    if constexpr (NarrowCount) {
+        count = static_cast<int>(count);
+    }
+    std::array<double, Money> amounts;
+    for (std::size_t i = 0; i < Money; ++i) {
+        amounts[i] = values[i + 1].floating;
+    }
+    const ScheduleShape& shape = schedule_shape_;
+    const std::array<std::uint8_t, most_schedule_money> money_at = shape.money_at;
+    const std::size_t before = shape.before_count_length;
+    const std::size_t rest_length = shape.rest_length;
+    const auto width = static_cast<std::size_t>(shape.count_width);
+    // None, negative, or beyond eight digits: the general way.
+    bool general = static_cast<std::uint64_t>(count - 1) >= 100000000 - 1;
+    std::uint64_t count_word = 0;
+    std::size_t span = width;
+    if (count < 10000 && width >= 4) {
+        // Four digits at most, in a field of four places or more: one lookup.
+        count_word = 0x20202020U | std::uint64_t{blanked_four[general ? 1 : count]} << 32;
+    } else {
+        const CountText digits = count_text(static_cast<std::uint32_t>(general ? 1 : count));
+        count_word = digits.text;
+        span = std::max(width, digits.shown);
+    }
+
+    std::memcpy(p, shape.before_count.data(), 16);
+    p += before;
+    // The count's last `span` characters of its word; what follows them is overwritten next.
+    store_word(p, count_word >> (8 * (8 - span)));
+    p += span;
+    // The rest of the row at once (whole sixteens of it), then each amount into its place.
+    constexpr std::size_t rest_copied = (Money * (16 + 9) + 16 + 15) / 16 * 16;
+    static_assert(rest_copied <= schedule_rest_room);
+    std::memcpy(p, shape.rest.data(), rest_copied);
+    unsigned negative = 0;
+    for (std::size_t i = 0; i < Money; ++i) {
+        const Cents amount = scale_cents(amounts[i]);
+        const bool beyond = amount.cents >= 100000000;
+        general |= beyond;
+        negative |= (amount.negative ? 1U : 0U) << i;
+        write_cents_word(p + money_at[i], static_cast<std::uint32_t>(beyond ? 0 : amount.cents));
+    }
+    if (general) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; negative != 0; ++i, negative >>= 1) {
+        if ((negative & 1) != 0) {
+            // The characters of its own: the digits, at least three, and the point.
+            const Cents amount = scale_cents(amounts[i]);
+            const auto shown = static_cast<std::size_t>(scaled_length(amount.cents, 2) + 1);
+            if (shown == 9) {
+                return nullptr;  // no blank before the digits: the sign widens the field
+            }
+            p[money_at[i] + 8 - shown] = '-';
+        }
+    }
+    return p + rest_length;
 }
 
 namespace {

@@ -16,7 +16,7 @@
 // A report's fields are mostly right-aligned "%9.2f" of amounts below a million: N below 10^8
 // has its eight digits looked up four at a time in tables made as the program is compiled (the
 // whole part's with its leading zeros already blanks), the point put in by a shift, and the
-// field stored in two pieces (write_cents_word).
+// field stored as a word and a byte (write_cents_word).
 #pragma once
 
 #include <algorithm>
@@ -198,18 +198,77 @@ inline constexpr std::array<std::uint32_t, 10000> blanked_four = [] {
     return table;
 }();
 
+inline void store_four(char* out, std::uint32_t word) {
+    if constexpr (std::endian::native != std::endian::little) {
+        word = __builtin_bswap32(word);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+inline void store_two(char* out, std::uint16_t pair) {
+    if constexpr (std::endian::native != std::endian::little) {
+        pair = __builtin_bswap16(pair);
+    }
+    std::memcpy(out, &pair, sizeof pair);
+}
+
 // The nine characters that end a "%9.2f" field of a value below 10^8 cents (its sign apart):
 // the whole part in six places, blanks before its first digit (one digit always shown), the
-// point and the cents. Writes up to six bytes past them, inside the slack of a row's room.
+// point and the cents, stored as the high four digits, the low four, and the last two again
+// one place on to make room for the point. Nothing past the nine is written.
 [[gnu::always_inline]] inline void write_cents_word(char* out, std::uint32_t cents) {
     const std::uint32_t high = cents / 10000;
     const std::uint32_t low = cents - high * 10000;
-    // Below 10.00 the first of the low four digits is a blank too.
-    const std::uint32_t last =
-        (four_digits[low] | 0x30303030U) - (high == 0 && low < 1000 ? 0x10U : 0U);
-    const std::uint64_t text = blanked_four[high] | std::uint64_t{last} << 32;
-    store_word(out, text);
-    store_word(out + 6, std::uint64_t{'.'} | ((text >> 48) << 8));
+    const std::uint32_t last = four_digits[low] | 0x30303030U;
+    store_four(out, blanked_four[high]);
+    store_four(out + 4, last);
+    store_two(out + 7, static_cast<std::uint16_t>(last >> 16));
+    out[6] = '.';
+    if (cents < 1000) {
+        out[4] = ' ';  // below 10.00 the first of the low four digits is a blank too
+    }
+}
+
+// |value| in cents, rounded half away from zero on the exact value, when that is below 10^8
+// (an amount below a million). value = m * 2^-k with m below 2^53 (k from the biased exponent
+// b: k = 1075 - b); below 2^20, m * 100 stays below 2^60, and m * 100 shifted right by k - 1
+// leaves the cents and their round bit. The shift is looked up by b: none at 2^20 and beyond
+// (inf and nan too), so that the result is 10^8 or more, and 63 below 2^-12, so that it is 0,
+// as such a value rounds (a zero or a subnormal among them, whatever its mantissa).
+inline constexpr std::array<std::uint8_t, 2048> cents_round_shift = [] {
+    std::array<std::uint8_t, 2048> shifts{};
+    for (int biased = 0; biased < 2048; ++biased) {
+        shifts[biased] =
+            static_cast<std::uint8_t>(biased >= 1023 + 20 ? 0 : std::min(1074 - biased, 63));
+    }
+    return shifts;
+}();
+
+struct Cents {
+    std::uint64_t cents;  // 10^8 or more: not an amount below a million
+    bool negative;
+};
+
+[[gnu::always_inline]] inline Cents scale_cents(double value) {
+    const auto bits = bits_of(value);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const std::uint64_t halves = (mantissa * 100) >> cents_round_shift[(bits >> 52) & 0x7FF];
+    return {(halves + 1) >> 1, (bits >> 63) != 0};
+}
+
+// The characters of a count from 1 to 10^8 - 1, right-aligned in eight places with blanks
+// before its first digit, the first in the lowest byte; and how many are its own.
+struct CountText {
+    std::uint64_t text;
+    std::size_t shown;
+};
+
+[[gnu::always_inline]] inline CountText count_text(std::uint32_t count) {
+    const std::uint32_t high = count / 10000;
+    const std::uint32_t low = count - high * 10000;
+    const std::uint32_t low_text = high != 0 ? four_digits[low] | 0x30303030U : blanked_four[low];
+    return {blanked_four[high] | std::uint64_t{low_text} << 32,
+            static_cast<std::size_t>(decimal_length(count))};
 }
 
 // The eight digits of `value` (below 10^8) as characters, the first in the lowest byte, the

@@ -592,30 +592,43 @@ class InterruptedAfter : public ScriptedHost {
 };
 
 // Ended in the middle of a report to korva.prn, the program says on the way out that the file
-// holds only part of it; ended before any of it went in (no pause yet), that the earlier
-// report is still there, untouched.
+// holds only part of it; ended before any of it went in, that the earlier report is still
+// there, untouched. The host gets its chance to act once for every piece the file is to be
+// handed, not on every row: ended at its first chance, the rows written are those that filled
+// the first piece, and none of them went in; ended at its third, after the first row went in
+// at a pause, the file holds that row and the two pieces after it.
 TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
     const std::string earlier = "an earlier report\r\n";
+    const std::string row = "\t  1      12.50\n";
+    const std::string device_row = "\t  1      12.50\r\n";
+    std::string rows_as_written;
+    while (rows_as_written.size() < 4 * OutputChannel::piece_size) {
+        rows_as_written += device_row;
+    }
     const struct {
-        bool paused;
+        int chance;  // the host's chance that ends the program
+        bool paused_after_first_row;
         std::string note;
         std::string file;
     } cases[] = {
-        {true, "korva.prn holds only part of the report: the program was ended while writing it\n",
-         "\t  1      12.50\r\n\t  1      12.50\r\n"},  // two rows, then the end
-        {false, "korva.prn was left as it was: the program was ended before the report went in\n",
+        {3, true,
+         "korva.prn holds only part of the report: the program was ended while writing it\n",
+         rows_as_written.substr(0, device_row.size() + 2 * OutputChannel::piece_size)},
+        {1, false,
+         "korva.prn was left as it was: the program was ended before the report went in\n",
          earlier},
     };
     for (const auto& c : cases) {
         std::ofstream(dir_ / "korva.prn", std::ios::binary) << earlier;
-        InterruptedAfter host(3);
+        InterruptedAfter host(c.chance);
+        std::size_t rows = 0;
         {
             Console console(host);
             OutputChannel channel = console.open_channel("korva.prn");
             const auto write_rows = [&] {
-                for (int row = 0; row < 10; ++row) {
-                    console.channel_write(channel, "\t  1      12.50\n");
-                    if (c.paused) {
+                for (; rows < 100000; ++rows) {
+                    console.channel_write(channel, row);
+                    if (c.paused_after_first_row && rows == 0) {
                         console.channel_flush(channel);
                     }
                 }
@@ -624,6 +637,11 @@ TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
         }
         EXPECT_EQ(host.notes, c.note);
         EXPECT_EQ(read_file(dir_ / "korva.prn"), c.file);
+        if (c.chance == 1) {
+            // The row that filled the first piece brought the chance.
+            EXPECT_LT(rows * device_row.size(), OutputChannel::piece_size);
+            EXPECT_GE((rows + 1) * device_row.size(), OutputChannel::piece_size);
+        }
     }
 }
 

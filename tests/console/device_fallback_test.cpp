@@ -373,7 +373,7 @@ TEST_F(DeviceFallback, FileCutByTheEndOfInputBetweenRowsIsTold) {
         Console fresh(ending);
         OutputChannel channel = fresh.open_channel("korva.prn");
         const auto write_rows = [&] {
-            for (const std::string& line : Report(one_buffer).lines) {
+            for (const std::string& line : Report(many_buffers).lines) {
                 fresh.channel_write(channel, line);
             }
         };

@@ -123,17 +123,26 @@ class Comparison {
         }
     }
 
-    // A report's field of cents forms its digits its own way (eight at once, from tables), and
-    // one of four places its digits straight into the field: each must hold what format_fixed
-    // gives, right-aligned in its nine places.
+    // A report's field of cents forms its digits its own way (eight at once, from tables), a
+    // schedule's row its cents by a shift of its own, and a field of four places its digits
+    // straight into the field: each must hold what format_fixed gives, right-aligned in its
+    // nine places.
     void check_field(double value, int precision, std::string_view formed) {
-        field_text_.clear();
-        (precision == 2 ? cents_field_ : rate_field_).append(field_text_, value);
         std::string expected(formed.size() < 9 ? 9 - formed.size() : 0, ' ');
         expected += formed;
+        field_text_.clear();
+        (precision == 2 ? cents_field_ : rate_field_).append(field_text_, value);
         if (field_text_ != expected && ++differing_ <= 5) {
             ADD_FAILURE() << "%9." << precision << "f field of " << value << ": '" << field_text_
                           << "', expected '" << expected << "'";
+        }
+        if (precision == 2) {
+            field_text_.clear();
+            schedule_row_.append(field_text_, 7, value);
+            if (field_text_ != "7" + expected && ++differing_ <= 5) {
+                ADD_FAILURE() << "schedule row of " << value << ": '" << field_text_
+                              << "', expected '7" << expected << "'";
+            }
         }
     }
 
@@ -173,6 +182,7 @@ class Comparison {
     std::uint64_t earlier_overshoots_ = 0;
     const PreparedFormat cents_field_{"%9.2f"};
     const PreparedFormat rate_field_{"%9.4f"};
+    const PreparedFormat schedule_row_{"%d%9.2f"};
     std::string field_text_;
     std::string expected_;
     std::uint64_t compared_ = 0;

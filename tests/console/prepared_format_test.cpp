@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -63,6 +64,122 @@ TEST(PreparedFormat, RowsAreAsPrintf) {
         all_expected += expected;
     }
     EXPECT_EQ(collected.view(), all_expected);
+}
+
+// A schedule's row (literal text, a count, amounts "%9.2f") has straight-line code of its own,
+// and leaves a row it does not take to the general way: counts and amounts on either side of
+// every edge of it, in the shapes it takes and the ones next to them, against printf.
+TEST(PreparedFormat, ScheduleRowsOnEveryEdgeAreAsPrintf) {
+    const long long counts[] = {1, 9, 10, 9999, 10000, 99999999, 100000000, 0, -1, 2147483648LL};
+    const double amounts[] = {0.0,
+                              -0.0,
+                              0.004,
+                              0.005,
+                              -0.005,
+                              9.995,
+                              9.994999,
+                              999.995,
+                              99999.995,
+                              -99999.99,
+                              -99999.995,
+                              -100000.0,
+                              999999.99,
+                              999999.994999,
+                              999999.995,
+                              1e6,
+                              1048576.0,
+                              std::ldexp(1.0, -13),
+                              std::numeric_limits<double>::denorm_min(),
+                              HUGE_VAL,
+                              std::numeric_limits<double>::quiet_NaN()};
+    const std::string sixteen(16, '-');
+    const std::string row_formats[] = {
+        "\n\r\t\t%4d       %9.2f     %9.2f     %9.2f",
+        "%4lld%9.2f",
+        "%8lld" + sixteen + "%9.2f" + sixteen + "%9.2f" + sixteen,
+        "%d%9.2f%9.2f%9.2f%9.2f%9.2f|",
+        // Next to the shape: a literal of 17, a wider amount, six amounts, a count of nine places.
+        "%4d" + sixteen + "-%9.2f",
+        sixteen + "-%4d%9.2f",
+        "%4d%10.2f",
+        "%4d%9.2f%9.2f%9.2f%9.2f%9.2f%9.2f",
+        "%9d%9.2f",
+    };
+    for (const std::string& format : row_formats) {
+        const std::size_t money =
+            static_cast<std::size_t>(std::count(format.begin(), format.end(), 'f'));
+        for (const LineEnds ends : {LineEnds::as_written, LineEnds::crlf}) {
+            const PreparedFormat row(format, ends);
+            std::size_t k = 0;
+            for (const long long count : counts) {
+                for (const double amount : amounts) {
+                    // Each amount in turn in every place, the others ordinary.
+                    std::array<double, 6> values{12.5, 1000.0, -3.25, 999.99, 0.01, 42.0};
+                    values[k++ % money] = amount;
+                    std::string expected;
+                    const bool wide = format.find("ll") != std::string::npos;
+                    const auto narrowed = static_cast<int>(count);
+                    switch (money) {
+                        case 1:
+                            if (wide) {
+                                append_printf(expected, format.c_str(), count, values[0]);
+                            } else {
+                                append_printf(expected, format.c_str(), narrowed, values[0]);
+                            }
+                            break;
+                        case 2:
+                            append_printf(expected, format.c_str(), count, values[0], values[1]);
+                            break;
+                        case 3:
+                            append_printf(expected, format.c_str(), narrowed, values[0], values[1],
+                                          values[2]);
+                            break;
+                        case 5:
+                            append_printf(expected, format.c_str(), narrowed, values[0], values[1],
+                                          values[2], values[3], values[4]);
+                            break;
+                        default:
+                            append_printf(expected, format.c_str(), narrowed, values[0], values[1],
+                                          values[2], values[3], values[4], values[5]);
+                            break;
+                    }
+                    if (ends == LineEnds::crlf) {
+                        for (std::size_t at = 0;
+                             (at = expected.find('\n', at)) != std::string::npos; at += 2) {
+                            expected.insert(at, "\r");
+                        }
+                    }
+                    std::string formed;
+                    ReportBuffer collected;
+                    const auto append_both = [&](auto... v) {
+                        row.append(formed, count, v...);
+                        row.append(collected, count, v...);
+                    };
+                    switch (money) {
+                        case 1:
+                            append_both(values[0]);
+                            break;
+                        case 2:
+                            append_both(values[0], values[1]);
+                            break;
+                        case 3:
+                            append_both(values[0], values[1], values[2]);
+                            break;
+                        case 5:
+                            append_both(values[0], values[1], values[2], values[3], values[4]);
+                            break;
+                        default:
+                            append_both(values[0], values[1], values[2], values[3], values[4],
+                                        values[5]);
+                            break;
+                    }
+                    ASSERT_EQ(formed, expected)
+                        << format << " count " << count << " amount " << amount;
+                    ASSERT_EQ(collected.view(), expected) << format;
+                }
+            }
+        }
+    }
 }
 
 // Values on either side of where a field stops being one word of eight digits (a scaled value

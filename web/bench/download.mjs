@@ -4,8 +4,9 @@
 //      script of keys, start to exit, against the page from the same keys (given to the
 //      terminal at once, as a paste) to the finished download; the bytes are compared;
 //   2. page load to the drawn title screen, for each edition.
-// Best of KORVA_BENCH_RUNS (3) each. Targets: the download within 3 times the native time,
-// the title screen within 1 s.
+// Medians of KORVA_BENCH_RUNS (5) rounds, the native program and the page taking turns. The
+// schedule's rate is bench/run.sh's (KORVA_BENCH_RATE, .1), so that both benches time the same
+// report. Targets: the download within 3 times the native time, the title screen within 1 s.
 //
 // usage: node web/bench/download.mjs [NATIVE_KORVASCR]
 import {spawn} from 'node:child_process';
@@ -16,11 +17,12 @@ import path from 'node:path';
 
 import {repo, serveSite, startBrowser, WebSession} from '../tests/browser.mjs';
 
-const runs = Number(process.env.KORVA_BENCH_RUNS ?? 3);
+const runs = Number(process.env.KORVA_BENCH_RUNS ?? 5);
+const rate = process.env.KORVA_BENCH_RATE ?? '.1';
 const korvascr = path.resolve(process.argv[2] ?? path.join(repo, 'build', 'screen', 'korvascr'));
 // Title, choice 4, name, amount, rate, principal payment, disk file, schedule, the closing
 // pause, and leave.
-const keys = ['', '4', 'Bench', '999999', '.12', '1', 'D', 'Y', '', 'N'];
+const keys = ['', '4', 'Bench', '999999', rate, '1', 'D', 'Y', '', 'N'];
 
 async function nativeRun() {
     const dir = await mkdtemp(path.join(tmpdir(), 'korva-bench-web-'));
@@ -75,7 +77,8 @@ async function pageRun(browser, url) {
     }
 }
 
-const best = (results) => results.reduce((a, b) => (b.ms < a.ms ? b : a));
+// The run of the median time (of an even number, the faster of the middle two).
+const median = (results) => [...results].sort((a, b) => a.ms - b.ms)[Math.floor((results.length - 1) / 2)];
 
 const site = await serveSite();
 const chromium = await startBrowser();
@@ -83,20 +86,29 @@ try {
     const native = [];
     const page = [];
     for (let i = 0; i < runs; i += 1) {
-        native.push(await nativeRun());
-        page.push(await pageRun(chromium.browser, site.url));
+        // Each round in the other order.
+        if (i % 2 === 0) {
+            native.push(await nativeRun());
+            page.push(await pageRun(chromium.browser, site.url));
+        } else {
+            page.push(await pageRun(chromium.browser, site.url));
+            native.push(await nativeRun());
+        }
     }
-    const n = best(native);
-    const p = best(page);
-    console.log('999,999-row fixed-principal schedule to korva.prn (best of %d):', runs);
+    const n = median(native);
+    const p = median(page);
+    console.log(
+        '999,999-row fixed-principal schedule to korva.prn (rate %s, medians of %d rounds):', rate,
+        runs);
     console.log(
         '  native korvascr, piped keys       %s s  (%d bytes)', (n.ms / 1000).toFixed(3), n.size);
     console.log(
         '  page, keys to finished download   %s s  (%d bytes)', (p.ms / 1000).toFixed(3), p.size);
     console.log(
         '  ratio page / native               %s   (target: at most 3)', (p.ms / n.ms).toFixed(2));
-    console.log(
-        '  same bytes                        %s', p.sha === n.sha && p.complete ? 'yes' : 'NO');
+    const same = native.every((r) => r.sha === n.sha) &&
+        page.every((r) => r.sha === n.sha && r.complete);
+    console.log('  same bytes, every run             %s', same ? 'yes' : 'NO');
     for (const edition of ['plain', 'screen']) {
         const loads = [];
         for (let i = 0; i < runs; i += 1) {
@@ -105,8 +117,8 @@ try {
             await web.close();
         }
         console.log(
-            'page load to the drawn title screen, %s edition: %d ms (best of %d; target 1000)',
-            edition, Math.min(...loads), runs);
+            'page load to the drawn title screen, %s edition: %d ms (median of %d; target 1000)',
+            edition, [...loads].sort((a, b) => a - b)[Math.floor((runs - 1) / 2)], runs);
     }
 } finally {
     await chromium.close();

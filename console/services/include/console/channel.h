@@ -7,12 +7,15 @@
 // on the screen instead.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace korva::console {
 
 class Console;
+class ReportBuffer;
 
 class OutputChannel {
   public:
@@ -27,9 +30,22 @@ class OutputChannel {
 
     struct State;  // defined in channel.cpp
 
+    // A job is handed the report in pieces of this size (and a disk file whatever it holds
+    // whenever the report pauses); the host gets its chance to act once a piece.
+    static constexpr std::size_t piece_size = 64 * 1024;
+    // Where report text is collected while the channel goes to a printer or a file, and
+    // whether as device text; no buffer while it goes to the screen. Kept by the state, so
+    // that a row of a report finds it without a call.
+    struct Collecting {
+        ReportBuffer* buffer = nullptr;
+        bool device_form = false;
+        std::uint64_t* rows = nullptr;  // the prepared rows the channel has taken
+    };
+
   private:
     friend class Console;
     std::unique_ptr<State> state_;
+    const Collecting* collecting_ = nullptr;  // the state's, while there is one
 };
 
 }  // namespace korva::console

@@ -95,11 +95,13 @@ class Console {
     template <typename... Values>
     void channel_printf(OutputChannel& channel, const ReportFormat& format,
                         const Values&... values) {
-        const Collector into = collector(channel);
-        if (into.buffer != nullptr && (!into.device_form || (as_is(values) && ...))) {
-            (into.device_form ? format.device() : format.screen()).append(*into.buffer, values...);
-            ++*into.rows;
-            collected(channel);
+        const OutputChannel::Collecting* into = channel.collecting_;
+        if (into != nullptr && into->buffer != nullptr &&
+            (!into->device_form || (as_is(values) && ...))) {
+            (into->device_form ? format.device() : format.screen())
+                .append(*into->buffer, values...);
+            ++*into->rows;
+            collected(channel, *into->buffer);
             return;
         }
         format_buffer_.clear();
@@ -150,16 +152,14 @@ class Console {
                    std::string reason);
     void show_collected(const OutputChannel::State& state, std::string_view text);
     void replay_job(const OutputChannel::State& state, std::string_view rest);
-    // After report text was collected: gives a full buffer to the channel's job.
-    void collected(OutputChannel& channel);
-    // Where report text for a printer or a file is collected, and whether as device text; no
-    // buffer for the screen.
-    struct Collector {
-        ReportBuffer* buffer;
-        bool device_form;
-        std::uint64_t* rows;  // the prepared rows the channel has taken
-    };
-    Collector collector(OutputChannel& channel);
+    // After report text was collected into `buffer`: once it holds a whole piece, the host's
+    // chance to act, and the whole pieces to the channel's job.
+    void collected(OutputChannel& channel, const ReportBuffer& buffer) {
+        if (buffer.size() >= OutputChannel::piece_size) {
+            hand_on_pieces(channel);
+        }
+    }
+    void hand_on_pieces(OutputChannel& channel);
     template <typename T>
     static bool as_is(const T& value) {
         if constexpr (std::is_convertible_v<const T&, const char*>) {

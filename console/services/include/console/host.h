@@ -76,7 +76,8 @@ class Host {
     // delivered. Throws InputEnded or Interrupted.
     virtual int read_key(const Grid& screen) = 0;
 
-    // Called as console output goes on; a host may show a frame now and then and may throw
+    // Called as console output goes on (for a report to a printer or a file, once for every
+    // piece handed to the device); a host may show a frame now and then and may throw
     // Interrupted when a signal asks the program to end.
     virtual void output_progress(const Grid& screen) { (void)screen; }
 

@@ -89,13 +89,13 @@ class PreparedFormat {
                 const std::array<Number, count> numbers{number(values)...};
                 if constexpr (std::is_same_v<Out, ReportBuffer>) {
                     if (const char* end =
-                            write_number_row(out.room(scaled_row_room), numbers.data())) {
+                            write_numbers(out.room(scaled_row_room), numbers.data())) {
                         out.commit(end);
                         return;
                     }
                 } else {
                     std::array<char, scaled_row_room> row;
-                    if (const char* end = write_number_row(row.data(), numbers.data())) {
+                    if (const char* end = write_numbers(row.data(), numbers.data())) {
                         out.append(row.data(), static_cast<std::size_t>(end - row.data()));
                         return;
                     }
@@ -202,8 +202,40 @@ class PreparedFormat {
         return n;
     }
     // A whole row of numbers, its values in the kinds of its fields, into room of
-    // scaled_row_room; nullptr when a value does not scale in machine integers.
+    // scaled_row_room; nullptr when a value does not scale in machine integers. A schedule's
+    // row goes by its own straight-line code, and when that leaves it, the general way.
+    char* write_numbers(char* p, const Number* values) const {
+        if (schedule_row_ != nullptr) {
+            if (char* end = (this->*schedule_row_)(p, values)) {
+                return end;
+            }
+        }
+        return write_number_row(p, values);
+    }
     char* write_number_row(char* p, const Number* values) const;
+    // The row of a schedule: literal text, a count ("%4d" and the like), then up to
+    // most_schedule_money amounts "%9.2f". Such a row is written by straight-line code made
+    // for its number of amounts, chosen once when the format is prepared: the literal text
+    // before the count, the count, then the rest of the row at once from a copy with blanks
+    // where the amounts go, and each amount's nine characters into its place. It gives
+    // nullptr, the row to be formed the general way, for a count beyond eight digits or
+    // negative, an amount of a million or more, and a negative one that widens its field.
+    static constexpr std::size_t most_schedule_money = 5;
+    static constexpr std::size_t schedule_rest_room = most_schedule_money * (16 + 9) + 16 + 3;
+    struct ScheduleShape {
+        std::array<char, 16> before_count{};
+        std::array<char, schedule_rest_room> rest{};  // after the count, blanks for the amounts
+        std::array<std::uint8_t, most_schedule_money> money_at{};  // where in `rest`
+        std::uint8_t before_count_length = 0;
+        std::uint8_t count_width = 0;
+        std::uint8_t rest_length = 0;
+    };
+    template <std::size_t Money, bool NarrowCount>
+    char* write_schedule_row(char* p, const Number* values) const;
+    void choose_schedule_row();
+    using ScheduleRowWriter = char* (PreparedFormat::*)(char*, const Number*) const;
+    ScheduleRowWriter schedule_row_ = nullptr;
+    ScheduleShape schedule_shape_;
     // Each writes the literal text before the field and then the field; the scaled one returns
     // nullptr for a value that does not scale in machine integers (or a field that never does).
     char* write_scaled_field(char* p, const Field& field, double value) const;

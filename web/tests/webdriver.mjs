@@ -1,8 +1,9 @@
 // WebKitGTK for the browser tests: its WebDriver (WebKitWebDriver) on a private Xvfb display,
 // starting MiniBrowser in automation mode, spoken to over the WebDriver HTTP API with node's
 // fetch. What the tests need of a browser is given the shape of puppeteer's Browser and Page
-// (newPage, goto, reload, evaluate, waitForFunction, evaluateOnNewDocument, keyboard, click,
-// focus, setViewport, on('pageerror'), close), so that a test written for puppeteer runs here
+// (newPage, defaultBrowserContext's permissions, goto, reload, evaluate, waitForFunction,
+// evaluateOnNewDocument, keyboard, mouse, click, focus, setViewport, setJavaScriptEnabled,
+// on('pageerror'), close), so that a test written for puppeteer runs here
 // unchanged; what a script returns comes back as JSON carries it.
 //
 // WebDriver has no way to run a script before a page's own, and reports no errors of the page.
@@ -69,6 +70,8 @@ function keyValue(key) {
 // A function and its arguments as the source of a call, for a script to run in the page.
 const callSource = (fn, args) =>
     typeof fn === 'function' ? `(${fn})(...${JSON.stringify(args)})` : String(fn);
+
+const doubleClickMs = 500;
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -240,7 +243,9 @@ async function startProxy(origin, script) {
                 response.end(body);
             });
         });
-        upstream.on('error', () => response.writeHead(502).end());
+        // A site that is gone is a network failure to the page, as it would be without the
+        // proxy between them.
+        upstream.on('error', () => request.socket.destroy());
         request.pipe(upstream);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -253,10 +258,20 @@ async function startProxy(origin, script) {
     };
 }
 
+// The MiniBrowser's settings (its command line) for what a page is allowed: JavaScript, and
+// reading and writing the clipboard with no question asked.
+const browserArgs = ({javascript, clipboard}) => [
+    '--automation', `--enable-javascript=${javascript}`,
+    `--javascript-can-access-clipboard=${clipboard}`
+];
+
 // One page: a driver's session (so a MiniBrowser of its own), opened through its own proxy.
 class WebKitPage {
-    constructor(call, id) {
-        this.call = (method, route, body) => call(method, `/session/${id}${route}`, body);
+    constructor(driverCall, settings) {
+        this.driverCall = driverCall;
+        this.settings = settings;
+        this.call = (method, route, body) =>
+            driverCall(method, `/session/${this.sessionId}${route}`, body);
         this.preloads = [];
         this.proxies = new Map();
         this.listeners = {pageerror: []};
@@ -272,6 +287,74 @@ class WebKitPage {
                 return [{type: 'keyDown', value}, {type: 'keyUp', value}];
             })),
         };
+        // The mouse at a point of the page (CSS pixels from its top left corner); `steps`
+        // moves on the way there, as puppeteer's.
+        const at = {x: 0, y: 0};
+        const move = (x, y, steps = 1) => {
+            const moves = [];
+            for (let step = 1; step <= steps; step += 1) {
+                moves.push({
+                    type: 'pointerMove',
+                    origin: 'viewport',
+                    x: Math.round(at.x + (x - at.x) * step / steps),
+                    y: Math.round(at.y + (y - at.y) * step / steps),
+                });
+            }
+            at.x = x;
+            at.y = y;
+            return moves;
+        };
+        // Each press of the button is a click of its own, as puppeteer's: WebDriver gives no
+        // count of clicks, and GTK makes a press within its double-click time (400 ms unless set
+        // otherwise) of the one before a double click, so a press that soon waits it out.
+        const button = {type: 'pointerDown', button: 0};
+        const press = async () => {
+            const since = Date.now() - (this.pressed ?? 0);
+            if (since < doubleClickMs) {
+                await wait(doubleClickMs - since);
+            }
+            this.pressed = Date.now();
+            return button;
+        };
+        const release = {type: 'pointerUp', button: 0};
+        this.mouse = {
+            move: (x, y, {steps} = {}) => this.pointer(move(x, y, steps)),
+            down: async () => this.pointer([await press()]),
+            up: () => this.pointer([release]),
+            click: async (x, y) => this.pointer([...move(x, y), await press(), release]),
+        };
+    }
+
+    // A new session in the page's driver, its MiniBrowser started with the page's settings.
+    async open() {
+        const session = await this.driverCall('POST', '/session', {
+            capabilities: {
+                alwaysMatch: {
+                    'webkitgtk:browserOptions':
+                        {binary: this.settings.binary, args: browserArgs(this.settings)},
+                },
+            },
+        });
+        this.sessionId = session.sessionId;
+        // Long scripts (a whole report made in the page) may take a while.
+        await this.call('POST', '/timeouts', {script: scriptTimeout, pageLoad: loadTimeout});
+    }
+
+    // WebDriver cannot turn JavaScript on or off in a running browser, so the page's is started
+    // afresh with it on or off, before the page is opened.
+    async setJavaScriptEnabled(enabled) {
+        if (this.opened) {
+            throw new Error('WebKit: JavaScript is turned on or off before the page is opened');
+        }
+        await this.call('DELETE', '');
+        this.settings = {...this.settings, javascript: Boolean(enabled)};
+        await this.open();
+    }
+
+    pointer(actions) {
+        return this.call('POST', '/actions', {
+            actions: [{type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'}, actions}]
+        });
     }
 
     // The keys go to whatever has the focus in the page, as a person's typing does (for the
@@ -301,6 +384,7 @@ class WebKitPage {
                 address.origin, () => [callSource(keepErrors, []), ...this.preloads].join(';\n'));
             this.proxies.set(address.origin, proxy);
         }
+        this.opened = true;
         await this.call('POST', '/url', {url: proxy.origin + address.pathname + address.search});
     }
 
@@ -429,25 +513,29 @@ class WebKitBrowser {
         this.driver = driver;
         this.browserBinary = browserBinary;
         this.pages = new Set();
+        // What the pages started from now on may do, as puppeteer's permissions of a browser
+        // context say it: read and write the clipboard.
+        this.clipboard = false;
+        const context = {
+            overridePermissions: async (origin, permissions) => {
+                this.clipboard = permissions.includes('clipboard-read');
+            },
+            clearPermissionOverrides: async () => {
+                this.clipboard = false;
+            },
+        };
+        this.defaultBrowserContext = () => context;
     }
 
     async newPage() {
         const driver = await startDriver(this.driver, this.x);
-        let page;
+        const page = new WebKitPage(
+            driver.call,
+            {binary: this.browserBinary, javascript: true, clipboard: this.clipboard});
         try {
-            const session = await driver.call('POST', '/session', {
-                capabilities: {
-                    alwaysMatch: {
-                        'webkitgtk:browserOptions':
-                            {binary: this.browserBinary, args: ['--automation']},
-                    },
-                },
-            });
-            page = new WebKitPage(driver.call, session.sessionId);
-            // Long scripts (a whole report made in the page) may take a while.
-            await page.call('POST', '/timeouts', {script: scriptTimeout, pageLoad: loadTimeout});
+            await page.open();
         } catch (error) {
-            await page?.close();
+            await page.close();
             await stop(driver.process);
             throw error;
         }

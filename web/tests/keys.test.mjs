@@ -114,7 +114,9 @@ eachEngine((shared) => {
         }
     });
 
-    test('leaving a session in progress asks first; a page nothing was typed on does not', async (t) => {
+    test(
+        'leaving a session in progress asks first; a page nothing was typed on does not',
+        async (t) => {
         if (shared.engine.cannot.leaving) {
             t.skip(shared.engine.cannot.leaving);
             return;

@@ -5,7 +5,9 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {browserFor, describe, eachEngine, menuPrompt, shows, waitFor, WebSession} from './browser.mjs';
+import {
+    browserFor, describe, eachEngine, menuPrompt, shows, waitFor, WebSession
+} from './browser.mjs';
 
 // Where the screen stands in the window, and how big it would be a font size up.
 function layout() {
@@ -76,7 +78,9 @@ async function expectUpright(web, what, question) {
 }
 
 eachEngine((shared) => {
-    test('the screen fits the window after every resize, at the largest size that fits', async () => {
+    test(
+        'the screen fits the window after every resize, at the largest size that fits',
+        async () => {
         const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
         try {
             for (const [width, height] of [[1024, 768], [1600, 1000], [700, 520], [1280, 1024],
@@ -95,7 +99,8 @@ eachEngine((shared) => {
             t.skip(cannot);
             return;
         }
-        const upright = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+        const upright =
+            {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
         if (shared.engine.name === 'firefox') {
             // Seen in Firefox 153: the question line stays display: none under the panned
             // screen, though it matches `body.panned #question:not(:empty)` (its style is not

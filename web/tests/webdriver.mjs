@@ -9,7 +9,8 @@
 // WebDriver has no way to run a script before a page's own, and reports no errors of the page.
 // So each page is opened through a small proxy of its own in front of the site, which adds one
 // script tag at the top of every HTML document it passes: that script (served by the proxy)
-// keeps the page's uncaught errors and then runs the scripts given to evaluateOnNewDocument.
+// keeps the page's uncaught errors and then runs the scripts given to evaluateOnNewDocument,
+// and takes its own tag out of the document.
 // The page's origin is therefore the proxy's, not the site's.
 import {spawn} from 'node:child_process';
 import {createServer, request as httpRequest} from 'node:http';
@@ -19,6 +20,8 @@ const harnessPath = '/__korva-harness__.js';
 // The harness's own part of that script: the page's uncaught errors, kept for the next
 // evaluate to take.
 function keepErrors() {
+    // Its tag leaves the document as it was sent.
+    document.currentScript?.remove();
     const errors = [];
     window.__korvaHarness = {errors};
     window.addEventListener('error', (event) => errors.push(event.message));
@@ -206,8 +209,8 @@ async function freePort() {
 
 // The proxy a page is opened through: every request passed on to the site at `origin`, an HTML
 // document with the harness's script tag added at the top of its head, and that script served
-// from `script()`. Documents are asked for unencoded, to be able to add the tag; everything
-// else passes as the site sends it.
+// from `script()` (null: no tag, for a page without JavaScript). Documents are asked for
+// unencoded, to be able to add the tag; everything else passes as the site sends it.
 async function startProxy(origin, script) {
     const server = createServer((request, response) => {
         const address = new URL(request.url, origin);
@@ -227,7 +230,7 @@ async function startProxy(origin, script) {
         const upstream = httpRequest(address, {method: request.method, headers}, (answer) => {
             const html = /^text\/html/.test(answer.headers['content-type'] ?? '') &&
                 !answer.headers['content-encoding'];
-            if (!html) {
+            if (!html || script() === null) {
                 response.writeHead(answer.statusCode, answer.headers);
                 answer.pipe(response);
                 return;
@@ -381,7 +384,10 @@ class WebKitPage {
         let proxy = this.proxies.get(address.origin);
         if (!proxy) {
             proxy = await startProxy(
-                address.origin, () => [callSource(keepErrors, []), ...this.preloads].join(';\n'));
+                address.origin,
+                () => this.settings.javascript ?
+                    [callSource(keepErrors, []), ...this.preloads].join(';\n') :
+                    null);
             this.proxies.set(address.origin, proxy);
         }
         this.opened = true;
@@ -396,13 +402,33 @@ class WebKitPage {
         if (isMobile || hasTouch) {
             throw new Error('WebKit\'s WebDriver cannot make the page a phone\'s');
         }
-        let rect = {width, height};
-        let inner;
+        // The window's frame around the page, as last found.
+        const frame = this.frame ?? {width: 0, height: 0};
+        let rect = {width: width + frame.width, height: height + frame.height};
+        const size = () => this.evaluate(() => [window.innerWidth, window.innerHeight]);
+        let inner = await size();
         for (let attempt = 0; attempt < 3; attempt += 1) {
             await this.call('POST', '/window/rect', rect);
-            inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
-            if (inner[0] === width && inner[1] === height) {
-                return;
+            // The page is laid out at the window's new size a while after the window has it:
+            // its size is waited for until it is the one asked for, or has changed and settled
+            // (then the frame is reckoned from it).
+            const before = inner;
+            const until = Date.now() + 1000;
+            const same = (a, b) => a[0] === b[0] && a[1] === b[1];
+            const readings = [];
+            for (;;) {
+                inner = await size();
+                if (same(inner, [width, height])) {
+                    this.frame = {width: rect.width - width, height: rect.height - height};
+                    return;
+                }
+                readings.push(inner);
+                const settled = readings.length >= 3 && !same(inner, before) &&
+                    readings.slice(-3).every((reading) => same(reading, inner));
+                if (settled || Date.now() > until) {
+                    break;
+                }
+                await wait(25);
             }
             rect = {width: rect.width + width - inner[0], height: rect.height + height - inner[1]};
         }

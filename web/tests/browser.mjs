@@ -152,8 +152,9 @@ export const engines = {
         launch: launchFirefox,
         cannot: {
             devtools: 'Firefox is driven over WebDriver BiDi, which has no DevTools protocol',
-            accessibility: 'puppeteer reads the accessibility tree over the DevTools protocol, ' +
-                'which Firefox\'s WebDriver BiDi has not',
+            accessibilityTree: 'puppeteer reads the whole accessibility tree over the DevTools ' +
+                'protocol, which Firefox\'s WebDriver BiDi has not (it finds a node in it by ' +
+                'role and name)',
         },
         own: {
             touch: 'WebDriver BiDi cannot make a pointer coarse, so a Firefox of its own has a ' +
@@ -170,6 +171,7 @@ export const engines = {
             touch: 'WebKit\'s WebDriver cannot give the page a touch screen',
             narrow: 'MiniBrowser\'s window is no narrower than its toolbar, about 450 pixels',
             accessibility: 'WebKit\'s WebDriver reads no accessibility tree',
+            accessibilityTree: 'WebKit\'s WebDriver reads no accessibility tree',
             leaving: 'WebKit\'s WebDriver leaves a page without the question its beforeunload ' +
                 'handler asks for',
         },

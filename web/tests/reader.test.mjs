@@ -95,9 +95,11 @@ eachEngine((shared) => {
     test(
         'screen edition: a whole loan is read out screen by screen, the question last',
         async (t) => {
-        const noTree = shared.engine.cannot.accessibility;
-        if (noTree) {
-            t.diagnostic(`the accessibility tree is left out: ${noTree}`);
+        const {accessibility: noLookUp, accessibilityTree: noTree} = shared.engine.cannot;
+        if (noLookUp) {
+            t.diagnostic(`the accessibility tree is left out: ${noLookUp}`);
+        } else if (noTree) {
+            t.diagnostic(`the whole accessibility tree is left out: ${noTree}`);
         }
         // At each step, once the page shows what the native program shows, the last announcement
         // is of this very screen, whose question it ends with.
@@ -143,8 +145,16 @@ eachEngine((shared) => {
                          ]) {
                         assert.ok(schedule.includes(line), `${line}: ${JSON.stringify(schedule)}`);
                     }
-                    // The accessibility tree: the region holds the last screen's lines, and
-                    // nothing in the whole tree is a drawing character.
+                    // The accessibility tree: the region named for Korva's screen is the screen's
+                    // section; it holds the last screen's lines, and nothing in the whole tree
+                    // is a drawing character.
+                    if (noLookUp) {
+                        return;
+                    }
+                    const region =
+                        await web.page.$('::-p-aria([name="Korva\'s screen"][role="region"])');
+                    assert.ok(region, 'no region named "Korva\'s screen"');
+                    assert.equal(await region.evaluate((element) => element.id), 'screen');
                     if (noTree) {
                         return;
                     }

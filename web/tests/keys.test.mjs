@@ -62,9 +62,9 @@ eachEngine((shared) => {
              }
          });
 
-    // The page may read the clipboard: a permission of Chromium's browser context and of the WebKit
-    // pages started after it is given (webdriver.mjs); Firefox lets a page read what it copied
-    // itself, and knows no such permission.
+    // The page may read the clipboard: a permission of Chromium's browser context, and of the
+    // WebKit pages started after it is given (webdriver.mjs); Firefox lets a page read what it
+    // copied itself, and knows no such permission.
     test('a selection copied with Ctrl-C, Ctrl-Shift-C or Cmd-C; the session goes on', async () => {
         const context = shared.browser.defaultBrowserContext();
         if (shared.engine.name !== 'firefox') {
@@ -117,41 +117,41 @@ eachEngine((shared) => {
     test(
         'leaving a session in progress asks first; a page nothing was typed on does not',
         async (t) => {
-        if (shared.engine.cannot.leaving) {
-            t.skip(shared.engine.cannot.leaving);
-            return;
-        }
-        const web = await WebSession.start(shared.browser, shared.site.url, 'screen');
-        const asked = [];
-        let answer = 'dismiss';
-        web.page.on('dialog', async (dialog) => {
-            asked.push(dialog.type());
-            await (answer === 'accept' ? dialog.accept() : dialog.dismiss());
-        });
-        try {
-            // Nothing typed yet: the page reloads without a word.
-            await web.page.reload();
-            await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
-            assert.deepEqual(asked, []);
+            if (shared.engine.cannot.leaving) {
+                t.skip(shared.engine.cannot.leaving);
+                return;
+            }
+            const web = await WebSession.start(shared.browser, shared.site.url, 'screen');
+            const asked = [];
+            let answer = 'dismiss';
+            web.page.on('dialog', async (dialog) => {
+                asked.push(dialog.type());
+                await (answer === 'accept' ? dialog.accept() : dialog.dismiss());
+            });
+            try {
+                // Nothing typed yet: the page reloads without a word.
+                await web.page.reload();
+                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+                assert.deepEqual(asked, []);
 
-            await web.press('Enter');
-            await web.type('1\rAnn');
-            await expectShown(web, 'Ann');
-            // Staying: the question is dismissed and the session is as it was.
-            const reload = web.page.reload({timeout: 3000}).catch(() => 'stayed');
-            await waitFor(async () => asked.length, (n) => n > 0, 5000);
-            assert.deepEqual(asked, ['beforeunload']);
-            assert.equal(await reload, 'stayed');
-            await web.type(' Roe\r');
-            await expectShown(web, 'Enter Interest Rate:');
-            // Leaving: a fresh session.
-            answer = 'accept';
-            await web.page.reload();
-            await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
-            assert.deepEqual(asked, ['beforeunload', 'beforeunload']);
-            await expectShown(web, 'Press ENTER to start');
-        } finally {
-            await web.close();
-        }
-    });
+                await web.press('Enter');
+                await web.type('1\rAnn');
+                await expectShown(web, 'Ann');
+                // Staying: the question is dismissed and the session is as it was.
+                const reload = web.page.reload({timeout: 3000}).catch(() => 'stayed');
+                await waitFor(async () => asked.length, (n) => n > 0, 5000);
+                assert.deepEqual(asked, ['beforeunload']);
+                assert.equal(await reload, 'stayed');
+                await web.type(' Roe\r');
+                await expectShown(web, 'Enter Interest Rate:');
+                // Leaving: a fresh session.
+                answer = 'accept';
+                await web.page.reload();
+                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+                assert.deepEqual(asked, ['beforeunload', 'beforeunload']);
+                await expectShown(web, 'Press ENTER to start');
+            } finally {
+                await web.close();
+            }
+        });
 });

@@ -81,17 +81,17 @@ eachEngine((shared) => {
     test(
         'the screen fits the window after every resize, at the largest size that fits',
         async () => {
-        const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
-        try {
-            for (const [width, height] of [[1024, 768], [1600, 1000], [700, 520], [1280, 1024],
-                                           [1920, 600]]) {
-                await web.page.setViewport({width, height});
-                await expectWholeScreen(web, `${width}x${height}`);
+            const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
+            try {
+                for (const [width, height] of [[1024, 768], [1600, 1000], [700, 520], [1280, 1024],
+                                               [1920, 600]]) {
+                    await web.page.setViewport({width, height});
+                    await expectWholeScreen(web, `${width}x${height}`);
+                }
+            } finally {
+                await web.close();
             }
-        } finally {
-            await web.close();
-        }
-    });
+        });
 
     test('on a phone: the key row, readable upright, the whole screen on its side', async (t) => {
         const cannot = shared.engine.cannot.touch ?? shared.engine.cannot.narrow;

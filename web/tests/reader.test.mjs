@@ -91,80 +91,83 @@ async function accessibilityTree(page) {
     return {texts, region, lines};
 }
 
+// The test in one engine: `shared` as eachEngine gives it.
+async function readOut(shared, t) {
+    const {accessibility: noLookUp, accessibilityTree: noTree} = shared.engine.cannot;
+    if (noLookUp) {
+        t.diagnostic(`the accessibility tree is left out: ${noLookUp}`);
+    } else if (noTree) {
+        t.diagnostic(`the whole accessibility tree is left out: ${noTree}`);
+    }
+    // At each step, once the page shows what the native program shows, the last announcement
+    // is of this very screen, whose question it ends with.
+    const current = (question) => async (shown, web) => {
+        const spoken = await waitFor(
+            () => web.page.evaluate(() => window.korvaSpoken),
+            (list) => list.at(-1)?.at(-1) === question, 3000);
+        if (!spoken) {
+            const list = await web.page.evaluate(() => window.korvaSpoken);
+            assert.fail(`not announced as the screen ending in ${JSON.stringify(question)}; ` +
+                `the last announcement: ${JSON.stringify(list.at(-1))}`);
+        }
+    };
+    await sideBySide(
+        shared, 'screen',
+        steps.map(([until, keys, question]) => ({until, keys, check: current(question)})),
+        {
+            prepare: (page) => page.evaluateOnNewDocument(recordAnnouncements),
+            then: async (native, web) => {
+                const spoken = await web.page.evaluate(() => window.korvaSpoken);
+                // Once per screen, in the dialogue's order: none repeated, none late.
+                assert.deepEqual(spoken.map((lines) => lines.at(-1)), steps.map((s) => s[2]));
+                for (const lines of spoken) {
+                    for (const line of lines) {
+                        assert.doesNotMatch(line, drawing, JSON.stringify(lines));
+                        assert.doesNotMatch(line, /^\s|\s$|\s\s/, JSON.stringify(lines));
+                    }
+                }
+                // The figures with their labels, each line apart.
+                const summary = spoken[7];
+                for (const line of [
+                         'Prepared For: Ann Roe', 'Loan Amount: 1000.00', 'Interest Rate: 0.1200',
+                         'Number of Payments: 12', 'Monthly Payment: 88.85',
+                         'Total to Repay: 1066.19'
+                     ]) {
+                    assert.ok(
+                        summary.some((l) => l.endsWith(line)), `${line}: ${JSON.stringify(summary)}`);
+                }
+                const schedule = spoken[12];
+                for (const line of [
+                         'Mo. No. Interest Principal Balance', '1 Mar 10.00 78.85 921.15',
+                         '12 Feb 0.88 87.97 -0.00', '66.19 Total Interest Paid on Loan'
+                     ]) {
+                    assert.ok(schedule.includes(line), `${line}: ${JSON.stringify(schedule)}`);
+                }
+                // The accessibility tree: the region named for Korva's screen is the screen's
+                // section; it holds the last screen's lines, and nothing in the whole tree
+                // is a drawing character.
+                if (noLookUp) {
+                    return;
+                }
+                const region =
+                    await web.page.$('::-p-aria([name="Korva\'s screen"][role="region"])');
+                assert.ok(region, 'no region named "Korva\'s screen"');
+                assert.equal(await region.evaluate((element) => element.id), 'screen');
+                if (noTree) {
+                    return;
+                }
+                const tree = await accessibilityTree(web.page);
+                assert.ok(tree.region, 'no region named "Korva\'s screen"');
+                assert.deepEqual(tree.lines, spoken.at(-1));
+                for (const text of tree.texts) {
+                    assert.doesNotMatch(text, drawing, text);
+                }
+            },
+        });
+}
+
 eachEngine((shared) => {
     test(
         'screen edition: a whole loan is read out screen by screen, the question last',
-        async (t) => {
-        const {accessibility: noLookUp, accessibilityTree: noTree} = shared.engine.cannot;
-        if (noLookUp) {
-            t.diagnostic(`the accessibility tree is left out: ${noLookUp}`);
-        } else if (noTree) {
-            t.diagnostic(`the whole accessibility tree is left out: ${noTree}`);
-        }
-        // At each step, once the page shows what the native program shows, the last announcement
-        // is of this very screen, whose question it ends with.
-        const current = (question) => async (shown, web) => {
-            const spoken = await waitFor(
-                () => web.page.evaluate(() => window.korvaSpoken),
-                (list) => list.at(-1)?.at(-1) === question, 3000);
-            if (!spoken) {
-                const list = await web.page.evaluate(() => window.korvaSpoken);
-                assert.fail(`not announced as the screen ending in ${JSON.stringify(question)}; ` +
-                    `the last announcement: ${JSON.stringify(list.at(-1))}`);
-            }
-        };
-        await sideBySide(
-            shared, 'screen',
-            steps.map(([until, keys, question]) => ({until, keys, check: current(question)})),
-            {
-                prepare: (page) => page.evaluateOnNewDocument(recordAnnouncements),
-                then: async (native, web) => {
-                    const spoken = await web.page.evaluate(() => window.korvaSpoken);
-                    // Once per screen, in the dialogue's order: none repeated, none late.
-                    assert.deepEqual(spoken.map((lines) => lines.at(-1)), steps.map((s) => s[2]));
-                    for (const lines of spoken) {
-                        for (const line of lines) {
-                            assert.doesNotMatch(line, drawing, JSON.stringify(lines));
-                            assert.doesNotMatch(line, /^\s|\s$|\s\s/, JSON.stringify(lines));
-                        }
-                    }
-                    // The figures with their labels, each line apart.
-                    const summary = spoken[7];
-                    for (const line of [
-                             'Prepared For: Ann Roe', 'Loan Amount: 1000.00', 'Interest Rate: 0.1200',
-                             'Number of Payments: 12', 'Monthly Payment: 88.85',
-                             'Total to Repay: 1066.19'
-                         ]) {
-                        assert.ok(
-                            summary.some((l) => l.endsWith(line)), `${line}: ${JSON.stringify(summary)}`);
-                    }
-                    const schedule = spoken[12];
-                    for (const line of [
-                             'Mo. No. Interest Principal Balance', '1 Mar 10.00 78.85 921.15',
-                             '12 Feb 0.88 87.97 -0.00', '66.19 Total Interest Paid on Loan'
-                         ]) {
-                        assert.ok(schedule.includes(line), `${line}: ${JSON.stringify(schedule)}`);
-                    }
-                    // The accessibility tree: the region named for Korva's screen is the screen's
-                    // section; it holds the last screen's lines, and nothing in the whole tree
-                    // is a drawing character.
-                    if (noLookUp) {
-                        return;
-                    }
-                    const region =
-                        await web.page.$('::-p-aria([name="Korva\'s screen"][role="region"])');
-                    assert.ok(region, 'no region named "Korva\'s screen"');
-                    assert.equal(await region.evaluate((element) => element.id), 'screen');
-                    if (noTree) {
-                        return;
-                    }
-                    const tree = await accessibilityTree(web.page);
-                    assert.ok(tree.region, 'no region named "Korva\'s screen"');
-                    assert.deepEqual(tree.lines, spoken.at(-1));
-                    for (const text of tree.texts) {
-                        assert.doesNotMatch(text, drawing, text);
-                    }
-                },
-            });
-    });
+        (t) => readOut(shared, t));
 });

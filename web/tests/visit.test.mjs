@@ -16,6 +16,7 @@ eachEngine((shared) => {
         const noScript = await browserFor(shared, 'noScript', t);
         const page = await noScript.browser.newPage();
         try {
+            // Turned off for the page, where it is not for the whole browser.
             if (noScript.browser === shared.browser) {
                 await page.setJavaScriptEnabled(false);
             }

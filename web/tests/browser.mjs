@@ -106,13 +106,26 @@ async function launchChromium() {
     };
 }
 
-// Headless Firefox over WebDriver BiDi, in a profile puppeteer makes and removes.
-async function launchFirefox() {
+// Firefox's preferences for what WebDriver BiDi cannot set for one page: a touch screen for
+// its only pointer (what `(pointer: coarse)` asks), and JavaScript turned off.
+const firefoxPrefs = {
+    touch: {'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1},
+    noScript: {'javascript.enabled': false},
+};
+
+// Headless Firefox over WebDriver BiDi, in a profile puppeteer makes and removes; `as` names
+// the preferences of firefoxPrefs it starts with, if any.
+async function launchFirefox({as} = {}) {
     const executablePath = findProgram('KORVA_FIREFOX', ['firefox-esr', 'firefox']);
     if (!executablePath) {
         throw new Error('no firefox-esr or firefox found on PATH (or set KORVA_FIREFOX)');
     }
-    const browser = await puppeteer.launch({browser: 'firefox', executablePath, headless: true});
+    const browser = await puppeteer.launch({
+        browser: 'firefox',
+        executablePath,
+        headless: true,
+        extraPrefsFirefox: as ? firefoxPrefs[as] : {},
+    });
     return {browser, close: () => browser.close()};
 }
 
@@ -129,15 +142,25 @@ async function launchWebKitGtk() {
     return {browser, close: () => browser.close()};
 }
 
-// Each engine: how it starts, and what its automation cannot do, with the reason a test gives
-// when it leaves that out.
+// Each engine: how it starts, what its automation cannot do, with the reason a test gives
+// when it leaves that out, and `own`, the browsers a test starts for itself where a page of
+// the shared one cannot be made what it needs (for Firefox a touch screen, or no JavaScript:
+// launchFirefox's `as`).
 export const engines = {
-    chromium: {launch: launchChromium, cannot: {}},
+    chromium: {launch: launchChromium, cannot: {}, own: {}},
     firefox: {
         launch: launchFirefox,
         cannot: {
             devtools: 'Firefox is driven over WebDriver BiDi, which has no DevTools protocol',
-            touch: 'puppeteer cannot give Firefox a touch screen over WebDriver BiDi',
+            accessibilityTree: 'puppeteer reads the whole accessibility tree over the DevTools ' +
+                'protocol, which Firefox\'s WebDriver BiDi has not (it finds a node in it by ' +
+                'role and name)',
+        },
+        own: {
+            touch: 'WebDriver BiDi cannot make a pointer coarse, so a Firefox of its own has a ' +
+                'touch screen for its pointer',
+            noScript: 'WebDriver BiDi cannot turn JavaScript off in Firefox, so a Firefox of its ' +
+                'own runs without it',
         },
     },
     webkit: {
@@ -147,7 +170,12 @@ export const engines = {
             downloads: 'WebKit\'s WebDriver cannot see or direct a download',
             touch: 'WebKit\'s WebDriver cannot give the page a touch screen',
             narrow: 'MiniBrowser\'s window is no narrower than its toolbar, about 450 pixels',
+            accessibility: 'WebKit\'s WebDriver reads no accessibility tree',
+            accessibilityTree: 'WebKit\'s WebDriver reads no accessibility tree',
+            leaving: 'WebKit\'s WebDriver leaves a page without the question its beforeunload ' +
+                'handler asks for',
         },
+        own: {},
     },
 };
 
@@ -161,7 +189,21 @@ for (const name of chosen) {
 
 // Starts the engine `name` (Chromium when not given); resolves to { browser, close }, browser
 // having puppeteer's Browser API (for WebKit: newPage, and the Page API webdriver.mjs gives).
-export function startBrowser(name = 'chromium') { return engines[name].launch(); }
+export function startBrowser(name = 'chromium', options = {}) {
+    return engines[name].launch(options);
+}
+
+// The browser for a page that needs `what` (a key of an engine's `own`): the shared one, or
+// where that cannot be a browser of the test's own, started afresh (closed by close()) and the
+// reason given in the test's output.
+export async function browserFor(shared, what, t) {
+    const reason = engines[shared.engine.name].own[what];
+    if (!reason) {
+        return {browser: shared.browser, close: async () => {}};
+    }
+    t.diagnostic(reason);
+    return startBrowser(shared.engine.name, {as: what});
+}
 
 // The tests `body(shared)` defines, once for each engine, the engines side by side and each
 // engine's tests one after another. Before them the site is served and the engine started:

@@ -5,9 +5,9 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {describe, menuPrompt, shows, siteAndBrowser, waitFor, WebSession} from './browser.mjs';
-
-const shared = siteAndBrowser();
+import {
+    browserFor, describe, eachEngine, menuPrompt, shows, waitFor, WebSession
+} from './browser.mjs';
 
 // Where the screen stands in the window, and how big it would be a font size up.
 function layout() {
@@ -56,19 +56,6 @@ async function expectWholeScreen(web, what) {
     return last;
 }
 
-test('the screen fits the window after every resize, at the largest size that fits', async () => {
-    const web = await WebSession.start(shared.chromium.browser, shared.site.url, 'plain');
-    try {
-        for (const [width, height] of [[1024, 768], [1600, 1000], [700, 520], [1280, 1024],
-                                       [1920, 600]]) {
-            await web.page.setViewport({width, height});
-            await expectWholeScreen(web, `${width}x${height}`);
-        }
-    } finally {
-        await web.close();
-    }
-});
-
 const cellWidth = (l) => (l.screen.right - l.screen.left) / 80;
 
 // Held upright: readable text, the question and the cursor in view, and the question again in
@@ -90,47 +77,79 @@ async function expectUpright(web, what, question) {
     return seen;
 }
 
-test('on a phone: the key row, readable upright, the whole screen on its side', async () => {
-    const upright = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
-    const web = await WebSession.start(
-        shared.chromium.browser, shared.site.url, 'plain',
-        {prepare: (page) => page.setViewport(upright)});
-    const key = async (name) => {
-        const button = await web.page.$(`#keys button[data-key="${name}"]`);
-        assert.ok(button, `no ${name} key`);
-        await button.tap();
-    };
-    try {
-        assert.ok((await web.page.evaluate(layout)).keys, 'no key row');
-        await key('enter');
-        assert.ok(await waitFor(() => web.screen(), shows(menuPrompt)), 'Enter key');
-        await expectUpright(web, 'at the menu', menuPrompt);
-        // A tap on the screen gives it the keyboard.
-        await web.page.evaluate(() => document.activeElement.blur());
-        const screen = await web.page.$('.xterm-screen');
-        await screen.tap();
-        assert.ok(await web.page.evaluate(
-            () => document.activeElement === window.korvaPage.term.textarea), 'tap');
-        await web.type('1');
-        await key('enter');
-        assert.ok(await waitFor(() => web.screen(), shows('Who is this Report Prepared for?')));
-        await web.type('Jo');
-        await key('backspace');
-        await web.type('e');
-        const typed = await waitFor(
-            () => web.screen(), (s) => s.rows.some((r) => /Prepared for\?\s+Je$/.test(r)));
-        assert.ok(typed, `Backspace key\n${describe(await web.screen())}`);
-        await expectUpright(web, 'upright', 'Who is this Report Prepared for?');
+eachEngine((shared) => {
+    test(
+        'the screen fits the window after every resize, at the largest size that fits',
+        async () => {
+            const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
+            try {
+                for (const [width, height] of [[1024, 768], [1600, 1000], [700, 520], [1280, 1024],
+                                               [1920, 600]]) {
+                    await web.page.setViewport({width, height});
+                    await expectWholeScreen(web, `${width}x${height}`);
+                }
+            } finally {
+                await web.close();
+            }
+        });
 
-        await web.page.setViewport({...upright, width: 844, height: 390});
-        await expectWholeScreen(web, 'on its side');
-        await web.page.setViewport(upright);
-        await expectUpright(web, 'upright again', 'Who is this Report Prepared for?');
+    test('on a phone: the key row, readable upright, the whole screen on its side', async (t) => {
+        const cannot = shared.engine.cannot.touch ?? shared.engine.cannot.narrow;
+        if (cannot) {
+            t.skip(cannot);
+            return;
+        }
+        const upright =
+            {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+        if (shared.engine.name === 'firefox') {
+            // Seen in Firefox 153: the question line stays display: none under the panned
+            // screen, though it matches `body.panned #question:not(:empty)` (its style is not
+            // worked out again when its text is set). The test runs, and fails at that check.
+            t.todo('in Firefox the page does not show the question again under a panned screen');
+        }
+        const phone = await browserFor(shared, 'touch', t);
+        let web;
+        const key = async (name) => {
+            const button = await web.page.$(`#keys button[data-key="${name}"]`);
+            assert.ok(button, `no ${name} key`);
+            await button.tap();
+        };
+        try {
+            web = await WebSession.start(
+                phone.browser, shared.site.url, 'plain',
+                {prepare: (page) => page.setViewport(upright)});
+            assert.ok((await web.page.evaluate(layout)).keys, 'no key row');
+            await key('enter');
+            assert.ok(await waitFor(() => web.screen(), shows(menuPrompt)), 'Enter key');
+            await expectUpright(web, 'at the menu', menuPrompt);
+            // A tap on the screen gives it the keyboard.
+            await web.page.evaluate(() => document.activeElement.blur());
+            const screen = await web.page.$('.xterm-screen');
+            await screen.tap();
+            assert.ok(await web.page.evaluate(
+                () => document.activeElement === window.korvaPage.term.textarea), 'tap');
+            await web.type('1');
+            await key('enter');
+            assert.ok(await waitFor(() => web.screen(), shows('Who is this Report Prepared for?')));
+            await web.type('Jo');
+            await key('backspace');
+            await web.type('e');
+            const typed = await waitFor(
+                () => web.screen(), (s) => s.rows.some((r) => /Prepared for\?\s+Je$/.test(r)));
+            assert.ok(typed, `Backspace key\n${describe(await web.screen())}`);
+            await expectUpright(web, 'upright', 'Who is this Report Prepared for?');
 
-        await key('ctrl-c');
-        await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: 5000});
-        assert.deepEqual(web.errors, []);
-    } finally {
-        await web.close();
-    }
+            await web.page.setViewport({...upright, width: 844, height: 390});
+            await expectWholeScreen(web, 'on its side');
+            await web.page.setViewport(upright);
+            await expectUpright(web, 'upright again', 'Who is this Report Prepared for?');
+
+            await key('ctrl-c');
+            await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: 5000});
+            assert.deepEqual(web.errors, []);
+        } finally {
+            await web?.close();
+            await phone.close();
+        }
+    });
 });

@@ -6,10 +6,8 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {menuPrompt, siteAndBrowser, waitFor} from './browser.mjs';
+import {eachEngine, menuPrompt, waitFor} from './browser.mjs';
 import {sideBySide} from './lockstep.mjs';
-
-const shared = siteAndBrowser();
 
 // Every announcement, as the lines of the text view, kept in the page as it is made.
 function recordAnnouncements() {
@@ -64,8 +62,8 @@ const steps = [
     ],
 ];
 
-// The screen reader's view of the page (Chromium's accessibility tree): every name and text
-// in it, and the lines of the region named for Korva's screen.
+// The screen reader's view of the page (the accessibility tree, read over the DevTools
+// protocol): every name and text in it, and the lines of the region named for Korva's screen.
 async function accessibilityTree(page) {
     const tree = await page.accessibility.snapshot({interestingOnly: true});
     const texts = [];
@@ -93,7 +91,14 @@ async function accessibilityTree(page) {
     return {texts, region, lines};
 }
 
-test('screen edition: a whole loan is read out screen by screen, the question last', async () => {
+// The test in one engine: `shared` as eachEngine gives it.
+async function readOut(shared, t) {
+    const {accessibility: noLookUp, accessibilityTree: noTree} = shared.engine.cannot;
+    if (noLookUp) {
+        t.diagnostic(`the accessibility tree is left out: ${noLookUp}`);
+    } else if (noTree) {
+        t.diagnostic(`the whole accessibility tree is left out: ${noTree}`);
+    }
     // At each step, once the page shows what the native program shows, the last announcement
     // is of this very screen, whose question it ends with.
     const current = (question) => async (shown, web) => {
@@ -138,8 +143,19 @@ test('screen edition: a whole loan is read out screen by screen, the question la
                      ]) {
                     assert.ok(schedule.includes(line), `${line}: ${JSON.stringify(schedule)}`);
                 }
-                // Chromium's accessibility tree: the region holds the last screen's lines, and
-                // nothing in the whole tree is a drawing character.
+                // The accessibility tree: the region named for Korva's screen is the screen's
+                // section; it holds the last screen's lines, and nothing in the whole tree
+                // is a drawing character.
+                if (noLookUp) {
+                    return;
+                }
+                const region =
+                    await web.page.$('::-p-aria([name="Korva\'s screen"][role="region"])');
+                assert.ok(region, 'no region named "Korva\'s screen"');
+                assert.equal(await region.evaluate((element) => element.id), 'screen');
+                if (noTree) {
+                    return;
+                }
                 const tree = await accessibilityTree(web.page);
                 assert.ok(tree.region, 'no region named "Korva\'s screen"');
                 assert.deepEqual(tree.lines, spoken.at(-1));
@@ -148,4 +164,10 @@ test('screen edition: a whole loan is read out screen by screen, the question la
                 }
             },
         });
+}
+
+eachEngine((shared) => {
+    test(
+        'screen edition: a whole loan is read out screen by screen, the question last',
+        (t) => readOut(shared, t));
 });

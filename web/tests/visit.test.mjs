@@ -6,43 +6,92 @@ import assert from 'node:assert/strict';
 import {readFile} from 'node:fs/promises';
 import {request} from 'node:http';
 import path from 'node:path';
-import {test} from 'node:test';
+import {after, before, describe, test} from 'node:test';
 import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 
-import {serveSite, siteAndBrowser, siteDir, waitFor} from './browser.mjs';
+import {browserFor, eachEngine, serveSite, siteDir, waitFor} from './browser.mjs';
 
-const shared = siteAndBrowser();
+eachEngine((shared) => {
+    test('before anything loads, the page says what Korva is and how to answer', async (t) => {
+        const noScript = await browserFor(shared, 'noScript', t);
+        const page = await noScript.browser.newPage();
+        try {
+            // Turned off for the page, where it is not for the whole browser.
+            if (noScript.browser === shared.browser) {
+                await page.setJavaScriptEnabled(false);
+            }
+            await page.goto(shared.site.url);
+            const shown = await page.evaluate(() => {
+                const visible = (element) => element && element.checkVisibility() &&
+                    element.getBoundingClientRect().height > 0;
+                return {
+                    heading: visible(document.querySelector('h1')) &&
+                        document.querySelector('h1').textContent,
+                    sentences: Array.from(document.querySelectorAll('#intro p'))
+                                   .filter(visible)
+                                   .map((p) => p.textContent.replace(/\s+/g, ' ')),
+                    status: visible(document.getElementById('status')) &&
+                        document.getElementById('status').textContent,
+                    scripts: Array.from(document.scripts, (s) => s.defer || s.async),
+                };
+            });
+            assert.equal(shown.heading, 'Korva loan calculator');
+            assert.deepEqual(shown.sentences, [
+                'Korva works out loan payments, amortization schedules and the interest on notes, ' +
+                    'on a text screen that runs right here in the page, with nothing sent anywhere.',
+                'It asks one question at a time: type the answer and end it with Enter.'
+            ]);
+            assert.equal(shown.status, 'Loading…');
+            assert.ok(shown.scripts.length > 0 && shown.scripts.every(Boolean), 'a blocking script');
+        } finally {
+            await page.close();
+            await noScript.close();
+        }
+    });
 
-test('before anything loads, the page says what Korva is and how to answer', async () => {
-    const page = await shared.chromium.browser.newPage();
-    try {
-        await page.setJavaScriptEnabled(false);
-        await page.goto(shared.site.url);
-        const shown = await page.evaluate(() => {
-            const visible = (element) => element && element.checkVisibility() &&
-                element.getBoundingClientRect().height > 0;
-            return {
-                heading: visible(document.querySelector('h1')) &&
-                    document.querySelector('h1').textContent,
-                sentences: Array.from(document.querySelectorAll('#intro p'))
-                               .filter(visible)
-                               .map((p) => p.textContent.replace(/\s+/g, ' ')),
-                status: visible(document.getElementById('status')) &&
-                    document.getElementById('status').textContent,
-                scripts: Array.from(document.scripts, (s) => s.defer || s.async),
-            };
-        });
-        assert.equal(shown.heading, 'Korva loan calculator');
-        assert.deepEqual(shown.sentences, [
-            'Korva works out loan payments, amortization schedules and the interest on notes, ' +
-                'on a text screen that runs right here in the page, with nothing sent anywhere.',
-            'It asks one question at a time: type the answer and end it with Enter.'
-        ]);
-        assert.equal(shown.status, 'Loading…');
-        assert.ok(shown.scripts.length > 0 && shown.scripts.every(Boolean), 'a blocking script');
-    } finally {
-        await page.close();
-    }
+    test('after the first visit the page works offline and can be installed', async (t) => {
+        // A server of its own: a new address, which the browser has never visited.
+        const site = await serveSite();
+        let closed = false;
+        const page = await shared.browser.newPage();
+        try {
+            await page.goto(site.url);
+            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+            const kept = await waitFor(
+                () => page.evaluate(async () => Boolean(await caches.match('korva.wasm'))),
+                Boolean, 10000);
+            assert.ok(kept, 'the program was not kept for offline use');
+            // What keeps the page from being installed as an app, as the browser sees it.
+            if (shared.engine.cannot.devtools) {
+                t.diagnostic(
+                    `whether it can be installed is left out: ${shared.engine.cannot.devtools}`);
+            } else {
+                const cdp = await page.createCDPSession();
+                const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+                assert.deepEqual(installabilityErrors, []);
+            }
+
+            await site.close();
+            closed = true;
+            await page.reload();
+            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+            const title = await waitFor(
+                () => page.evaluate(() => document.getElementById('screen-text').textContent),
+                (text) => text.includes('Press ENTER to start'), 5000);
+            assert.ok(title, 'no title screen offline');
+            await page.keyboard.press('Enter');
+            assert.ok(
+                await waitFor(
+                    () => page.evaluate(() => document.getElementById('screen-text').textContent),
+                    (text) => text.includes('KORVA -- MAIN MENU'), 5000),
+                'no menu offline');
+        } finally {
+            await page.close();
+            if (!closed) {
+                await site.close();
+            }
+        }
+    });
 });
 
 // One file fetched raw: its status, headers and bytes as sent.
@@ -61,67 +110,37 @@ function fetchRaw(url, acceptEncoding) {
     });
 }
 
-test('the site\'s files are sent in the compressed form the browser accepts', async () => {
-    const cases = [
-        ['br, gzip, deflate', 'br'],
-        ['gzip, deflate, br;q=0', 'gzip'],
-        ['gzip;q=0.5, br;q=1.0', 'br'],
-        ['identity', undefined],
-        [undefined, undefined],
-    ];
-    const decode = {br: brotliDecompressSync, gzip: gunzipSync};
-    for (const name of ['index.html', 'korva-page.js', 'xterm.js', 'korva.wasm', 'korvascr.js']) {
-        const raw = await readFile(path.join(siteDir, name));
-        for (const [accepted, encoding] of cases) {
-            const what = `${name} for ${accepted}`;
-            const sent = await fetchRaw(shared.site.url + name, accepted);
-            assert.equal(sent.status, 200, what);
-            assert.equal(sent.headers['content-encoding'], encoding, what);
-            assert.equal(sent.headers.vary, 'Accept-Encoding', what);
-            const body = encoding ? decode[encoding](sent.body) : sent.body;
-            assert.ok(body.equals(raw), `${what}: not the file's bytes`);
-            if (encoding) {
-                assert.ok(sent.body.length < raw.length * 0.6, `${what}: ${sent.body.length} bytes`);
+// Asked for by no browser: the answers to the same requests, whichever engine made them.
+describe('the site on its own', () => {
+    const shared = {};
+    before(async () => {
+        shared.site = await serveSite();
+    });
+    after(() => shared.site.close());
+
+    test('the site\'s files are sent in the compressed form the browser accepts', async () => {
+        const cases = [
+            ['br, gzip, deflate', 'br'],
+            ['gzip, deflate, br;q=0', 'gzip'],
+            ['gzip;q=0.5, br;q=1.0', 'br'],
+            ['identity', undefined],
+            [undefined, undefined],
+        ];
+        const decode = {br: brotliDecompressSync, gzip: gunzipSync};
+        for (const name of ['index.html', 'korva-page.js', 'xterm.js', 'korva.wasm', 'korvascr.js']) {
+            const raw = await readFile(path.join(siteDir, name));
+            for (const [accepted, encoding] of cases) {
+                const what = `${name} for ${accepted}`;
+                const sent = await fetchRaw(shared.site.url + name, accepted);
+                assert.equal(sent.status, 200, what);
+                assert.equal(sent.headers['content-encoding'], encoding, what);
+                assert.equal(sent.headers.vary, 'Accept-Encoding', what);
+                const body = encoding ? decode[encoding](sent.body) : sent.body;
+                assert.ok(body.equals(raw), `${what}: not the file's bytes`);
+                if (encoding) {
+                    assert.ok(sent.body.length < raw.length * 0.6, `${what}: ${sent.body.length} bytes`);
+                }
             }
         }
-    }
-});
-
-test('after the first visit the page works offline and can be installed', async () => {
-    // A server of its own: a new address, which the browser has never visited.
-    const site = await serveSite();
-    let closed = false;
-    const page = await shared.chromium.browser.newPage();
-    try {
-        await page.goto(site.url);
-        await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
-        const kept = await waitFor(
-            () => page.evaluate(async () => Boolean(await caches.match('korva.wasm'))),
-            Boolean, 10000);
-        assert.ok(kept, 'the program was not kept for offline use');
-        // Chromium-only: what keeps the page from being installed as an app.
-        const cdp = await page.createCDPSession();
-        const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
-        assert.deepEqual(installabilityErrors, []);
-
-        await site.close();
-        closed = true;
-        await page.reload();
-        await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
-        const title = await waitFor(
-            () => page.evaluate(() => document.getElementById('screen-text').textContent),
-            (text) => text.includes('Press ENTER to start'), 5000);
-        assert.ok(title, 'no title screen offline');
-        await page.keyboard.press('Enter');
-        assert.ok(
-            await waitFor(
-                () => page.evaluate(() => document.getElementById('screen-text').textContent),
-                (text) => text.includes('KORVA -- MAIN MENU'), 5000),
-            'no menu offline');
-    } finally {
-        await page.close();
-        if (!closed) {
-            await site.close();
-        }
-    }
+    });
 });

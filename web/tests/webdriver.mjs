@@ -1,14 +1,16 @@
 // WebKitGTK for the browser tests: its WebDriver (WebKitWebDriver) on a private Xvfb display,
 // starting MiniBrowser in automation mode, spoken to over the WebDriver HTTP API with node's
 // fetch. What the tests need of a browser is given the shape of puppeteer's Browser and Page
-// (newPage, goto, reload, evaluate, waitForFunction, evaluateOnNewDocument, keyboard, click,
-// focus, setViewport, on('pageerror'), close), so that a test written for puppeteer runs here
+// (newPage, defaultBrowserContext's permissions, goto, reload, evaluate, waitForFunction,
+// evaluateOnNewDocument, keyboard, mouse, click, focus, setViewport, setJavaScriptEnabled,
+// on('pageerror'), close), so that a test written for puppeteer runs here
 // unchanged; what a script returns comes back as JSON carries it.
 //
 // WebDriver has no way to run a script before a page's own, and reports no errors of the page.
 // So each page is opened through a small proxy of its own in front of the site, which adds one
 // script tag at the top of every HTML document it passes: that script (served by the proxy)
-// keeps the page's uncaught errors and then runs the scripts given to evaluateOnNewDocument.
+// keeps the page's uncaught errors and then runs the scripts given to evaluateOnNewDocument,
+// and takes its own tag out of the document.
 // The page's origin is therefore the proxy's, not the site's.
 import {spawn} from 'node:child_process';
 import {createServer, request as httpRequest} from 'node:http';
@@ -18,6 +20,8 @@ const harnessPath = '/__korva-harness__.js';
 // The harness's own part of that script: the page's uncaught errors, kept for the next
 // evaluate to take.
 function keepErrors() {
+    // Its tag leaves the document as it was sent.
+    document.currentScript?.remove();
     const errors = [];
     window.__korvaHarness = {errors};
     window.addEventListener('error', (event) => errors.push(event.message));
@@ -69,6 +73,8 @@ function keyValue(key) {
 // A function and its arguments as the source of a call, for a script to run in the page.
 const callSource = (fn, args) =>
     typeof fn === 'function' ? `(${fn})(...${JSON.stringify(args)})` : String(fn);
+
+const doubleClickMs = 500;
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -203,8 +209,8 @@ async function freePort() {
 
 // The proxy a page is opened through: every request passed on to the site at `origin`, an HTML
 // document with the harness's script tag added at the top of its head, and that script served
-// from `script()`. Documents are asked for unencoded, to be able to add the tag; everything
-// else passes as the site sends it.
+// from `script()` (null: no tag, for a page without JavaScript). Documents are asked for
+// unencoded, to be able to add the tag; everything else passes as the site sends it.
 async function startProxy(origin, script) {
     const server = createServer((request, response) => {
         const address = new URL(request.url, origin);
@@ -224,7 +230,7 @@ async function startProxy(origin, script) {
         const upstream = httpRequest(address, {method: request.method, headers}, (answer) => {
             const html = /^text\/html/.test(answer.headers['content-type'] ?? '') &&
                 !answer.headers['content-encoding'];
-            if (!html) {
+            if (!html || script() === null) {
                 response.writeHead(answer.statusCode, answer.headers);
                 answer.pipe(response);
                 return;
@@ -240,7 +246,9 @@ async function startProxy(origin, script) {
                 response.end(body);
             });
         });
-        upstream.on('error', () => response.writeHead(502).end());
+        // A site that is gone is a network failure to the page, as it would be without the
+        // proxy between them.
+        upstream.on('error', () => request.socket.destroy());
         request.pipe(upstream);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -253,10 +261,20 @@ async function startProxy(origin, script) {
     };
 }
 
+// The MiniBrowser's settings (its command line) for what a page is allowed: JavaScript, and
+// reading and writing the clipboard with no question asked.
+const browserArgs = ({javascript, clipboard}) => [
+    '--automation', `--enable-javascript=${javascript}`,
+    `--javascript-can-access-clipboard=${clipboard}`
+];
+
 // One page: a driver's session (so a MiniBrowser of its own), opened through its own proxy.
 class WebKitPage {
-    constructor(call, id) {
-        this.call = (method, route, body) => call(method, `/session/${id}${route}`, body);
+    constructor(driverCall, settings) {
+        this.driverCall = driverCall;
+        this.settings = settings;
+        this.call = (method, route, body) =>
+            driverCall(method, `/session/${this.sessionId}${route}`, body);
         this.preloads = [];
         this.proxies = new Map();
         this.listeners = {pageerror: []};
@@ -272,6 +290,74 @@ class WebKitPage {
                 return [{type: 'keyDown', value}, {type: 'keyUp', value}];
             })),
         };
+        // The mouse at a point of the page (CSS pixels from its top left corner); `steps`
+        // moves on the way there, as puppeteer's.
+        const at = {x: 0, y: 0};
+        const move = (x, y, steps = 1) => {
+            const moves = [];
+            for (let step = 1; step <= steps; step += 1) {
+                moves.push({
+                    type: 'pointerMove',
+                    origin: 'viewport',
+                    x: Math.round(at.x + (x - at.x) * step / steps),
+                    y: Math.round(at.y + (y - at.y) * step / steps),
+                });
+            }
+            at.x = x;
+            at.y = y;
+            return moves;
+        };
+        // Each press of the button is a click of its own, as puppeteer's: WebDriver gives no
+        // count of clicks, and GTK makes a press within its double-click time (400 ms unless set
+        // otherwise) of the one before a double click, so a press that soon waits it out.
+        const button = {type: 'pointerDown', button: 0};
+        const press = async () => {
+            const since = Date.now() - (this.pressed ?? 0);
+            if (since < doubleClickMs) {
+                await wait(doubleClickMs - since);
+            }
+            this.pressed = Date.now();
+            return button;
+        };
+        const release = {type: 'pointerUp', button: 0};
+        this.mouse = {
+            move: (x, y, {steps} = {}) => this.pointer(move(x, y, steps)),
+            down: async () => this.pointer([await press()]),
+            up: () => this.pointer([release]),
+            click: async (x, y) => this.pointer([...move(x, y), await press(), release]),
+        };
+    }
+
+    // A new session in the page's driver, its MiniBrowser started with the page's settings.
+    async open() {
+        const session = await this.driverCall('POST', '/session', {
+            capabilities: {
+                alwaysMatch: {
+                    'webkitgtk:browserOptions':
+                        {binary: this.settings.binary, args: browserArgs(this.settings)},
+                },
+            },
+        });
+        this.sessionId = session.sessionId;
+        // Long scripts (a whole report made in the page) may take a while.
+        await this.call('POST', '/timeouts', {script: scriptTimeout, pageLoad: loadTimeout});
+    }
+
+    // WebDriver cannot turn JavaScript on or off in a running browser, so the page's is started
+    // afresh with it on or off, before the page is opened.
+    async setJavaScriptEnabled(enabled) {
+        if (this.opened) {
+            throw new Error('WebKit: JavaScript is turned on or off before the page is opened');
+        }
+        await this.call('DELETE', '');
+        this.settings = {...this.settings, javascript: Boolean(enabled)};
+        await this.open();
+    }
+
+    pointer(actions) {
+        return this.call('POST', '/actions', {
+            actions: [{type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'}, actions}]
+        });
     }
 
     // The keys go to whatever has the focus in the page, as a person's typing does (for the
@@ -298,9 +384,13 @@ class WebKitPage {
         let proxy = this.proxies.get(address.origin);
         if (!proxy) {
             proxy = await startProxy(
-                address.origin, () => [callSource(keepErrors, []), ...this.preloads].join(';\n'));
+                address.origin,
+                () => this.settings.javascript ?
+                    [callSource(keepErrors, []), ...this.preloads].join(';\n') :
+                    null);
             this.proxies.set(address.origin, proxy);
         }
+        this.opened = true;
         await this.call('POST', '/url', {url: proxy.origin + address.pathname + address.search});
     }
 
@@ -312,13 +402,33 @@ class WebKitPage {
         if (isMobile || hasTouch) {
             throw new Error('WebKit\'s WebDriver cannot make the page a phone\'s');
         }
-        let rect = {width, height};
-        let inner;
+        // The window's frame around the page, as last found.
+        const frame = this.frame ?? {width: 0, height: 0};
+        let rect = {width: width + frame.width, height: height + frame.height};
+        const size = () => this.evaluate(() => [window.innerWidth, window.innerHeight]);
+        let inner = await size();
         for (let attempt = 0; attempt < 3; attempt += 1) {
             await this.call('POST', '/window/rect', rect);
-            inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
-            if (inner[0] === width && inner[1] === height) {
-                return;
+            // The page is laid out at the window's new size a while after the window has it:
+            // its size is waited for until it is the one asked for, or has changed and settled
+            // (then the frame is reckoned from it).
+            const before = inner;
+            const until = Date.now() + 1000;
+            const same = (a, b) => a[0] === b[0] && a[1] === b[1];
+            const readings = [];
+            for (;;) {
+                inner = await size();
+                if (same(inner, [width, height])) {
+                    this.frame = {width: rect.width - width, height: rect.height - height};
+                    return;
+                }
+                readings.push(inner);
+                const settled = readings.length >= 3 && !same(inner, before) &&
+                    readings.slice(-3).every((reading) => same(reading, inner));
+                if (settled || Date.now() > until) {
+                    break;
+                }
+                await wait(25);
             }
             rect = {width: rect.width + width - inner[0], height: rect.height + height - inner[1]};
         }
@@ -429,25 +539,29 @@ class WebKitBrowser {
         this.driver = driver;
         this.browserBinary = browserBinary;
         this.pages = new Set();
+        // What the pages started from now on may do, as puppeteer's permissions of a browser
+        // context say it: read and write the clipboard.
+        this.clipboard = false;
+        const context = {
+            overridePermissions: async (origin, permissions) => {
+                this.clipboard = permissions.includes('clipboard-read');
+            },
+            clearPermissionOverrides: async () => {
+                this.clipboard = false;
+            },
+        };
+        this.defaultBrowserContext = () => context;
     }
 
     async newPage() {
         const driver = await startDriver(this.driver, this.x);
-        let page;
+        const page = new WebKitPage(
+            driver.call,
+            {binary: this.browserBinary, javascript: true, clipboard: this.clipboard});
         try {
-            const session = await driver.call('POST', '/session', {
-                capabilities: {
-                    alwaysMatch: {
-                        'webkitgtk:browserOptions':
-                            {binary: this.browserBinary, args: ['--automation']},
-                    },
-                },
-            });
-            page = new WebKitPage(driver.call, session.sessionId);
-            // Long scripts (a whole report made in the page) may take a while.
-            await page.call('POST', '/timeouts', {script: scriptTimeout, pageLoad: loadTimeout});
+            await page.open();
         } catch (error) {
-            await page?.close();
+            await page.close();
             await stop(driver.process);
             throw error;
         }

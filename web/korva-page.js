@@ -215,6 +215,9 @@ function speak() {
         texts.push(question);
     }
     questionLine.textContent = question;
+    // Said by a class rather than left to :empty, whose match Firefox does not look at again
+    // when only the text changes.
+    questionLine.classList.toggle('asking', question !== '');
     textView.replaceChildren(...texts.map((text) => {
         const p = document.createElement('p');
         p.textContent = text;

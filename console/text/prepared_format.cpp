@@ -229,7 +229,9 @@ char* PreparedFormat::write_schedule_row(char* p, const Number* values) const {
     std::size_t span = width;
     if (count < 10000 && width >= 4) {
         // Four digits at most, in a field of four places or more: one lookup.
-        count_word = 0x20202020U | std::uint64_t{blanked_four[general ? 1 : count]} << 32;
+        count_word =
+            0x20202020U | std::uint64_t{blanked_four[static_cast<std::size_t>(general ? 1 : count)]}
+                              << 32;
     } else {
         const CountText digits = count_text(static_cast<std::uint32_t>(general ? 1 : count));
         count_word = digits.text;

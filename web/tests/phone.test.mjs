@@ -101,12 +101,6 @@ eachEngine((shared) => {
         }
         const upright =
             {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
-        if (shared.engine.name === 'firefox') {
-            // Seen in Firefox 153: the question line stays display: none under the panned
-            // screen, though it matches `body.panned #question:not(:empty)` (its style is not
-            // worked out again when its text is set). The test runs, and fails at that check.
-            t.todo('in Firefox the page does not show the question again under a panned screen');
-        }
         const phone = await browserFor(shared, 'touch', t);
         let web;
         const key = async (name) => {

@@ -424,13 +424,21 @@ void Console::finish_print_job(OutputChannel::State& state) {
         failure.insert(0, wording_.printer_not_kept);
     } else {
         state.buffer.clear();
-        Grid waiting = grid_;
-        Writer bottom(waiting);
-        bottom.set_cursor(screen_rows - 1, 0);
-        bottom.clear_to_end_of_line();
-        bottom.write(wording_.printing);
-        bottom.set_cursor(grid_.cursor_row, grid_.cursor_column);
-        host_.set_waiting_screen(&waiting);
+        // Esc is offered only once it works: when lp has the whole job, and a key can stop
+        // the wait at all.
+        const auto saying = [this](std::string_view words) {
+            Grid screen = grid_;
+            Writer bottom(screen);
+            bottom.set_cursor(screen_rows - 1, 0);
+            bottom.clear_to_end_of_line();
+            bottom.write(words);
+            bottom.set_cursor(grid_.cursor_row, grid_.cursor_column);
+            return screen;
+        };
+        const Grid waiting = saying(wording_.printing);
+        const Grid stoppable =
+            saying(std::string(wording_.printing) + std::string(wording_.printing_stop));
+        host_.set_waiting_screen(&waiting, host_.keys_stop_a_wait() ? &stoppable : nullptr);
         try {
             failure = state.job->finish();
         } catch (...) {

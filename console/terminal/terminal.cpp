@@ -361,7 +361,7 @@ Host::Waited Terminal::wait_for_device(int fd, int timeout_ms, DeviceWait how) {
             }
         }
         if (how.tell && waiting_screen() != nullptr) {
-            t.draw(*waiting_screen());
+            t.draw(*waiting_screen(how.escape_ends));
         }
         t.flush_transcript();
         pollfd fds[3] = {

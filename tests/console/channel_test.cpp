@@ -721,9 +721,10 @@ TEST_F(ChannelTest, PrinterCommandThatHasReadEverythingIsWaitedFor) {
 // Stops waiting as soon as it may, once the wait has been told.
 struct ImpatientUser : ScriptedHost {
     using ScriptedHost::ScriptedHost;
+    bool keys_stop_a_wait() const override { return true; }  // a user at the keyboard
     Waited wait_for_device(int fd, int timeout_ms, DeviceWait how) override {
         if (how.tell && !told && waiting_screen() != nullptr) {
-            told = *waiting_screen();
+            told = *waiting_screen(how.escape_ends);
         }
         if (how.escape_ends && told) {
             return Waited::escape;
@@ -732,6 +733,22 @@ struct ImpatientUser : ScriptedHost {
     }
     std::optional<Grid> told;  // the screen shown while lp worked
 };
+
+// Before lp has the whole job, Esc cannot stop the wait: the bottom row does not offer it.
+TEST_F(ChannelTest, PrinterCommandStillReadingIsToldWithoutEsc) {
+    write_script(dir_ / "lp", "exec sleep 100000\n");
+    ImpatientUser host("\n", ScriptedHost::Devices::system);
+    LpPrinter printer(host, std::chrono::seconds(2));
+    host.printer_device = &printer;
+    Console console(host);
+    OutputChannel channel = console.open_channel("prn:");
+    console.channel_write(channel, "\tLine one\n");
+    console.close_channel(channel);
+    ASSERT_TRUE(host.told.has_value()) << "the wait was never told";
+    EXPECT_EQ(row_utf8(*host.told, 24), "The report is being sent to the printer.");
+    EXPECT_EQ(row_utf8(console.screen(), 0),
+              "The report was not printed (lp stalled; the job is abandoned); here it is:");
+}
 
 TEST_F(ChannelTest, PrinterCommandThatHasTheJobIsToldAndMayBeLeft) {
     write_script(dir_ / "lp", "cat > \"" + (dir_ / "job").string() + "\"\necho $$ > \"" +

@@ -104,9 +104,16 @@ class Host {
     virtual bool keys_stop_a_wait() const { return false; }
 
     // The screen to show while a device keeps the program waiting, its bottom row saying what
-    // for; set by the console around a delivery that may wait, null otherwise.
-    void set_waiting_screen(const Grid* screen) { waiting_screen_ = screen; }
-    const Grid* waiting_screen() const { return waiting_screen_; }
+    // for, and the same saying how to stop waiting, for the time when that can be done (none
+    // where no key can stop it); set by the console around a delivery that may wait, null
+    // otherwise.
+    void set_waiting_screen(const Grid* screen, const Grid* stoppable = nullptr) {
+        waiting_screen_ = screen;
+        stoppable_screen_ = stoppable;
+    }
+    const Grid* waiting_screen(bool stoppable = false) const {
+        return stoppable && stoppable_screen_ != nullptr ? stoppable_screen_ : waiting_screen_;
+    }
 
     // One line for whoever started the program, said once the screen is given back: what was
     // left undone when the program was ended in the middle of something.
@@ -134,6 +141,7 @@ class Host {
 
   private:
     const Grid* waiting_screen_ = nullptr;
+    const Grid* stoppable_screen_ = nullptr;
 };
 
 }  // namespace korva::console

@@ -30,9 +30,10 @@ struct Wording {
     Message printer_not_collected;
     std::string_view printer_not_kept;  // put before the reason when the last part was not kept
     Message not_printed;
-    Message not_printed_short;  // for a reason the usual frame would cut
-    std::string_view printed;   // the job the spooler took, on the next screen's bottom row
-    std::string_view printing;  // on the bottom row while the spooler takes its time
+    Message not_printed_short;       // for a reason the usual frame would cut
+    std::string_view printed;        // the job the spooler took, on the next screen's bottom row
+    std::string_view printing;       // on the bottom row while the spooler takes its time
+    std::string_view printing_stop;  // after `printing`, once Esc can stop the wait
     // The user stopped waiting for the spooler, which was left to finish: the whole report is
     // shown, then the pause.
     Message not_yet_printed;

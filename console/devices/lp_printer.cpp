@@ -268,6 +268,7 @@ class PrintJob : public ReportJob {
 
     std::string finish() override { return submit(); }
     bool left_to_deliver() const override { return left_to_deliver_; }
+    bool took_it_all() const override { return took_it_all_; }
 
     std::string replay(const std::function<void(std::string_view)>& show) const override {
         ReportTextDecoder decoder;
@@ -346,6 +347,7 @@ class PrintJob : public ReportJob {
             }
             if (offset >= 0 && static_cast<std::size_t>(offset) >= size_ && !had_it_all_since) {
                 had_it_all_since = now;
+                took_it_all_ = true;
             }
             // Answers from a pipe or a script cannot stop the wait: lp that has had the whole
             // job that long is left to finish, as a user would leave it, rather than hold the
@@ -371,6 +373,10 @@ class PrintJob : public ReportJob {
                 gave_up = host_.wait_for_device(watch.wake_fd(), static_cast<int>(look_in.count()),
                                                 how) == Host::Waited::escape;
             } catch (...) {
+                // How far lp had read when the program was ended decides what the user is told.
+                const off_t read = ::lseek(fileno(spool_), 0, SEEK_CUR);
+                took_it_all_ =
+                    took_it_all_ || (read >= 0 && static_cast<std::size_t>(read) >= size_);
                 end_lp(child);
                 throw;
             }
@@ -389,6 +395,7 @@ class PrintJob : public ReportJob {
     std::FILE* spool_;
     std::size_t size_ = 0;
     bool left_to_deliver_ = false;
+    bool took_it_all_ = false;  // lp had read the whole job
     std::vector<pid_t>& left_;  // the device's lp processes left to finish
 };
 

@@ -443,8 +443,10 @@ void Console::finish_print_job(OutputChannel::State& state) {
             failure = state.job->finish();
         } catch (...) {
             host_.set_waiting_screen(nullptr);
-            // The program is being ended while lp works: the job has been abandoned with it.
-            host_.note_for_exit(wording_.print_abandoned);
+            // The program is being ended while lp works: lp is ended with it. One that had the
+            // whole job may have handed it on already.
+            host_.note_for_exit(state.job->took_it_all() ? wording_.print_ended_unsure
+                                                         : wording_.print_abandoned);
             throw;
         }
         host_.set_waiting_screen(nullptr);

@@ -28,6 +28,9 @@ const Wording standard{
     .not_yet_printed_again = {"The report above is not printed yet (", ")."},
     .not_yet_printed_pause = "\tNOT PRINTED YET.  PRESS RETURN TO CONTINUE",
     .print_abandoned = "the print job was abandoned and nothing was printed",
+    .print_ended_unsure =
+        "lp was ended with the program after it had the whole report, which "
+        "may or may not be printed",
     .not_printed_again = {"The report above was not printed (", ")."},
     .not_printed_again_short = {"Not printed: ", "."},
     .not_printed_pause = "\tNOT PRINTED.  PRESS RETURN TO CONTINUE",

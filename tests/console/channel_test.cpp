@@ -563,16 +563,32 @@ class EndingHost : public ScriptedHost {
     fs::path started_;
 };
 
+// What the user is told depends on how much of the job lp had: one that had it all may have
+// handed it on before it was ended.
 TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
-    write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
-    EndingHost host(dir_ / "pid");
-    Console console(host);
-    OutputChannel channel = console.open_channel("prn:");
-    console.channel_write(channel, "\tLine one\n");
-    EXPECT_THROW(console.close_channel(channel), Interrupted);
-    EXPECT_EQ(host.notes, "the print job was abandoned and nothing was printed\n");
-    const pid_t pid = std::stoi(read_file(dir_ / "pid"));
-    EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
+    const struct {
+        const char* reads;
+        const char* told;
+    } cases[] = {
+        {"", "the print job was abandoned and nothing was printed\n"},
+        {"cat > /dev/null\n",
+         "lp was ended with the program after it had the whole report, which may or may not be "
+         "printed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reads);
+        fs::remove(dir_ / "pid");
+        write_script(dir_ / "lp", std::string(c.reads) + "echo $$ > \"" + (dir_ / "pid").string() +
+                                      "\"\nexec sleep 100000\n");
+        EndingHost host(dir_ / "pid");
+        Console console(host);
+        OutputChannel channel = console.open_channel("prn:");
+        console.channel_write(channel, "\tLine one\n");
+        EXPECT_THROW(console.close_channel(channel), Interrupted);
+        EXPECT_EQ(host.notes, c.told);
+        const pid_t pid = std::stoi(read_file(dir_ / "pid"));
+        EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
+    }
 }
 
 // A host whose user ends the program after so many steps of output.

@@ -51,6 +51,9 @@ class ReportJob {
     // After a finish that returned a reason: the user stopped waiting for the device, which was
     // left to deliver the report on its own and may yet; the reason says how it was left.
     virtual bool left_to_deliver() const { return false; }
+    // While or after a finish that was cut off (the program ended meanwhile): whether the
+    // device had already taken the whole report, so that it may have been delivered after all.
+    virtual bool took_it_all() const { return false; }
     // For a device that delivers only at finish: hands every part it took, in order and as the
     // program wrote it (device text turned back), to `show`, so that a report that could not
     // be delivered can still be read on the screen.

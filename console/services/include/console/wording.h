@@ -39,7 +39,8 @@ struct Wording {
     Message not_yet_printed;
     Message not_yet_printed_again;
     std::string_view not_yet_printed_pause;
-    std::string_view print_abandoned;  // said on the way out, when lp was ended with the program
+    std::string_view print_abandoned;     // said on the way out, when lp was ended with the program
+    std::string_view print_ended_unsure;  // the same, lp having had the whole job
     // Under the report that did not print, beside its pause: the reason again.
     Message not_printed_again;
     Message not_printed_again_short;

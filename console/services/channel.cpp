@@ -407,6 +407,13 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
                       std::to_string(held->device_bytes) + std::string(cut.after_bytes),
                   failure, cut.after);
     }
+    // The line above scrolls away with the rest of the report on the screen: where a file
+    // holds a part of it, the next screen says so again, where a file written whole is placed.
+    if (held && held->device_bytes > 0) {
+        notice_ = std::string(wording_.file_kept_part.before) + shown_name(state->name) +
+                  std::string(wording_.file_kept_part.after_name) + grouped(held->device_bytes) +
+                  std::string(wording_.file_kept_part.after);
+    }
     state->job.reset();  // the failure is already told; one in closing the file adds nothing
     state->set_kind(OutputChannel::Kind::console);
     const std::string rest(state->buffer.view().substr(held ? held->of_failed_part : 0));

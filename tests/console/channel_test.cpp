@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -853,6 +854,30 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
 
 namespace korva::console {
 namespace {
+
+// A file that fills up during its report holds part of it: the next screen says so again, as
+// the line that told it scrolled away with the rest of the report on the screen.
+TEST_F(ChannelTest, AFileThatHoldsPartOfTheReportIsToldOnTheNextScreen) {
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ScriptedHost host({}, ScriptedHost::Devices::system);
+    Console console(host);
+    OutputChannel channel = console.open_channel("korva.prn");
+    for (int row = 0; row < 20000; ++row) {
+        console.channel_write(channel, "Row 12345\n");
+    }
+    console.close_channel(channel);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(fs::file_size(dir_ / "korva.prn"), 100000u);
+    console.clear_screen();
+    EXPECT_EQ(row_utf8(console.screen(), 24),
+              "korva.prn holds only the first 100,000 bytes of the report.");
+}
 
 // A host whose clock runs half a second on at every look, and which keeps what the bottom row
 // said while a report was written.

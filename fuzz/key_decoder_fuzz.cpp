@@ -3,9 +3,9 @@
 // decoded three ways (all at once, one byte at a time, and in pieces whose lengths the bytes
 // themselves choose), each ended by the timeout; the three must give the same keys, for the
 // decoder must not depend on how the reads happened to split the input. Every key must be one
-// the console knows (a code page 437 code, LF and DEL never as themselves), and once the
-// timeout has come nothing is held and an Enter typed next arrives as Enter. A fourth run,
-// with a timeout after every piece, must keep to the same rules.
+// the console knows (a code page 437 code, LF and DEL never as themselves, or a paging key),
+// and once the timeout has come nothing is held and an Enter typed next arrives as Enter. A
+// fourth run, with a timeout after every piece, must keep to the same rules.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -57,9 +57,10 @@ void check_keys(const std::vector<int>& keys, std::string_view bytes) {
     }
     std::size_t high_keys = 0;
     for (const int key : keys) {
-        check(key >= 0 && key <= 0xFF);
+        // A paging key (from an escape sequence of three bytes at least) or a character.
+        check((key >= 0 && key <= 0xFF) || korva::console::key::is_navigation(key));
         check(key != '\n' && key != 0x7F);
-        high_keys += key >= 0x80 ? 1 : 0;
+        high_keys += key >= 0x80 && key <= 0xFF ? 1 : 0;
     }
     // A key above 0x7F is a character of at least two UTF-8 bytes.
     check(high_keys * 2 <= high_bytes);

@@ -41,6 +41,14 @@ self.addEventListener('fetch', (event) => {
             }
             throw failure;
         }
+        // A server that fails (a 5xx) is as good as none: the kept copy serves where there is
+        // one.
+        if (response.status >= 500) {
+            const kept = await caches.match(request, {ignoreSearch: true});
+            if (kept) {
+                return kept;
+            }
+        }
         // Whole answers only are kept (a part of a file, status 206, cannot be), and keeping
         // one that fails keeps nothing.
         if (response.status === 200) {

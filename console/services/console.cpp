@@ -218,6 +218,9 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
     hide_progress();  // the report waits for the user now
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
+    // A report whose text could not be kept at all (no room for the temporary file) says so
+    // at the first paging key, rather than have the keys do nothing.
+    const bool nothing_kept = may_read_back && history_.empty() && history_.cut_short();
     may_read_back = may_read_back && !history_.empty();
     for (;;) {
         int key = 0;
@@ -234,6 +237,8 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
         if (key::is_navigation(key)) {
             if (may_read_back) {
                 read_back(key);
+            } else if (nothing_kept && !reading_back_) {
+                tell_nothing_kept();
             }
             continue;
         }

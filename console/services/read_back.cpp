@@ -123,6 +123,15 @@ void Console::paint_read_back_page() {
     writer_.show_cursor(false);
 }
 
+void Console::tell_nothing_kept() {
+    screen_before_read_back_ = grid_;
+    reading_back_ = true;
+    const auto bottom = row_of(wording_.nothing_kept);
+    for (int column = 0; column < screen_columns; ++column) {
+        writer_.paint(status_row, column, Cell{bottom[static_cast<std::size_t>(column)]});
+    }
+}
+
 void Console::end_read_back() {
     grid_ = screen_before_read_back_;
     reading_back_ = false;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,22 @@ TEST(ReadBack, KeptUntilTheReportsLastPauseAndNotWithoutAScreen) {
         EXPECT_EQ(paged(host.screens[1]), !transcript);
         EXPECT_FALSE(paged(host.screens[3]));
     }
+}
+
+// With no room for the temporary file, a paging key at the pause says that the report could
+// not be kept, and the next key gives the screen back.
+TEST(ReadBack, NoRoomToKeepTheReportIsSaidAtThePause) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TMPDIR", "/nonexistent/korva-no-room", 1);
+    ReportAtPause r(30, home + "\r");
+    old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    ASSERT_EQ(r.host.screens.size(), 2u);  // at Home, and at Enter after it
+    EXPECT_EQ(row_utf8(r.host.screens[1], 24),
+              "There was no room to keep this report to be read back; Enter goes on.");
+    EXPECT_EQ(row_utf8(r.host.screens[1], 22), row_shown(30));  // the screen is the pause's
+    EXPECT_EQ(r.assigned, -1);
+    EXPECT_EQ(row_utf8(r.console.screen(), 23), "        PRESS RETURN");
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ class Console {
     void read_back(int key);
     void end_read_back();
     void paint_read_back_page();
+    void tell_nothing_kept();
     int read_back_page_rows() const;
 
     Host& host_;

@@ -79,6 +79,10 @@ struct Wording {
     // The same when nothing of the report had gone in: the file is as it was before.
     std::string_view file_left_as_it_was;
 
+    // On the bottom row at a report's pause, for a paging key, when none of the report could be
+    // kept to be read back.
+    std::string_view nothing_kept;
+
     // In place of the screen, when the terminal window is smaller than the screen needs.
     std::string (*window_too_small)(int needed_columns, int needed_rows, int columns, int rows);
 };

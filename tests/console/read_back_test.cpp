@@ -34,7 +34,8 @@ std::string row_shown(int n) {  // as the screen shows it: tabs to column 16
 }
 
 // A report of `rows` rows on the screen (a heading line, then one row a line), then its pause
-// ("PRESS RETURN", read as the pause reads it) with `keys` typed.
+// ("PRESS RETURN", read as the pause reads it) with `keys` typed, on a host of type `Keys`.
+template <typename Keys = ScriptedHost>
 struct ReportAtPause {
     explicit ReportAtPause(int rows, const std::string& keys,
                            const char* destination = "con:", ReportDevice* printer = nullptr)
@@ -51,7 +52,7 @@ struct ReportAtPause {
         console.offer_read_back();
         assigned = console.console_scan("%c", &answer);
     }
-    ScriptedHost host;
+    Keys host;
     Console console{host};
     int assigned = 0;
     char answer = 0;
@@ -60,7 +61,7 @@ struct ReportAtPause {
 TEST(ReadBack, PagesFromTheFirstLineToTheLastAndGivesTheScreenBackOnEnter) {
     // Screens at each wait: [0] the pause, then one after each paging key, the last one
     // before Enter.
-    ReportAtPause r(360, page_up + home + down + page_down + end + up + "\r");
+    ReportAtPause<> r(360, page_up + home + down + page_down + end + up + "\r");
     const std::vector<Grid>& at = r.host.screens;
     ASSERT_EQ(at.size(), 7u);
     const Grid& pause = at[0];
@@ -105,7 +106,7 @@ TEST(ReadBack, PagesFromTheFirstLineToTheLastAndGivesTheScreenBackOnEnter) {
 }
 
 TEST(ReadBack, ATypedAnswerGivesTheScreenBackAndIsReadAsUsual) {
-    ReportAtPause r(100, home + "x\r");
+    ReportAtPause<> r(100, home + "x\r");
     ASSERT_EQ(r.host.screens.size(), 3u);
     EXPECT_EQ(row_utf8(r.host.screens[1], 0), "HEADING");
     EXPECT_EQ(r.assigned, 1);
@@ -115,7 +116,7 @@ TEST(ReadBack, ATypedAnswerGivesTheScreenBackAndIsReadAsUsual) {
 }
 
 TEST(ReadBack, PagesTheStartOfAMillionRowReport) {
-    ReportAtPause r(1000000, home + down + "\r");
+    ReportAtPause<> r(1000000, home + down + "\r");
     ASSERT_EQ(r.host.screens.size(), 3u);
     EXPECT_EQ(row_utf8(r.host.screens[1], 0), "HEADING");
     EXPECT_EQ(row_utf8(r.host.screens[1], 23), row_shown(23));
@@ -138,7 +139,7 @@ class AbsentPrinter : public ReportDevice {
 
 TEST(ReadBack, TheLineThatToldWhyTheReportIsHereIsReadBackWithIt) {
     AbsentPrinter printer;
-    ReportAtPause r(200, home + "\r", "prn:", &printer);
+    ReportAtPause<> r(200, home + "\r", "prn:", &printer);
     ASSERT_EQ(r.host.screens.size(), 2u);
     const Grid& first_page = r.host.screens[1];
     EXPECT_EQ(row_utf8(first_page, 0),
@@ -158,7 +159,7 @@ TEST(ReadBack, AReportKeptOnlyInPartSaysSoOnOneRow) {
     struct rlimit limit = old_limit;
     limit.rlim_cur = 200000;  // a full disk, for the history's file
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const ReportAtPause r(20000, home + "\r");
+    const ReportAtPause<> r(20000, home + "\r");
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 
@@ -246,26 +247,15 @@ TEST(ReadBack, AWindowOf24RowsSeesEveryLineOfItsPage) {
         using ScriptedHost::ScriptedHost;
         int rows_shown() const override { return 24; }
     };
-    SmallWindow host(home + page_down + "\r");
-    host.keep_screens = true;
-    Console console(host);
-    OutputChannel channel = console.open_channel("con:");
-    console.channel_write(channel, "HEADING\n");
-    for (int n = 1; n <= 100; ++n) {
-        console.channel_printf(channel, "%s\n", row_text(n).c_str());
-    }
-    console.close_channel(channel);
-    console.console_write("\n\tPRESS RETURN");
-    console.offer_read_back();
-    char answer = 0;
-    (void)console.console_scan("%c", &answer);
-    ASSERT_EQ(host.screens.size(), 3u);
-    const Grid& top = host.screens[1];
+    ReportAtPause<SmallWindow> r(100, home + page_down + "\r");
+    const std::vector<Grid>& at = r.host.screens;
+    ASSERT_EQ(at.size(), 3u);
+    const Grid& top = at[1];
     EXPECT_EQ(row_utf8(top, 0), "");
     EXPECT_EQ(row_utf8(top, 1), "HEADING");
     EXPECT_EQ(row_utf8(top, 23), row_shown(22));
     EXPECT_EQ(row_utf8(top, 24), "Lines 1-23 of 101. PgUp PgDn Home End to read, Enter to go on");
-    EXPECT_EQ(row_utf8(host.screens[2], 1), row_shown(23));  // PgDn: the next 23 lines
+    EXPECT_EQ(row_utf8(at[2], 1), row_shown(23));  // PgDn: the next 23 lines
 }
 
 // The pause after an ended report is the last that pages back through it: its text goes with
@@ -301,7 +291,7 @@ TEST(ReadBack, NoRoomToKeepTheReportIsSaidAtThePause) {
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("TMPDIR", "/nonexistent/korva-no-room", 1);
-    ReportAtPause r(30, home + "\r");
+    ReportAtPause<> r(30, home + "\r");
     old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
     ASSERT_EQ(r.host.screens.size(), 2u);  // at Home, and at Enter after it
     EXPECT_EQ(row_utf8(r.host.screens[1], 24),

@@ -90,6 +90,7 @@ void Writer::carriage_return() {
 void Writer::line_feed() {
     if (grid_.cursor_row == screen_rows - 1) {
         grid_.scroll_up();
+        grid_.bottom_row_told = false;
     } else {
         ++grid_.cursor_row;
     }
@@ -124,6 +125,7 @@ void Writer::set_cursor(int row, int column) {
 void Writer::clear_screen() {
     grid_.clear();
     ++grid_.clear_count;
+    grid_.bottom_row_told = false;
 }
 
 void Writer::clear_to_end_of_line() {

@@ -177,6 +177,10 @@ View view_following(const Grid& grid, int window_rows) {
         return {};
     }
     const int row = std::clamp(grid.cursor_row, 0, screen_rows - 1);
+    // A line told on the bottom row is shown too, unless the cursor is on the top row.
+    if (grid.bottom_row_told && row >= screen_rows - window_rows) {
+        return {screen_rows - window_rows, window_rows};
+    }
     return {std::max(0, row - window_rows + 1), window_rows};
 }
 

@@ -344,6 +344,7 @@ void Console::show_progress(OutputChannel::State& state) {
                 grid_.at(screen_rows - 1, column);
         }
         progress_shown_ = true;
+        writer_.tell_on_bottom_row(true);
     }
     std::string line(wording_.writing_report);
     const std::uint64_t due = state.rows_due;
@@ -367,6 +368,7 @@ void Console::hide_progress() {
         return;
     }
     progress_shown_ = false;
+    writer_.tell_on_bottom_row(false);
     for (int column = 0; column < screen_columns; ++column) {
         writer_.paint(screen_rows - 1, column,
                       row_under_progress_[static_cast<std::size_t>(column)]);
@@ -439,6 +441,7 @@ void Console::finish_print_job(OutputChannel::State& state) {
             bottom.set_cursor(screen_rows - 1, 0);
             bottom.clear_to_end_of_line();
             bottom.write(words);
+            bottom.tell_on_bottom_row(true);
             bottom.set_cursor(grid_.cursor_row, grid_.cursor_column);
             return screen;
         };

@@ -132,6 +132,7 @@ void Console::show_notice() {
     const int column = grid_.cursor_column;
     writer_.set_cursor(screen_rows - 1, 0);
     writer_.write(notice_);
+    writer_.tell_on_bottom_row(true);
     send_transcript(notice_);
     transcript_new_line();
     writer_.set_cursor(row, column);

@@ -836,6 +836,8 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24),
               "The report is in " + (dir_ / "korva.prn").string() + " (11,000 bytes).");
+    // A window a row short shows the bottom row for it.
+    EXPECT_TRUE(console.screen().bottom_row_told);
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24), "");  // told once
 

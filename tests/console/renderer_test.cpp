@@ -296,14 +296,19 @@ TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
     const struct {
         int cursor_row;
         int window_rows;
+        bool bottom_row_told;  // a line told on the bottom row: shown with the cursor's row
         View view;
         const char* top;  // the window's first row
     } cases[] = {
-        {24, 24, {1, 24}, "row 1 "}, {12, 24, {0, 24}, "row 0 "}, {0, 24, {0, 24}, "row 0 "},
-        {23, 24, {0, 24}, "row 0 "}, {24, 25, {0, 25}, "row 0 "}, {24, 30, {0, 25}, "row 0 "},
+        {24, 24, false, {1, 24}, "row 1 "}, {12, 24, false, {0, 24}, "row 0 "},
+        {0, 24, false, {0, 24}, "row 0 "},  {23, 24, false, {0, 24}, "row 0 "},
+        {24, 25, false, {0, 25}, "row 0 "}, {24, 30, false, {0, 25}, "row 0 "},
+        {12, 24, true, {1, 24}, "row 1 "},  {0, 24, true, {0, 24}, "row 0 "},
+        {12, 25, true, {0, 25}, "row 0 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursor_row);
+        grid.bottom_row_told = c.bottom_row_told;
         grid.cursor_row = c.cursor_row;
         grid.cursor_column = 5;
         const View view = view_following(grid, c.window_rows);

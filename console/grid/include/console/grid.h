@@ -45,6 +45,11 @@ class Grid {
     // How many times the program cleared the screen. Not part of what the screen shows (==
     // ignores it): it tells a renderer that the real terminal is to be cleared too.
     std::uint32_t clear_count = 0;
+    // The bottom row holds a line told out of the dialogue's way (where a report went, how
+    // far a long one has come). Not part of what the screen shows either: it tells a window
+    // too short for the whole screen to show the bottom row rather than the top one. A clear or
+    // a scroll ends it.
+    bool bottom_row_told = false;
 
     friend bool operator==(const Grid& a, const Grid& b);
 

@@ -31,6 +31,8 @@ class Writer {
     void clear_screen();          // the cursor does not move
     void clear_to_end_of_line();  // blanks from the cursor to column 79; the cursor does not move
     void show_cursor(bool visible);
+    // Marks the bottom row as holding a line told out of the dialogue's way (see Grid).
+    void tell_on_bottom_row(bool told) { grid_.bottom_row_told = told; }
 
     // Paints one cell without moving the cursor (used by the named-screen driver).
     void paint(int row, int column, Cell cell);

@@ -95,7 +95,9 @@ struct View {
 
 // The view of `grid` for a window of `window_rows` rows: the whole screen where it fits; else
 // the top of the screen as far down as the cursor's row allows (the row being typed on, the
-// question waiting for its answer), so that a screen's title shows unless the cursor is below.
+// question waiting for its answer), so that a screen's title shows unless the cursor is below;
+// the bottom of the screen where its bottom row holds a line told there (Grid::bottom_row_told)
+// and the cursor's row is in view with it.
 View view_following(const Grid& grid, int window_rows);
 
 // The bytes that turn the terminal from showing `front` into showing `back`, both through

@@ -50,8 +50,9 @@ self.addEventListener('fetch', (event) => {
             }
         }
         // Whole answers only are kept (a part of a file, status 206, cannot be), and keeping
-        // one that fails keeps nothing.
-        if (response.status === 200) {
+        // one that fails keeps nothing; nor one that came by a redirect, which a browser will
+        // not take as the answer to a page's own request.
+        if (response.status === 200 && !response.redirected) {
             const copy = response.clone();
             event.waitUntil(
                 caches.open(store).then((cache) => cache.put(request, copy)).catch(() => {}));

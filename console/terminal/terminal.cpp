@@ -19,9 +19,9 @@
 // Ctrl-D ends the input as the end of a pipe does. An output whose reader has gone ends the
 // program at once, not at the next write.
 //
-// The parts, each in its own file: the writer (output.h), the keyboard (input.h), the signals
+// The pieces, each in its own file: the writer (output.h), the keyboard (input.h), the signals
 // (signals.h) and the undo of every change made to the terminal (modes.h). This file decides the
-// way of running and puts the parts together: it draws the frames and acts on what the signals
+// way of running and puts the pieces together: it draws the frames and acts on what the signals
 // and the keys ask.
 #include "console/terminal.h"
 

@@ -1,8 +1,8 @@
 // Turns the console's grid into the bytes a terminal needs to show it, with no I/O: given the
 // grid the terminal shows now (front) and the grid the program wants (back), it sends only
 // the difference. Unchanged cells are skipped; in a row that changed, the cells from the first
-// changed column to the last are drawn; the cursor moves the cheapest way; only the parts of
-// the colour attribute that changed are sent. The cursor is hidden while drawing and left at
+// changed column to the last are drawn; the cursor moves the cheapest way; of the colour
+// attribute, only what changed is sent. The cursor is hidden while drawing and left at
 // the grid's cursor, shown only when the grid's cursor is visible. A frame starts and ends
 // with the terminal's attributes at their defaults, so the front grid alone tells what the
 // terminal shows. A screen the program cleared since the front grid was drawn is erased on

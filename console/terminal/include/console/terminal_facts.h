@@ -13,7 +13,7 @@
 
 namespace korva::console {
 
-// The parts of a terminal description that matter here.
+// What of a terminal description matters here.
 struct TerminalDescription {
     bool ansi_cursor_address = false;  // cup, and in the ANSI form the renderer sends
     bool alternate_screen = false;     // smcup and rmcup

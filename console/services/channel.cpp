@@ -354,11 +354,7 @@ void Console::show_progress(OutputChannel::State& state) {
         line += grouped(due);
     }
     line += wording_.writing_report_rows;
-    line.resize(screen_columns, ' ');
-    for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(screen_rows - 1, column,
-                      Cell{static_cast<std::uint8_t>(line[static_cast<std::size_t>(column)])});
-    }
+    paint_row(screen_rows - 1, line);
 }
 
 // When the report is done, goes to the screen or pauses: a count left standing would be

@@ -39,6 +39,13 @@ std::array<std::uint8_t, screen_columns> row_of(std::string_view line) {
 
 }  // namespace
 
+void Console::paint_row(int row, std::string_view text) {
+    const auto glyphs = row_of(text);
+    for (int column = 0; column < screen_columns; ++column) {
+        writer_.paint(row, column, Cell{glyphs[static_cast<std::size_t>(column)]});
+    }
+}
+
 void Console::offer_read_back() {
     read_back_offered_ = true;
 }
@@ -93,11 +100,7 @@ void Console::paint_read_back_page() {
         history_.lines(read_back_top_, static_cast<std::size_t>(page_rows));
     for (int r = 0; r < status_row; ++r) {
         const auto index = static_cast<std::size_t>(r - first_row);
-        const auto row =
-            row_of(r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
-        for (int column = 0; column < screen_columns; ++column) {
-            writer_.paint(r, column, Cell{row[static_cast<std::size_t>(column)]});
-        }
+        paint_row(r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
     }
     const std::size_t first = read_back_top_ + 1;
     const std::size_t last = read_back_top_ + lines.size();
@@ -114,10 +117,7 @@ void Console::paint_read_back_page() {
         ++told;
     }
     status += keys[told];
-    const auto bottom = row_of(status);
-    for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(status_row, column, Cell{bottom[static_cast<std::size_t>(column)]});
-    }
+    paint_row(status_row, status);
     writer_.set_cursor(status_row,
                        std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
     writer_.show_cursor(false);
@@ -126,10 +126,7 @@ void Console::paint_read_back_page() {
 void Console::tell_nothing_kept() {
     screen_before_read_back_ = grid_;
     reading_back_ = true;
-    const auto bottom = row_of(wording_.nothing_kept);
-    for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(status_row, column, Cell{bottom[static_cast<std::size_t>(column)]});
-    }
+    paint_row(status_row, wording_.nothing_kept);
 }
 
 void Console::end_read_back() {

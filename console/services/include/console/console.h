@@ -185,6 +185,8 @@ class Console {
     void read_back(int key);
     void end_read_back();
     void paint_read_back_page();
+    // Paints `text` over row `row`, blanks after it, without moving the cursor (read_back.cpp).
+    void paint_row(int row, std::string_view text);
     void tell_nothing_kept();
     int read_back_page_rows() const;
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "console/room_ahead.h"
 #include "console/system_devices.h"
 #include "posix_io.h"
 
@@ -58,6 +59,9 @@ class DiskFile : public ReportJob {
         if (fd_ < 0) {
             return;
         }
+        if (written_to_) {
+            room_.give_back(fd_);
+        }
         if (created_ && !written_to_) {
             // Still locked, so no other report is in it: the file goes if the name still leads
             // to it. A link that named a file not yet there stays, and the file made at its end
@@ -89,6 +93,7 @@ class DiskFile : public ReportJob {
                 return posix_io::plain_reason(error);
             }
         }
+        room_.before_write(fd_, held_.device_bytes, report.size());
         std::size_t written = 0;
         const int error = posix_io::write_all(fd_, report, &written);
         held_.device_bytes += written;
@@ -104,6 +109,7 @@ class DiskFile : public ReportJob {
     std::string place() const override { return full_path(path_); }
 
     std::string finish() override {
+        room_.give_back(fd_);
         // A report whose file was removed or replaced by another program meanwhile is not where
         // the user will look for it: that is a failure, told as one.
         struct stat mine {};
@@ -148,6 +154,7 @@ class DiskFile : public ReportJob {
     bool created_;
     bool written_to_ = false;  // a write has been made: the earlier contents are gone
     Held held_;
+    RoomAhead room_;
 };
 
 // What a path that is not a disk file is, in a user's words.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/room_ahead.h"
 #include "posix_io.h"
 
 extern char** environ;
@@ -258,6 +259,7 @@ class PrintJob : public ReportJob {
     // holds of whole parts; a part that failed is not counted, even where some of it reached
     // the file.
     std::string write(std::string_view report) override {
+        room_.before_write(fileno(spool_), size_, report.size());
         if (const int error = posix_io::write_all(fileno(spool_), report)) {
             return plain_reason(error);
         }
@@ -394,6 +396,7 @@ class PrintJob : public ReportJob {
     std::string lp_;  // the lp program found on PATH at open
     std::FILE* spool_;
     std::size_t size_ = 0;
+    RoomAhead room_;  // in the spool, given back with it
     bool left_to_deliver_ = false;
     bool took_it_all_ = false;  // lp had read the whole job
     std::vector<pid_t>& left_;  // the device's lp processes left to finish

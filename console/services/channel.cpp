@@ -32,6 +32,7 @@ struct OutputChannel::State {
     bool device_form = false;  // the job takes device text, and `buffer` holds it
     // Report text not yet given to the job.
     ReportBuffer buffer;
+    ReportBuffer* screen_run = nullptr;  // what a report on the console is collected into
 
     // How far the report has come, for the bottom row while a long one is written.
     std::chrono::steady_clock::time_point started;
@@ -58,7 +59,7 @@ struct OutputChannel::State {
         kind = to;
         collecting = to == Kind::printer || to == Kind::file
                          ? Collecting{&buffer, device_form, &rows}
-                         : Collecting{};
+                         : Collecting{screen_run, false, &rows};
     }
     ~State() {
         if (kind != Kind::file || job == nullptr) {
@@ -170,13 +171,11 @@ void Console::tell_user(const Wording::FileMessage& message, const std::string& 
 // bypasses the named-screen driver (bytes it still holds from earlier output go first). Rows
 // are gathered into runs, so that the writer can leave out what scrolls away within one.
 void Console::show_report_text(std::string_view text) {
-    constexpr std::size_t run_size = 16 * 1024;
     if (report_run_.empty()) {
         settle();
     }
     report_run_ += text;
-    history_.append(text);
-    if (report_run_.size() >= run_size) {
+    if (report_run_.size() >= OutputChannel::piece_size) {
         show_held_report_text();
     }
 }
@@ -185,8 +184,9 @@ void Console::show_held_report_text() {
     if (report_run_.empty()) {
         return;
     }
-    writer_.write(report_run_);
-    send_transcript(report_run_);
+    writer_.write(report_run_.view());
+    send_transcript(report_run_.view());
+    history_.append(report_run_.view());
     report_run_.clear();
     host_.output_progress(grid_);
 }
@@ -228,6 +228,7 @@ OutputChannel Console::open_channel(std::string_view name) {
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
     channel.collecting_ = &state.collecting;
+    state.screen_run = &report_run_;
     state.name = std::string(name);
     if (name == "con:") {
         state.set_kind(OutputChannel::Kind::console);
@@ -292,10 +293,14 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
 }
 
 void Console::hand_on_pieces(OutputChannel& channel) {
+    OutputChannel::State* state = channel.state_.get();
+    if (state->kind == OutputChannel::Kind::console) {
+        show_held_report_text();  // a run of rows collected for the screen
+        return;
+    }
     // A report to a file or the printer shows nothing for a long while: the host still gets
     // its chance to act on a signal or Ctrl-C, once a piece. A file the program is ended in
     // the middle of keeps what reached it, and the user is told so on the way out.
-    OutputChannel::State* state = channel.state_.get();
     try {
         host_.output_progress(grid_);
     } catch (...) {

@@ -46,6 +46,7 @@ ReportHistory::~ReportHistory() {
 }
 
 void ReportHistory::clear() {
+    room_ = RoomAhead();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -74,9 +75,25 @@ void ReportHistory::start() {
     }
 }
 
-void ReportHistory::note_line_start(std::uint64_t offset) {
-    if (complete_lines_ % line_stride == 0) {
-        starts_.push_back(offset);
+void ReportHistory::note_line_starts(std::string_view text) {
+    // Only every line_stride-th line start is kept, so the line feeds are counted a stretch at
+    // a time, and only a stretch in which such a line starts is gone through byte by byte.
+    constexpr std::size_t stretch = 512;
+    std::uint64_t offset = size_;
+    while (!text.empty()) {
+        const std::string_view part = text.substr(0, stretch);
+        const std::size_t until_kept = line_stride - complete_lines_ % line_stride;
+        if (const std::size_t line_feeds = count_line_feeds(part); line_feeds < until_kept) {
+            complete_lines_ += line_feeds;
+        } else {
+            for (std::size_t i = 0; i < part.size(); ++i) {
+                if (part[i] == '\n' && ++complete_lines_ % line_stride == 0) {
+                    starts_.push_back(offset + i + 1);
+                }
+            }
+        }
+        text.remove_prefix(part.size());
+        offset += part.size();
     }
 }
 
@@ -84,15 +101,8 @@ void ReportHistory::append(std::string_view text) {
     if (starts_.empty() || cut_short_ || text.empty()) {
         return;  // not started, or no room
     }
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
-        const char* line_feed = static_cast<const char*>(found);
-        ++complete_lines_;
-        note_line_start(size_ + static_cast<std::uint64_t>(line_feed + 1 - text.data()));
-        at = line_feed + 1;
-    }
-    open_line_ = at != end;
+    note_line_starts(text);
+    open_line_ = text.back() != '\n';
     size_ += text.size();
     while (!text.empty()) {
         const std::size_t room = piece - pending_.size();
@@ -131,6 +141,7 @@ std::size_t ReportHistory::store(std::string_view text) {
         }
         return taken;
     }
+    room_.before_write(fd_, kept_, text.size());
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);

@@ -911,7 +911,7 @@ TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
     console.console_write("under it");
     OutputChannel channel = console.open_channel("korva.prn");
     const ReportFormat row("\n\r%6d  %9.2f");
-    constexpr int rows = 40000;  // 20 bytes a row: a dozen pieces of 64 KiB
+    constexpr int rows = 160000;  // 20 bytes a row: a dozen pieces of 256 KiB
     console.expect_rows(channel, rows);
     for (int n = 1; n <= rows; ++n) {
         console.channel_printf(channel, row, n, 1.5);
@@ -925,8 +925,8 @@ TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
     ASSERT_GE(host.seen.size(), 4u);
     EXPECT_EQ(host.seen.front(), "under it");
     // Told from the first piece after a second, in rows a piece holds, each count larger.
-    EXPECT_EQ(host.seen[1], "Writing the report: 6,554 of 40,000 rows");
-    EXPECT_EQ(host.seen[2], "Writing the report: 9,831 of 40,000 rows");
+    EXPECT_EQ(host.seen[1], "Writing the report: 26,215 of 160,000 rows");
+    EXPECT_EQ(host.seen[2], "Writing the report: 39,322 of 160,000 rows");
     EXPECT_EQ(row_utf8(console.screen(), 23), "under it");  // the pause's Enter scrolled it
 }
 

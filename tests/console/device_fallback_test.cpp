@@ -117,8 +117,9 @@ class DeviceFallback : public ::testing::Test {
     Console console{host};
 };
 
-constexpr int one_buffer = 20;       // rows that stay within the channel's first buffer
-constexpr int many_buffers = 20000;  // rows that pass through it several times
+constexpr int one_buffer = 20;  // rows that stay within the channel's first buffer
+// Rows that pass through it several times: each is at least ten bytes.
+constexpr int many_buffers = static_cast<int>(3 * OutputChannel::piece_size / 10);
 
 TEST_F(DeviceFallback, WorkingDevicesGetTheProgramsTextAndTheScreenNothing) {
     const Report report(many_buffers);
@@ -137,8 +138,9 @@ TEST_F(DeviceFallback, WorkingDevicesGetTheProgramsTextAndTheScreenNothing) {
     EXPECT_EQ(host.keys_read, 0);
 }
 
-// A long report reaches each device in whole pieces of 64 KiB, all but its last part: a disk
-// takes whole pages far faster than writes that end and begin inside one.
+// A long report reaches each device in whole pieces of 256 KiB, all but its last part: a disk
+// takes whole pages far faster than writes that end and begin inside one, and few large writes
+// faster than many small ones.
 TEST_F(DeviceFallback, LongReportsReachTheDevicesInWholePieces) {
     const Report report(many_buffers);
     send("prn:", report);
@@ -148,7 +150,7 @@ TEST_F(DeviceFallback, LongReportsReachTheDevicesInWholePieces) {
         std::size_t total = 0;
         for (std::size_t i = 0; i < device->sizes.size(); ++i) {
             if (i + 1 < device->sizes.size()) {
-                EXPECT_EQ(device->sizes[i], 64u * 1024u) << "part " << i;
+                EXPECT_EQ(device->sizes[i], 256u * 1024u) << "part " << i;
             }
             total += device->sizes[i];
         }

@@ -166,5 +166,37 @@ TEST_F(ReportFileLock, AFileRemovedOrReplacedMeanwhileIsAFailure) {
     EXPECT_EQ(opened.job->finish(), "");
 }
 
+// A long report has room on the disk taken ahead of its writes, and the room it did not fill
+// given back when it is finished or dropped: the file takes no more of the disk than its
+// bytes, and holds them exactly.
+TEST_F(ReportFileLock, RoomTakenAheadIsGivenBack) {
+    const std::string piece(1 << 20, 'x');
+    const auto disk_bytes = [this] {
+        struct stat info {};
+        EXPECT_EQ(::stat(path("korva.prn").c_str(), &info), 0);
+        return static_cast<std::uint64_t>(info.st_blocks) * 512;
+    };
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "finished" : "dropped");
+        {
+            ReportDevice::Opened opened = files.open(path("korva.prn"));
+            ASSERT_NE(opened.job, nullptr) << opened.reason;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(opened.job->write(piece), "");
+            }
+            if (disk_bytes() < 4 * piece.size()) {
+                GTEST_SKIP() << "this file system takes no room ahead of writes";
+            }
+            ASSERT_EQ(opened.job->write("tail\r\n"), "");
+            if (finished) {
+                EXPECT_EQ(opened.job->finish(), "");
+            }
+        }
+        EXPECT_EQ(fs::file_size(dir_ / "korva.prn"), 3 * piece.size() + 6);
+        EXPECT_LT(disk_bytes(), 3 * piece.size() + 64 * 1024);
+        EXPECT_EQ(contents("korva.prn"), piece + piece + piece + "tail\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace korva::console

@@ -32,7 +32,7 @@ class OutputChannel {
 
     // A job is handed the report in pieces of this size (and a disk file whatever it holds
     // whenever the report pauses); the host gets its chance to act once a piece.
-    static constexpr std::size_t piece_size = 64 * 1024;
+    static constexpr std::size_t piece_size = 256 * 1024;
     // Where report text is collected while the channel goes to a printer or a file, and
     // whether as device text; no buffer while it goes to the screen. Kept by the state, so
     // that a row of a report finds it without a call.

@@ -98,6 +98,9 @@ class Console {
         const OutputChannel::Collecting* into = channel.collecting_;
         if (into != nullptr && into->buffer != nullptr &&
             (!into->device_form || (as_is(values) && ...))) {
+            if (into->buffer == &report_run_ && report_run_.empty()) {
+                settle();  // what the screen holds back goes before the report
+            }
             (into->device_form ? format.device() : format.screen())
                 .append(*into->buffer, values...);
             ++*into->rows;
@@ -153,7 +156,8 @@ class Console {
     void show_collected(const OutputChannel::State& state, std::string_view text);
     void replay_job(const OutputChannel::State& state, std::string_view rest);
     // After report text was collected into `buffer`: once it holds a whole piece, the host's
-    // chance to act, and the whole pieces to the channel's job.
+    // chance to act, and the whole pieces to the channel's job (or, on the console, the run to
+    // the screen).
     void collected(OutputChannel& channel, const ReportBuffer& buffer) {
         if (buffer.size() >= OutputChannel::piece_size) {
             hand_on_pieces(channel);
@@ -200,7 +204,7 @@ class Console {
     std::size_t pending_position_ = 0;
     std::string format_buffer_;
     std::string transcript_text_;
-    std::string report_run_;  // report text for the screen, not yet written
+    ReportBuffer report_run_;  // report text for the screen, not yet written
     std::vector<TextSpan> argument_spans_;
     bool transcript_at_line_start_ = true;
     // A line for the bottom row of the next cleared screen (a job the printer took).

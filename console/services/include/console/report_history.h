@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/room_ahead.h"
+
 namespace korva::console {
 
 class ReportHistory {
@@ -60,12 +62,15 @@ class ReportHistory {
   private:
     bool flush();
     bool read_at(std::uint64_t offset, char* into, std::size_t length);
-    void note_line_start(std::uint64_t offset);
+    // Counts the line feeds of `text`, appended after the first size_ bytes, and keeps the
+    // starts of the lines due to be kept.
+    void note_line_starts(std::string_view text);
 
     std::size_t store(std::string_view text);  // into the file or memory: how much went in
 
     std::size_t memory_room_;
     int fd_ = -1;
+    RoomAhead room_;  // in the file, given back with it
     bool in_memory_ = false;
     std::vector<std::string> memory_;  // pieces of `piece` bytes, the last one filling
     std::string pending_;              // appended, not yet in the file

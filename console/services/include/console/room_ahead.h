@@ -1,0 +1,29 @@
+// Room on the disk taken ahead of a long report's writes: the disk file, the print spool and
+// the read-back's store all take it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korva::console {
+
+// Room on the disk for a file that a long report is written to, taken ahead of the writes
+// that fill it: the file system then has the blocks ready when the writes come, and a long
+// report goes in about twice as fast as it does block by block. The room is taken past the
+// file's end without changing its size, in steps that grow with the report, and only once the
+// report is long enough for it to count; what the report did not fill is given back at the
+// end. Where the file system cannot take room ahead, nothing is taken and the writes go as
+// they would anyway: taking room never fails a report.
+class RoomAhead {
+  public:
+    // Before `length` more bytes are written at `end`, the file's end.
+    void before_write(int fd, std::uint64_t end, std::size_t length);
+    // The room the report did not fill, given back; the file's size is as the writes left it.
+    void give_back(int fd);
+
+  private:
+    std::uint64_t taken_to_ = 0;  // room is taken up to here
+    bool refused_ = false;        // the file system takes no room ahead
+};
+
+}  // namespace korva::console

@@ -35,8 +35,30 @@ int open_unnamed_file() {
 #endif
 }
 
+// A report's text is counted through once, eight bytes at a time: a line feed becomes a zero
+// byte, each zero byte leaves just its top bit set, and the bits are added up bytewise.
 std::size_t count_line_feeds(std::string_view text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t low_seven = ones * 0x7F;
+    constexpr std::uint64_t line_feeds = ones * '\n';
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t count = 0;
+    while (end - p >= 8) {
+        // Up to 31 words at a time, so that no byte of the sum passes 255 when it is folded.
+        std::uint64_t sums = 0;
+        for (int words = 0; words < 31 && end - p >= 8; ++words, p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            word ^= line_feeds;
+            sums += ~(((word & low_seven) + low_seven) | word | low_seven) >> 7;
+        }
+        count += static_cast<std::size_t>((sums * ones) >> 56);
+    }
+    for (; p != end; ++p) {
+        count += *p == '\n' ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace

@@ -77,9 +77,8 @@ void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, Period
         const ReportFormat row_format("\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f");
         c.expect_rows(channel, static_cast<std::uint64_t>(loan::fixed_principal_count(
                                    terms.amount, terms.principal_payment)));
-        loan::fixed_principal_rows(terms, mode, [&](const auto&... figures) {
-            c.channel_printf(channel, row_format, figures...);
-        });
+        c.channel_rows(channel, row_format,
+                       [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
         c.channel_printf(channel, "\n");
         press_return_to_continue(c);
     }

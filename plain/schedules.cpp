@@ -14,11 +14,11 @@ namespace {
 constexpr const char* heading = "\n\n\r\r\t\t%s     Interest     Principal       Balance\n";
 constexpr const char* row_format = "\n\r\t\t%4d       %9.2f     %9.2f     %9.2f";
 
-// Each row of a report through the report's one prepared row format.
-void write_row(Console& c, OutputChannel& channel, const ReportFormat& format,
-               const loan::DirectReductionSchedule::Row& row) {
-    c.channel_printf(channel, format, truncated(row.number), static_cast<double>(row.interest),
-                     static_cast<double>(row.principal), row.balance);
+// Each row of a report as the report's one prepared row format takes it.
+template <typename WriteRow>
+void write_row(const WriteRow& write, const loan::DirectReductionSchedule::Row& row) {
+    write(truncated(row.number), static_cast<double>(row.interest),
+          static_cast<double>(row.principal), row.balance);
 }
 
 }  // namespace
@@ -40,9 +40,11 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
     loan::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat format(row_format);
     c.expect_rows(channel, static_cast<std::uint64_t>(truncated(terms.number_of_payments())));
-    while (!schedule.done()) {
-        write_row(c, channel, format, schedule.next());
-    }
+    c.channel_rows(channel, format, [&](const auto& write) {
+        while (!schedule.done()) {
+            write_row(write, schedule.next());
+        }
+    });
     c.channel_printf(channel, "\n");
     press_return_to_continue(c);
 }
@@ -76,9 +78,12 @@ void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputCh
     c.set_cursor(1, 0);
     c.channel_printf(channel, heading, loan::number_heading(terms.mode));
     const ReportFormat format(row_format);
-    const loan::PeriodTotals totals = loan::period_summary(
-        terms, start, end,
-        [&](const loan::DirectReductionSchedule::Row& row) { write_row(c, channel, format, row); });
+    loan::PeriodTotals totals;
+    c.channel_rows(channel, format, [&](const auto& write) {
+        totals = loan::period_summary(
+            terms, start, end,
+            [&](const loan::DirectReductionSchedule::Row& row) { write_row(write, row); });
+    });
     c.channel_printf(channel, "\n\n\n\n\tSummary for Payments  %d to %d", truncated(start),
                      truncated(end));
     c.channel_printf(channel, "\n\n\tTotal Interest Paid   %9.2f",

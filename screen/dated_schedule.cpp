@@ -152,12 +152,14 @@ void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputCh
     c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
                      loan::number_heading(terms.mode));
     const ReportFormat row_format("\n\r          %4d       %9.2f     %9.2f     %9.2f");
-    const loan::PeriodTotals totals =
-        loan::period_summary(terms, start, end, [&](const loan::DirectReductionSchedule::Row& row) {
-            c.channel_printf(channel, row_format, static_cast<int>(row.number),
-                             static_cast<double>(row.interest), static_cast<double>(row.principal),
-                             row.balance);
-        });
+    loan::PeriodTotals totals;
+    c.channel_rows(channel, row_format, [&](const auto& write) {
+        totals = loan::period_summary(
+            terms, start, end, [&](const loan::DirectReductionSchedule::Row& row) {
+                write(static_cast<int>(row.number), static_cast<double>(row.interest),
+                      static_cast<double>(row.principal), row.balance);
+            });
+    });
     c.channel_printf(channel, "\n\n\n\n          Summary for Payments  %d to %d",
                      static_cast<int>(start), static_cast<int>(end));
     c.channel_printf(channel, "\n\n          Total Interest Paid   %9.2f",

@@ -96,9 +96,8 @@ void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, Period
             "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
         c.expect_rows(ch, static_cast<std::uint64_t>(
                               loan::fixed_principal_count(terms.amount, terms.principal_payment)));
-        loan::fixed_principal_rows(terms, mode, [&](const auto&... figures) {
-            c.channel_printf(ch, row_format, figures...);
-        });
+        c.channel_rows(ch, row_format,
+                       [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
         finish_page(c, ch, "\n\n                     PRESS RETURN TO CONTINUE");
     }
     c.channel_printf(ch, "\n\n\r\r");

@@ -277,6 +277,34 @@ void Console::channel_printf(OutputChannel& channel, const char* format, ...) {
     channel_write(channel, format_buffer_);
 }
 
+void Console::RowBatch::flush() {
+    const PreparedFormat::Number* row = numbers_.data();
+    std::size_t left = rows_;
+    rows_ = 0;
+    while (left > 0) {
+        const OutputChannel::Collecting* into = channel_.collecting_;
+        if (into == nullptr || into->buffer == nullptr) {
+            // A closed channel shows its rows on the screen, one by one.
+            for (; left > 0; --left, row += per_row_) {
+                console_.format_buffer_.clear();
+                format_.screen().append_numbers(console_.format_buffer_, row);
+                console_.channel_write(channel_, console_.format_buffer_);
+            }
+            return;
+        }
+        if (into->buffer == &console_.report_run_ && console_.report_run_.empty()) {
+            console_.settle();  // what the screen holds back goes before the report
+        }
+        const PreparedFormat& format = into->device_form ? format_.device() : format_.screen();
+        const std::size_t taken =
+            format.append_rows(*into->buffer, row, left, OutputChannel::piece_size);
+        *into->rows += taken;
+        left -= taken;
+        row += taken * per_row_;
+        console_.collected(channel_, *into->buffer);
+    }
+}
+
 void Console::channel_write(OutputChannel& channel, std::string_view text) {
     OutputChannel::State* state = channel.state_.get();
     // A closed channel still shows what is written to it: better on the screen than lost.

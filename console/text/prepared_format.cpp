@@ -193,41 +193,46 @@ void PreparedFormat::choose_schedule_row() {
     shape.rest_length = static_cast<std::uint8_t>(at);
     schedule_shape_ = shape;
     const std::size_t money = fields_.size() - 1;
-    static constexpr ScheduleRowWriter narrow[] = {
-        &PreparedFormat::write_schedule_row<1, true>, &PreparedFormat::write_schedule_row<2, true>,
-        &PreparedFormat::write_schedule_row<3, true>, &PreparedFormat::write_schedule_row<4, true>,
-        &PreparedFormat::write_schedule_row<5, true>};
-    static constexpr ScheduleRowWriter wide[] = {&PreparedFormat::write_schedule_row<1, false>,
-                                                 &PreparedFormat::write_schedule_row<2, false>,
-                                                 &PreparedFormat::write_schedule_row<3, false>,
-                                                 &PreparedFormat::write_schedule_row<4, false>,
-                                                 &PreparedFormat::write_schedule_row<5, false>};
+    static constexpr ScheduleRowsWriter narrow[] = {&PreparedFormat::write_schedule_rows<1, true>,
+                                                    &PreparedFormat::write_schedule_rows<2, true>,
+                                                    &PreparedFormat::write_schedule_rows<3, true>,
+                                                    &PreparedFormat::write_schedule_rows<4, true>,
+                                                    &PreparedFormat::write_schedule_rows<5, true>};
+    static constexpr ScheduleRowsWriter wide[] = {&PreparedFormat::write_schedule_rows<1, false>,
+                                                  &PreparedFormat::write_schedule_rows<2, false>,
+                                                  &PreparedFormat::write_schedule_rows<3, false>,
+                                                  &PreparedFormat::write_schedule_rows<4, false>,
+                                                  &PreparedFormat::write_schedule_rows<5, false>};
     static_assert(std::size(narrow) == most_schedule_money);
-    schedule_row_ = (wide_count ? wide : narrow)[money - 1];
+    schedule_rows_ = (wide_count ? wide : narrow)[money - 1];
 }
 
+namespace {
+
+// What a schedule's row writer needs of its shape, taken into locals once a batch: a store
+// through a char* could be to anything, and would have it all loaded again.
+struct ShapeInHand {
+    const char* before_count;
+    const char* rest;
+    std::array<std::uint8_t, 5> money_at;
+    std::size_t before;
+    std::size_t rest_length;
+    std::size_t width;
+};
+
+// One row of a schedule (see write_schedule_rows); nullptr when it is not for this code.
 template <std::size_t Money, bool NarrowCount>
-char* PreparedFormat::write_schedule_row(char* p, const Number* values) const {
-    // What the row needs is taken into locals before its first byte is stored: a store through
-    // a char* could be to anything, and would have it all loaded again.
-    std::int64_t count = values[0].integer;
+[[gnu::always_inline]] inline char* write_one_schedule_row(char* p, const double* amounts,
+                                                           std::int64_t count,
+                                                           const ShapeInHand& shape) {
     if constexpr (NarrowCount) {
         count = static_cast<int>(count);
     }
-    std::array<double, Money> amounts;
-    for (std::size_t i = 0; i < Money; ++i) {
-        amounts[i] = values[i + 1].floating;
-    }
-    const ScheduleShape& shape = schedule_shape_;
-    const std::array<std::uint8_t, most_schedule_money> money_at = shape.money_at;
-    const std::size_t before = shape.before_count_length;
-    const std::size_t rest_length = shape.rest_length;
-    const auto width = static_cast<std::size_t>(shape.count_width);
     // None, negative, or beyond eight digits: the general way.
     bool general = static_cast<std::uint64_t>(count - 1) >= 100000000 - 1;
     std::uint64_t count_word = 0;
-    std::size_t span = width;
-    if (count < 10000 && width >= 4) {
+    std::size_t span = shape.width;
+    if (count < 10000 && shape.width >= 4) {
         // Four digits at most, in a field of four places or more: one lookup.
         count_word =
             0x20202020U | std::uint64_t{blanked_four[static_cast<std::size_t>(general ? 1 : count)]}
@@ -235,25 +240,25 @@ char* PreparedFormat::write_schedule_row(char* p, const Number* values) const {
     } else {
         const CountText digits = count_text(static_cast<std::uint32_t>(general ? 1 : count));
         count_word = digits.text;
-        span = std::max(width, digits.shown);
+        span = std::max(shape.width, digits.shown);
     }
 
-    std::memcpy(p, shape.before_count.data(), 16);
-    p += before;
+    std::memcpy(p, shape.before_count, 16);
+    p += shape.before;
     // The count's last `span` characters of its word; what follows them is overwritten next.
     store_word(p, count_word >> (8 * (8 - span)));
     p += span;
     // The rest of the row at once (whole sixteens of it), then each amount into its place.
     constexpr std::size_t rest_copied = (Money * (16 + 9) + 16 + 15) / 16 * 16;
-    static_assert(rest_copied <= schedule_rest_room);
-    std::memcpy(p, shape.rest.data(), rest_copied);
+    std::memcpy(p, shape.rest, rest_copied);
     unsigned negative = 0;
     for (std::size_t i = 0; i < Money; ++i) {
         const Cents amount = scale_cents(amounts[i]);
         const bool beyond = amount.cents >= 100000000;
         general |= beyond;
         negative |= (amount.negative ? 1U : 0U) << i;
-        write_cents_word(p + money_at[i], static_cast<std::uint32_t>(beyond ? 0 : amount.cents));
+        write_cents_word(p + shape.money_at[i],
+                         static_cast<std::uint32_t>(beyond ? 0 : amount.cents));
     }
     if (general) {
         return nullptr;
@@ -266,10 +271,98 @@ char* PreparedFormat::write_schedule_row(char* p, const Number* values) const {
             if (shown == 9) {
                 return nullptr;  // no blank before the digits: the sign widens the field
             }
-            p[money_at[i] + 8 - shown] = '-';
+            p[shape.money_at[i] + 8 - shown] = '-';
         }
     }
-    return p + rest_length;
+    return p + shape.rest_length;
+}
+
+}  // namespace
+
+template <std::size_t Money, bool NarrowCount>
+std::size_t PreparedFormat::write_schedule_rows(char*& out, const Number* values, std::size_t count,
+                                                const char* stop) const {
+    static_assert(Money <= most_schedule_money);
+    constexpr std::size_t rest_copied = (Money * (16 + 9) + 16 + 15) / 16 * 16;
+    static_assert(rest_copied <= schedule_rest_room);
+    const ScheduleShape& shape = schedule_shape_;
+    const ShapeInHand in_hand{shape.before_count.data(), shape.rest.data(), shape.money_at,
+                              shape.before_count_length, shape.rest_length, shape.count_width};
+    char* p = out;
+    std::size_t done = 0;
+    for (; done < count && p < stop; ++done, values += Money + 1) {
+        std::array<double, Money> amounts;
+        for (std::size_t i = 0; i < Money; ++i) {
+            amounts[i] = values[i + 1].floating;
+        }
+        char* const end = write_one_schedule_row<Money, NarrowCount>(p, amounts.data(),
+                                                                     values[0].integer, in_hand);
+        if (end == nullptr) {
+            break;
+        }
+        p = end;
+    }
+    out = p;
+    return done;
+}
+
+std::size_t PreparedFormat::append_rows(ReportBuffer& out, const Number* rows, std::size_t count,
+                                        std::size_t fill_to) const {
+    const std::size_t per_row = fields_.size();
+    std::size_t done = 0;
+    while (done < count && out.size() < fill_to) {
+        const std::size_t batch = count - done;
+        char* const start = out.room(batch * scaled_row_room);
+        char* end = start;
+        std::size_t taken = 0;
+        if (schedule_rows_ != nullptr) {
+            taken = (this->*schedule_rows_)(end, rows + done * per_row, batch,
+                                            start + (fill_to - out.size()));
+        }
+        out.commit(end);
+        done += taken;
+        if (taken < batch && out.size() < fill_to) {
+            append_numbers(out, rows + done * per_row);  // a row for the general way
+            ++done;
+        }
+    }
+    return done;
+}
+
+void PreparedFormat::append_numbers(ReportBuffer& out, const Number* row) const {
+    if (scaled_row_fits_) {
+        if (const char* end = write_numbers(out.room(scaled_row_room), row)) {
+            out.commit(end);
+            return;
+        }
+    }
+    append_wide_numbers(out, row);
+}
+
+void PreparedFormat::append_numbers(std::string& out, const Number* row) const {
+    if (scaled_row_fits_) {
+        std::array<char, scaled_row_room>
+            formed{};  // zeroed: the compiler cannot see it is written first
+        if (const char* end = write_numbers(formed.data(), row)) {
+            out.append(formed.data(), static_cast<std::size_t>(end - formed.data()));
+            return;
+        }
+    }
+    append_wide_numbers(out, row);
+}
+
+template <typename Out>
+void PreparedFormat::append_wide_numbers(Out& out, const Number* row) const {
+    std::array<Value, 32> packed{};
+    for (std::size_t i = 0; i < fields_.size() && i < packed.size(); ++i) {
+        packed[i].kind = field_kind(fields_[i].conversion);
+        if (packed[i].kind == Value::Kind::floating) {
+            packed[i].floating = row[i].floating;
+        } else {
+            packed[i].integer = row[i].integer;
+        }
+    }
+    append_values(out, packed.data());
 }
 
 namespace {

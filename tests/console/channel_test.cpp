@@ -61,6 +61,10 @@ class ChannelTest : public ::testing::Test {
         fs::current_path(old_cwd_);
     }
 
+    // A long report to korva.prn, its rows written one by one or in batches: what the bottom
+    // row says of how far it has come.
+    void shows_how_far_it_has_come(bool batched);
+
     // An lp that records its argument count and its input, one numbered job per run, then
     // does what `tail` says.
     void fake_lp(const std::string& tail) {
@@ -905,6 +909,14 @@ class SlowClockHost : public ScriptedHost {
 // A report to a file that takes longer than a second says how far it has come on the bottom
 // row, and gives the row back as it was when it is done.
 TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
+    // The same whether the rows come one by one or in batches.
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "in batches" : "one by one");
+        shows_how_far_it_has_come(batched);
+    }
+}
+
+void ChannelTest::shows_how_far_it_has_come(bool batched) {
     SlowClockHost host;
     Console console(host);
     console.set_cursor(24, 0);
@@ -913,8 +925,16 @@ TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
     const ReportFormat row("\n\r%6d  %9.2f");
     constexpr int rows = 160000;  // 20 bytes a row: a dozen pieces of 256 KiB
     console.expect_rows(channel, rows);
-    for (int n = 1; n <= rows; ++n) {
-        console.channel_printf(channel, row, n, 1.5);
+    if (batched) {
+        console.channel_rows(channel, row, [&](const auto& write) {
+            for (int n = 1; n <= rows; ++n) {
+                write(n, 1.5);
+            }
+        });
+    } else {
+        for (int n = 1; n <= rows; ++n) {
+            console.channel_printf(channel, row, n, 1.5);
+        }
     }
     // A pause of the report's own: the count goes, as the report waits for the user.
     char answer = 0;

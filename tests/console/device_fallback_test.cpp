@@ -417,6 +417,90 @@ TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
     EXPECT_EQ(unfinished.taken, "\tSummary\n");
 }
 
+// Rows handed over in batches (channel_rows) reach the screen, a file and the printer exactly
+// as the same rows written one by one do, through pieces, rows that go the general way (a
+// total of a million, a negative amount, a count beyond eight digits), a device that fails
+// along the way and a channel already closed.
+TEST(RowBatches, AreTheRowsWrittenOneByOne) {
+    struct Row {
+        long long number;
+        double interest, principal, balance, total;
+    };
+    std::vector<Row> rows;
+    for (long long k = 1; k <= 40000; ++k) {
+        const double balance = 999999.0 - static_cast<double>(k) * 7.25;
+        rows.push_back({k, balance * 0.01, 7.25, balance, balance * 0.01 + 7.25});
+    }
+    rows[5].total = 1015000.0;
+    rows[700].interest = -12.5;
+    rows[701].balance = -99999.99;  // the sign widens the field
+    rows[9000].number = 123456789;
+    rows.push_back({40001, 0.0, 0.0, 0.0, 0.0});
+    const ReportFormat schedule("\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
+    const ReportFormat other("\n\r%lld|%.4f|%9.2f|%8.3f|%.1f");  // no schedule's shape
+
+    struct Case {
+        const char* name;
+        const char* channel;
+        int failing_write;  // of the device, -1 none
+        bool closed;
+    };
+    const Case cases[] = {
+        {"screen", "con:", -1, false},         {"file", "korva.prn", -1, false},
+        {"printer", "prn:", -1, false},        {"file failing", "korva.prn", 3, false},
+        {"printer failing", "prn:", 2, false}, {"closed", "korva.prn", -1, true},
+    };
+    for (const ReportFormat* format : {&schedule, &other}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (format == &other ? ", other format" : ""));
+            struct Side {
+                ScriptedHost host{"\n"};
+                FakeDevice device;
+                Console console{host};
+                Side(const Case& c) {
+                    host.set_transcript(true);
+                    device.device_text = true;
+                    device.failing_write = c.failing_write;
+                    host.printer_device = &device;
+                    host.disk_device = &device;
+                }
+            };
+            Side one_by_one(c);
+            Side batched(c);
+            for (Side* side : {&one_by_one, &batched}) {
+                OutputChannel channel = side->console.open_channel(c.channel);
+                if (c.closed) {
+                    side->console.close_channel(channel);
+                }
+                side->console.expect_rows(channel, rows.size());
+                if (side == &one_by_one) {
+                    for (const Row& r : rows) {
+                        side->console.channel_printf(channel, *format, r.number, r.interest,
+                                                     r.principal, r.balance, r.total);
+                    }
+                } else {
+                    side->console.channel_rows(channel, *format, [&](const auto& write) {
+                        for (const Row& r : rows) {
+                            write(r.number, r.interest, r.principal, r.balance, r.total);
+                        }
+                    });
+                }
+                side->console.channel_write(channel, "\n\rend\n");
+                side->console.close_channel(channel);
+            }
+            EXPECT_EQ(batched.device.taken, one_by_one.device.taken);
+            EXPECT_EQ(batched.device.sizes, one_by_one.device.sizes);
+            EXPECT_EQ(batched.host.transcript_text, one_by_one.host.transcript_text);
+            for (int row = 0; row < screen_rows; ++row) {
+                EXPECT_EQ(batched.console.screen().row_text(row),
+                          one_by_one.console.screen().row_text(row));
+            }
+            EXPECT_FALSE(one_by_one.device.taken.empty() &&
+                         one_by_one.host.transcript_text.empty());
+        }
+    }
+}
+
 // A device that takes device text gets it formed as the report is written: CR LF line ends
 // and the UTF-8 of the code page 437 glyphs; when such a report is not delivered, the screen
 // still shows it exactly as the program wrote it.

@@ -111,6 +111,16 @@ class Console {
         format.screen().append(format_buffer_, values...);
         channel_write(channel, format_buffer_);
     }
+    // The rows of a long report in one prepared format: `produce` is called with a function
+    // that takes each row's values, as channel_printf(channel, format, values...) would, and
+    // the rows are formed a batch at a time, exactly as they would be one by one. Nothing else
+    // may be written to the console or the channel while `produce` runs.
+    template <typename Produce>
+    void channel_rows(OutputChannel& channel, const ReportFormat& format, Produce&& produce) {
+        RowBatch batch(*this, channel, format);
+        produce([&batch](const auto&... values) { batch.add(values...); });
+        batch.flush();
+    }
     void channel_write(OutputChannel& channel, std::string_view text);
     // How many rows of a prepared format the report is about to write to the channel: a
     // report to a printer or a file that takes longer than a second says on the bottom row how
@@ -133,6 +143,46 @@ class Console {
     Host& host() { return host_; }
 
   private:
+    // Rows of numbers gathered for channel_rows, handed to the channel a batch at a time.
+    class RowBatch {
+      public:
+        RowBatch(Console& console, OutputChannel& channel, const ReportFormat& format)
+            : console_(console), channel_(channel), format_(format) {}
+        RowBatch(const RowBatch&) = delete;
+        RowBatch& operator=(const RowBatch&) = delete;
+
+        template <typename... Values>
+        void add(const Values&... values) {
+            constexpr std::size_t count = sizeof...(Values);
+            if constexpr (count <= most_fields) {
+                if (per_row_ == 0 && format_.screen().takes_numbers<Values...>()) {
+                    per_row_ = count;
+                }
+                if (per_row_ == count) {
+                    PreparedFormat::pack_numbers(numbers_.data() + rows_ * count, values...);
+                    if (++rows_ == batch_rows) {
+                        flush();
+                    }
+                    return;
+                }
+            }
+            // Rows of other values go one by one.
+            flush();
+            console_.channel_printf(channel_, format_, values...);
+        }
+        void flush();  // channel.cpp
+
+      private:
+        static constexpr std::size_t most_fields = 8;
+        static constexpr std::size_t batch_rows = 64;
+        Console& console_;
+        OutputChannel& channel_;
+        const ReportFormat& format_;
+        std::size_t per_row_ = 0;  // the numbers a row has, once rows of numbers come
+        std::size_t rows_ = 0;
+        std::array<PreparedFormat::Number, most_fields * batch_rows> numbers_;
+    };
+
     int scan(const char* format, std::span<const ScanField> fields);
     // The typed line, or nothing when the end-of-input key abandoned it; `may_read_back`
     // when the read is the pause after a report (offer_read_back).

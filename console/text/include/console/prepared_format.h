@@ -58,6 +58,34 @@ class PreparedFormat {
         append_row(out, values...);
     }
 
+    // A value of a row of numbers: an integer for %d %u %c, a double for %f.
+    union Number {
+        std::int64_t integer;
+        double floating;
+    };
+    // Whether rows of `Values` can be handed over as numbers (append_rows): a format of numbers
+    // alone, the values of its kinds, and room for a row on the stack.
+    template <typename... Values>
+    bool takes_numbers() const {
+        return sizeof...(Values) == fields_.size() && sizeof...(Values) <= 32 &&
+               kinds_of<Values...>() == kinds_ && scaled_row_fits_ &&
+               ((kind_of<Values>() != Value::Kind::text) && ...);
+    }
+    template <typename... Values>
+    static void pack_numbers(Number* into, const Values&... values) {
+        ((*into++ = number(values)), ...);
+    }
+    // Rows of numbers, `count` of them one after another (each as many numbers as the format
+    // has fields), appended until they are all in or `out` holds `fill_to` bytes or more:
+    // returns how many went in. A schedule's rows go by straight-line code a batch at a time,
+    // with the shape of the row looked at once a batch; a row it does not take goes the
+    // general way, as exact.
+    std::size_t append_rows(ReportBuffer& out, const Number* rows, std::size_t count,
+                            std::size_t fill_to) const;
+    // One row of numbers, as append would write it.
+    void append_numbers(std::string& out, const Number* row) const;
+    void append_numbers(ReportBuffer& out, const Number* row) const;
+
     // One value as a field receives it.
     struct Value {
         enum class Kind : std::uint8_t { integer, floating, text };
@@ -85,25 +113,12 @@ class PreparedFormat {
         // (the buffer's own, or a row on the stack), all its fields in one call; a value beyond
         // that has the row formed the general way.
         if constexpr (((kind_of<Values>() != Value::Kind::text) && ...)) {
-            if (scaled_row_fits_) {
-                const std::array<Number, count> numbers{number(values)...};
-                if constexpr (std::is_same_v<Out, ReportBuffer>) {
-                    if (const char* end =
-                            write_numbers(out.room(scaled_row_room), numbers.data())) {
-                        out.commit(end);
-                        return;
-                    }
-                } else {
-                    std::array<char, scaled_row_room> row;
-                    if (const char* end = write_numbers(row.data(), numbers.data())) {
-                        out.append(row.data(), static_cast<std::size_t>(end - row.data()));
-                        return;
-                    }
-                }
-            }
+            const std::array<Number, count> numbers{number(values)...};
+            append_numbers(out, numbers.data());
+        } else {
+            const std::array<Value, count> packed{pack(values)...};
+            append_values(out, packed.data());
         }
-        const std::array<Value, count> packed{pack(values)...};
-        append_values(out, packed.data());
     }
 
     enum class Conversion : std::uint8_t {
@@ -186,11 +201,6 @@ class PreparedFormat {
     }
 
     static constexpr std::size_t scaled_row_room = 512;
-    // A value of a row of numbers: an integer for %d %u %c, a double for %f.
-    union Number {
-        std::int64_t integer;
-        double floating;
-    };
     template <typename T>
     static Number number(const T& value) {
         Number n;
@@ -205,13 +215,17 @@ class PreparedFormat {
     // scaled_row_room; nullptr when a value does not scale in machine integers. A schedule's
     // row goes by its own straight-line code, and when that leaves it, the general way.
     char* write_numbers(char* p, const Number* values) const {
-        if (schedule_row_ != nullptr) {
-            if (char* end = (this->*schedule_row_)(p, values)) {
+        if (schedule_rows_ != nullptr) {
+            char* end = p;
+            if ((this->*schedule_rows_)(end, values, 1, end + 1) == 1) {
                 return end;
             }
         }
         return write_number_row(p, values);
     }
+    // A row of numbers whose values are not all in machine integers, the general way.
+    template <typename Out>
+    void append_wide_numbers(Out& out, const Number* row) const;
     char* write_number_row(char* p, const Number* values) const;
     // The row of a schedule: literal text, a count ("%4d" and the like), then up to
     // most_schedule_money amounts "%9.2f". Such a row is written by straight-line code made
@@ -230,11 +244,15 @@ class PreparedFormat {
         std::uint8_t count_width = 0;
         std::uint8_t rest_length = 0;
     };
+    // Up to `count` rows from `values` at `out`, each started while `out` is before `stop`;
+    // moves `out` past them and returns how many, fewer when a row is not for this code.
     template <std::size_t Money, bool NarrowCount>
-    char* write_schedule_row(char* p, const Number* values) const;
+    std::size_t write_schedule_rows(char*& out, const Number* values, std::size_t count,
+                                    const char* stop) const;
     void choose_schedule_row();
-    using ScheduleRowWriter = char* (PreparedFormat::*)(char*, const Number*) const;
-    ScheduleRowWriter schedule_row_ = nullptr;
+    using ScheduleRowsWriter = std::size_t (PreparedFormat::*)(char*&, const Number*, std::size_t,
+                                                               const char*) const;
+    ScheduleRowsWriter schedule_rows_ = nullptr;
     ScheduleShape schedule_shape_;
     // Each writes the literal text before the field and then the field; the scaled one returns
     // nullptr for a value that does not scale in machine integers (or a field that never does).

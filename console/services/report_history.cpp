@@ -1,5 +1,5 @@
 // The report's text in a temporary file, with a sparse index of its line starts (see
-// report_history.h). The text is gathered into pieces of 64 KiB before it is written, so a long
+// report_history.h). The text is gathered into pieces of 256 KiB before it is written, so a long
 // report costs one write call per piece, as the report's own devices do.
 #include "console/report_history.h"
 
@@ -14,7 +14,7 @@
 namespace korva::console {
 namespace {
 
-constexpr std::size_t piece = 64 * 1024;
+constexpr std::size_t piece = 256 * 1024;
 
 // A file no other program can find: made in TMPDIR (or /tmp) and removed from it at once, so
 // that it goes when its descriptor is closed, whatever ends the program.

@@ -45,7 +45,7 @@ TEST(ReportHistory, FindsEveryPageOfALongReportWrittenInOddPieces) {
     for (std::size_t n = 0; n < rows; ++n) {
         text += row(n) + "\r\n";
     }
-    // Pieces of a size that splits rows, line ends and the file's own 64 KiB pieces.
+    // Pieces of a size that splits rows, line ends and the file's own 256 KiB pieces.
     for (std::size_t at = 0; at < text.size(); at += 997) {
         h.append(std::string_view(text).substr(at, 997));
     }
@@ -96,12 +96,12 @@ TEST(ReportHistory, AFullDiskKeepsTheLinesWrittenBeforeIt) {
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = old_limit;
-    limit.rlim_cur = 200000;  // three 64 KiB pieces and part of a fourth
+    limit.rlim_cur = 600000;  // two 256 KiB pieces and part of a third
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     ReportHistory h;
     h.start();
     std::size_t written = 0;
-    for (std::size_t n = 0; n < 20000; ++n) {
+    for (std::size_t n = 0; n < 60000; ++n) {
         h.append(row(n) + "\r\n");
         written += row(n).size() + 2;
     }
@@ -112,7 +112,7 @@ TEST(ReportHistory, AFullDiskKeepsTheLinesWrittenBeforeIt) {
 
     EXPECT_TRUE(h.cut_short());
     EXPECT_GT(count, 1000u);
-    EXPECT_LT(count, 20000u);
+    EXPECT_LT(count, 60000u);
     // Every line but the last is whole; the last is what the file kept of it.
     ASSERT_EQ(tail.size(), 2u);
     EXPECT_EQ(tail[0], row(count - 2));

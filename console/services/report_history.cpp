@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -35,15 +39,31 @@ int open_unnamed_file() {
 #endif
 }
 
-// A report's text is counted through once, eight bytes at a time: a line feed becomes a zero
-// byte, each zero byte leaves just its top bit set, and the bits are added up bytewise.
+// A report's text is counted through once, sixteen bytes at a time where the processor
+// compares that many at once (every x86-64 does), else eight: a line feed becomes a zero byte,
+// each zero byte leaves just its top bit set, and the bits are added up bytewise.
 std::size_t count_line_feeds(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t low_seven = ones * 0x7F;
-    constexpr std::uint64_t line_feeds = ones * '\n';
     const char* p = text.data();
     const char* const end = p + text.size();
     std::size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        // Each byte of `sums` counts down by one for a line feed, up to 255 times before the
+        // bytes are added up.
+        __m128i sums = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(block, line_feed));
+        }
+        const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    }
+#endif
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t low_seven = ones * 0x7F;
+    constexpr std::uint64_t line_feeds = ones * '\n';
     while (end - p >= 8) {
         // Up to 31 words at a time, so that no byte of the sum passes 255 when it is folded.
         std::uint64_t sums = 0;

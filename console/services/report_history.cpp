@@ -4,6 +4,7 @@
 #include "console/report_history.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -146,6 +147,12 @@ void ReportHistory::append(std::string_view text) {
     note_line_starts(text);
     open_line_ = text.back() != '\n';
     size_ += text.size();
+    if (!in_memory_ && pending_.size() + text.size() >= piece) {
+        // A run of a long report goes into the file behind what was pending, as it is: it is
+        // not copied first.
+        (void)keep(text);
+        return;
+    }
     while (!text.empty()) {
         const std::size_t room = piece - pending_.size();
         const std::size_t take = std::min(room, text.size());
@@ -166,27 +173,39 @@ void ReportHistory::append_line(std::string_view text) {
     append("\n");
 }
 
-std::size_t ReportHistory::store(std::string_view text) {
+std::size_t ReportHistory::store(std::string_view first, std::string_view second) {
     if (in_memory_) {
         const auto room =
             static_cast<std::size_t>(memory_room_ - std::min<std::uint64_t>(kept_, memory_room_));
         std::size_t taken = 0;
-        while (taken < std::min(text.size(), room)) {
-            if (memory_.empty() || memory_.back().size() == piece) {
-                memory_.emplace_back().reserve(piece);
+        for (const std::string_view text : {first, second}) {
+            for (std::size_t at = 0; at < text.size() && taken < room;) {
+                if (memory_.empty() || memory_.back().size() == piece) {
+                    memory_.emplace_back().reserve(piece);
+                }
+                std::string& last = memory_.back();
+                const std::size_t take =
+                    std::min({text.size() - at, piece - last.size(), room - taken});
+                last.append(text.substr(at, take));
+                at += take;
+                taken += take;
             }
-            std::string& last = memory_.back();
-            const std::size_t take =
-                std::min({text.size() - taken, piece - last.size(), room - taken});
-            last.append(text.substr(taken, take));
-            taken += take;
         }
         return taken;
     }
-    room_.before_write(fd_, kept_, text.size());
+    room_.before_write(fd_, kept_, first.size() + second.size());
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    iovec* part = parts;
+    std::size_t left = 2;
     std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
+    while (left > 0) {
+        if (part->iov_len == 0) {
+            ++part;
+            --left;
+            continue;
+        }
+        const ssize_t n = ::writev(fd_, part, static_cast<int>(left));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -194,16 +213,36 @@ std::size_t ReportHistory::store(std::string_view text) {
             break;
         }
         written += static_cast<std::size_t>(n);
+        for (auto done = static_cast<std::size_t>(n); done > 0 && left > 0;) {
+            const std::size_t of_this = std::min(done, part->iov_len);
+            part->iov_base = static_cast<char*>(part->iov_base) + of_this;
+            part->iov_len -= of_this;
+            done -= of_this;
+            if (part->iov_len == 0) {
+                ++part;
+                --left;
+            }
+        }
     }
     return written;
 }
 
 bool ReportHistory::flush() {
-    const std::size_t written = store(pending_);
+    return keep({});
+}
+
+bool ReportHistory::keep(std::string_view then) {
+    const std::string_view first = pending_;
+    const std::size_t written = store(first, then);
+    const std::size_t total = first.size() + then.size();
     kept_ += written;
-    if (written == pending_.size()) {
-        if (!pending_.empty()) {
-            file_ends_a_line_ = pending_.back() == '\n';
+    // The byte at `at` of what was pending followed by `then`.
+    const auto byte = [&](std::size_t at) {
+        return at < first.size() ? first[at] : then[at - first.size()];
+    };
+    if (written == total) {
+        if (total > 0) {
+            file_ends_a_line_ = byte(total - 1) == '\n';
         }
         pending_.clear();
         return true;
@@ -211,8 +250,10 @@ bool ReportHistory::flush() {
     // The file is full: what it holds stays readable; what it could not take is forgotten,
     // and so is everything after.
     cut_short_ = true;
-    complete_lines_ -= count_line_feeds(std::string_view(pending_).substr(written));
-    const bool ends_a_line = written > 0 ? pending_[written - 1] == '\n' : file_ends_a_line_;
+    complete_lines_ -= count_line_feeds(first.substr(std::min(written, first.size())));
+    complete_lines_ -=
+        count_line_feeds(then.substr(written > first.size() ? written - first.size() : 0));
+    const bool ends_a_line = written > 0 ? byte(written - 1) == '\n' : file_ends_a_line_;
     open_line_ = kept_ > 0 && !ends_a_line;
     size_ = kept_;
     while (starts_.size() > 1 && starts_.back() > kept_) {

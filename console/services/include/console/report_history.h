@@ -66,7 +66,10 @@ class ReportHistory {
     // starts of the lines due to be kept.
     void note_line_starts(std::string_view text);
 
-    std::size_t store(std::string_view text);  // into the file or memory: how much went in
+    // What was pending and then `then` into the file, as one write; false when it is full.
+    bool keep(std::string_view then);
+    // Into the file or memory, one after the other: how much went in.
+    std::size_t store(std::string_view first, std::string_view second);
 
     std::size_t memory_room_;
     int fd_ = -1;

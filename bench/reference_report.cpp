@@ -2,13 +2,16 @@
 // writes to korva.prn (summary block, column heading, one row per payment, CR LF line ends)
 // with nothing in between, by one of several writers:
 //   stdio      the C library's buffered formatted output (the default);
-//   to_chars   std::to_chars into a 64 KiB buffer handed to write();
+//   to_chars   std::to_chars into a buffer handed to write() in whole pieces of 256 KiB, with
+//              room on the disk taken ahead, as korvascr's report channel writes korva.prn;
 //   fmt        {fmt}'s compiled formats (FMT_COMPILE) into the same buffer;
 //   prepared   korva's PreparedFormat (console/prepared_format.h) into a console::ReportBuffer,
-//              its whole 64 KiB pieces handed to write(), as korvascr's report channel does;
+//              its whole pieces handed to write() as the same buffer's are, one row at a time;
 //   floor      no formatting at all: as many bytes as a file already written (FILE) holds,
 //              written to OUT with 64 KiB write() calls from one piece made beforehand, the
-//              floor every writer stands on (timed from outside, as a whole process).
+//              floor every writer stands on (timed from outside, as a whole process);
+//   floor-ahead  the same bytes written as the buffer above writes them (pieces of 256 KiB,
+//              room taken ahead): the kernel's part of the report as korvascr writes it.
 // The benchmark times korvascr against these and compares the files byte for byte.
 //
 // The arithmetic is written out here again, independently of the programs' own, so that a
@@ -38,12 +41,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "console/prepared_format.h"
 #include "console/report_buffer.h"
+#include "console/room_ahead.h"
 
 namespace {
 
@@ -155,14 +160,16 @@ std::string report_head(const Terms& terms, const char* name) {
 
 constexpr std::string_view report_tail = "\r\n\r\n\r\n\r\r";
 
-// A buffer written out with write() in whole pieces of 64 KiB, as korva's report channel
-// writes them (a write that ends inside a page, and the next that starts there, cost the disk
-// far more); a writer forms each row straight into it.
+// A buffer written out with write() in whole pieces of 256 KiB, with room on the disk taken
+// ahead of them, as korva's report channel writes a file (a write that ends inside a page, and
+// the next that starts there, cost the disk more); a writer forms each row straight into it.
 class Output {
   public:
-    static constexpr std::size_t piece = 65536;
+    static constexpr std::size_t piece = 256 * 1024;
 
-    explicit Output(int fd) : fd_(fd) {}
+    // `room_ahead`: room on the disk is taken ahead of the writes, as korva's files take it.
+    Output(int fd, bool room_ahead) : fd_(fd), room_ahead_(room_ahead) {}
+    ~Output() { room_.give_back(fd_); }
 
     // Room for at least `length` more bytes, the whole pieces written first if need be.
     char* room(std::size_t length) {
@@ -184,6 +191,10 @@ class Output {
     bool flush() { return send(std::string_view(buffer_.data(), std::exchange(used_, 0))); }
 
     bool send(std::string_view bytes) {
+        if (room_ahead_) {
+            room_.before_write(fd_, sent_, bytes.size());
+        }
+        sent_ += bytes.size();
         while (!bytes.empty()) {
             const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
             if (written < 0 && errno == EINTR)
@@ -208,6 +219,9 @@ class Output {
     }
 
     int fd_;
+    bool room_ahead_;
+    korva::console::RoomAhead room_;
+    std::uint64_t sent_ = 0;
     std::array<char, piece + 4096> buffer_;  // a piece and room for a row beyond it
     std::size_t used_ = 0;
     bool failed_ = false;
@@ -301,15 +315,15 @@ int write_stdio(const char* file, const Terms& terms, const std::string& head) {
     return 0;
 }
 
-// As many bytes as `from` holds, written to `to` in 64 KiB write() calls from one piece made
-// beforehand (the first 64 KiB of `from`): the kernel's work of taking a report of that size
-// into the page cache, and nothing else. Timed from outside as a whole process, as the programs
-// are.
-int write_floor(const char* from, const char* to) {
+// As many bytes as `from` holds, written to `to` in write() calls of `piece` bytes from one
+// piece made beforehand (the first bytes of `from`): the kernel's work of taking a report of
+// that size into the page cache, and nothing else. Timed from outside as a whole process, as
+// the programs are.
+int write_floor(const char* from, const char* to, std::size_t piece_size, bool room_ahead) {
     std::FILE* in = std::fopen(from, "rb");
     if (in == nullptr)
         return fail("cannot open", from);
-    std::array<char, 65536> piece{};
+    std::vector<char> piece(piece_size);
     const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
     if (std::fseek(in, 0, SEEK_END) != 0)
         return fail("cannot read", from);
@@ -320,13 +334,18 @@ int write_floor(const char* from, const char* to) {
     const int fd = ::open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return fail("cannot create", to);
-    Output out(fd);
-    for (long at = 0; at < size; at += 65536) {
-        const auto length = static_cast<std::size_t>(std::min<long>(size - at, 65536));
-        if (!out.send(std::string_view(piece.data(), length)))
-            break;
+    bool failed = false;
+    {
+        Output out(fd, room_ahead);
+        const auto step = static_cast<long>(piece_size);
+        for (long at = 0; at < size; at += step) {
+            const auto length = static_cast<std::size_t>(std::min<long>(size - at, step));
+            if (!out.send(std::string_view(piece.data(), length)))
+                break;
+        }
+        failed = out.failed();
     }
-    if (out.failed() || ::close(fd) != 0)
+    if (failed || ::close(fd) != 0)
         return fail("cannot write", to);
     return 0;
 }
@@ -341,13 +360,15 @@ int main(int argc, char** argv) {
         ++argv;
     }
     if (with == "floor" && argc == 3)
-        return write_floor(argv[1], argv[2]);
+        return write_floor(argv[1], argv[2], 64 * 1024, false);
+    if (with == "floor-ahead" && argc == 3)
+        return write_floor(argv[1], argv[2], Output::piece, true);
     if (argc < 6 ||
         (with != "stdio" && with != "to_chars" && with != "fmt" && with != "prepared")) {
         std::fprintf(stderr,
                      "usage: korva_bench_reference [--with=stdio|to_chars|fmt|prepared] FILE "
                      "AMOUNT RATE PRINCIPAL NAME [monthly|weekly]\n"
-                     "       korva_bench_reference --with=floor FILE OUT\n");
+                     "       korva_bench_reference --with=floor|floor-ahead FILE OUT\n");
         return 2;
     }
     const char* file = argv[1];
@@ -380,19 +401,23 @@ int main(int argc, char** argv) {
     const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return fail("cannot create", file);
-    Output out(fd);
-    out.write(head);
-    if (with == "to_chars") {
-        write_to_chars(out, terms);
-    } else if (with == "fmt") {
-        write_fmt(out, terms);
-    } else {
+    bool failed = false;
+    {
+        Output out(fd, true);
+        out.write(head);
+        if (with == "to_chars") {
+            write_to_chars(out, terms);
+        } else if (with == "fmt") {
+            write_fmt(out, terms);
+        } else {
+            out.flush();
+            write_prepared(out, terms);
+        }
+        out.write(report_tail);
         out.flush();
-        write_prepared(out, terms);
+        failed = out.failed();
     }
-    out.write(report_tail);
-    out.flush();
-    if (out.failed() || ::close(fd) != 0)
+    if (failed || ::close(fd) != 0)
         return fail("cannot write", file);
     return 0;
 }

@@ -6,7 +6,9 @@
 # on all of them alike:
 #   1. a fixed-principal schedule of 999,999 rows written to korva.prn by korvascr (driven by a
 #      piped script of keys) against the floor, a process that only writes as many bytes in
-#      64 KiB write() calls from one piece made beforehand, and korva printing the same
+#      64 KiB write() calls from one piece made beforehand, against the same floor writing as
+#      korvascr writes (pieces of 256 KiB, room on the disk taken ahead), for the share of the
+#      report that is korvascr's own, and korva printing the same
 #      schedule through a stub lp (`cat > /dev/null` first on PATH); then, in rounds of their
 #      own, against korva_bench_reference writing the same bytes with the C library's formatted
 #      output, std::to_chars, {fmt}'s compiled formats and korva's prepared format. The files
@@ -100,7 +102,7 @@ same_as_reference() {
 }
 
 figure() {  # label name [note]
-    printf '   %-22s %8.3f s   user %6.3f  sys %6.3f   peak RSS %6d KiB   %s\n' "$1" \
+    printf '   %-24s %6.3f s   user %6.3f  sys %6.3f   peak RSS %6d KiB   %s\n' "$1" \
         "${wall[$2]}" "${user[$2]}" "${system[$2]}" "${rss[$2]}" "${3:-}"
 }
 
@@ -113,16 +115,20 @@ chmod +x "$work/lp/lp"
 "$reference" --with=stdio "$work/reference.prn" 999999 "$rate" 1 Bench
 timed_rounds "$rounds" \
     floor "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor "$work/reference.prn" "$work/floor/out.prn" \; \
+    floor_ahead "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor-ahead "$work/reference.prn" "$work/floor/out.prn" \; \
     korvascr "$work/big" "$work/big/keys" "$work/big/korva.prn" - "$korvascr" \; \
     korva_lp "$work/lp" "$work/lp/keys" - "$work/lp" "$korva"
 rm -f "$work/floor/out.prn"
 note_rss "${rss[korvascr]}" "korvascr, 999,999 rows to korva.prn"
 note_rss "${rss[korva_lp]}" "korva, 999,999 rows to lp"
 figure "floor (64 KiB writes)" floor "($(stat -c %s "$work/reference.prn") bytes)"
+figure "floor as korvascr writes" floor_ahead "(256 KiB writes, room taken ahead)"
 figure "korvascr" korvascr "$(same_as_reference "$work/big/korva.prn")"
 figure "korva to a stub lp" korva_lp
 printf '   ratio korvascr / floor: %s (target <= 1.5)\n' "$(calc "${wall[korvascr]} / ${wall[floor]}")"
-printf '   ratio korva to lp / korvascr: %s (target <= 1.2)\n' "$(calc "${wall[korva_lp]} / ${wall[korvascr]}")"
+printf '   ratio korvascr / floor with its own writes: %s\n' "$(calc "${wall[korvascr]} / ${wall[floor_ahead]}")"
+printf '   ratio korva to lp / korvascr: %s (target <= 1.2), korva to lp / floor: %s\n' \
+    "$(calc "${wall[korva_lp]} / ${wall[korvascr]}")" "$(calc "${wall[korva_lp]} / ${wall[floor]}")"
 # A korva.prn kept from an earlier build (the same terms, the same day) must be the same bytes.
 if [ -n "${KORVA_BENCH_BASELINE:-}" ]; then
     if cmp -s "$work/big/korva.prn" "$KORVA_BENCH_BASELINE"; then

@@ -49,15 +49,27 @@ std::size_t count_line_feeds(std::string_view text) {
     std::size_t count = 0;
 #if defined(__SSE2__)
     const __m128i line_feed = _mm_set1_epi8('\n');
+    const auto line_feeds_in = [&line_feed](const char* at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), line_feed);
+    };
     while (end - p >= 16) {
-        // Each byte of `sums` counts down by one for a line feed, up to 255 times before the
-        // bytes are added up.
-        __m128i sums = _mm_setzero_si128();
-        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(block, line_feed));
+        // Each byte of the sums counts down by one for a line feed, at most 255 times before
+        // the bytes are added up: four blocks at a time, each into a sum of its own, 252 times,
+        // and up to three blocks more into the first.
+        __m128i sums[4] = {};
+        const auto blocks = std::min<std::ptrdiff_t>((end - p) / 16, 4 * 252 + 3);
+        for (const char* const stop = p + 16 * (blocks & ~3); p != stop; p += 64) {
+            for (int k = 0; k < 4; ++k) {
+                sums[k] = _mm_sub_epi8(sums[k], line_feeds_in(p + 16 * k));
+            }
         }
-        const __m128i halves = _mm_sad_epu8(sums, _mm_setzero_si128());
+        for (const char* const stop = p + 16 * (blocks & 3); p != stop; p += 16) {
+            sums[0] = _mm_sub_epi8(sums[0], line_feeds_in(p));
+        }
+        __m128i halves = _mm_setzero_si128();
+        for (const __m128i sum : sums) {
+            halves = _mm_add_epi64(halves, _mm_sad_epu8(sum, _mm_setzero_si128()));
+        }
         count += static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
                  static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
     }
@@ -120,23 +132,32 @@ void ReportHistory::start() {
 
 void ReportHistory::note_line_starts(std::string_view text) {
     // Only every line_stride-th line start is kept, so the line feeds are counted a stretch at
-    // a time, and only a stretch in which such a line starts is gone through byte by byte.
-    constexpr std::size_t stretch = 512;
+    // a time; a stretch in which such a line starts is counted again in short parts, and the
+    // part in which it starts is gone through byte by byte.
+    constexpr std::size_t stretch = 4096;
+    constexpr std::size_t part_size = 256;
     std::uint64_t offset = size_;
+    const auto until_kept = [this] { return line_stride - complete_lines_ % line_stride; };
     while (!text.empty()) {
-        const std::string_view part = text.substr(0, stretch);
-        const std::size_t until_kept = line_stride - complete_lines_ % line_stride;
-        if (const std::size_t line_feeds = count_line_feeds(part); line_feeds < until_kept) {
+        const std::string_view whole = text.substr(0, stretch);
+        if (const std::size_t line_feeds = count_line_feeds(whole); line_feeds < until_kept()) {
             complete_lines_ += line_feeds;
         } else {
-            for (std::size_t i = 0; i < part.size(); ++i) {
-                if (part[i] == '\n' && ++complete_lines_ % line_stride == 0) {
-                    starts_.push_back(offset + i + 1);
+            for (std::size_t at = 0; at < whole.size(); at += part_size) {
+                const std::string_view part = whole.substr(at, part_size);
+                if (const std::size_t in_part = count_line_feeds(part); in_part < until_kept()) {
+                    complete_lines_ += in_part;
+                    continue;
+                }
+                for (std::size_t i = 0; i < part.size(); ++i) {
+                    if (part[i] == '\n' && ++complete_lines_ % line_stride == 0) {
+                        starts_.push_back(offset + at + i + 1);
+                    }
                 }
             }
         }
-        text.remove_prefix(part.size());
-        offset += part.size();
+        text.remove_prefix(whole.size());
+        offset += whole.size();
     }
 }
 

@@ -13,13 +13,13 @@ void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length) {
     // A report of a few pages gains nothing; past that the room taken at a time grows with the
     // report, from 4 MiB to 64 MiB, so that few steps are taken and little is left over.
     constexpr std::uint64_t worth_it = 1 << 20;
-    constexpr std::uint64_t least_step = 4 << 20;
-    constexpr std::uint64_t most_step = 64 << 20;
     const std::uint64_t needed = end + length;
     if (refused_ || needed < worth_it || needed <= taken_to_) {
         return;
     }
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE) && !defined(__EMSCRIPTEN__)
+    constexpr std::uint64_t least_step = 4 << 20;
+    constexpr std::uint64_t most_step = 64 << 20;
     const std::uint64_t to = needed + std::clamp(end, least_step, most_step);
     const std::uint64_t from = std::max(taken_to_, end);
     int result = -1;

@@ -220,11 +220,21 @@ struct ShapeInHand {
     std::size_t width;
 };
 
+// The count of the row before, its characters and their span, when that row was written by
+// the code below: the next row's count is mostly one more, and its characters the same but
+// for the last.
+struct CountInHand {
+    std::int64_t count = -1;
+    std::uint64_t text = 0;
+    std::size_t span = 0;
+};
+
 // One row of a schedule (see write_schedule_rows); nullptr when it is not for this code.
 template <std::size_t Money, bool NarrowCount>
 [[gnu::always_inline]] inline char* write_one_schedule_row(char* p, const double* amounts,
                                                            std::int64_t count,
-                                                           const ShapeInHand& shape) {
+                                                           const ShapeInHand& shape,
+                                                           CountInHand& last) {
     if constexpr (NarrowCount) {
         count = static_cast<int>(count);
     }
@@ -232,7 +242,13 @@ template <std::size_t Money, bool NarrowCount>
     bool general = static_cast<std::uint64_t>(count - 1) >= 100000000 - 1;
     std::uint64_t count_word = 0;
     std::size_t span = shape.width;
-    if (count < 10000 && shape.width >= 4) {
+    // The characters' word ends in the last digit (the top byte as stored): one more than the
+    // count before with a last digit below 9 is that count's word with its top byte one more.
+    constexpr std::uint64_t last_digit = std::uint64_t{1} << 56;
+    if (count == last.count + 1 && (last.text >> 56) != '9') {
+        count_word = last.text + last_digit;
+        span = last.span;
+    } else if (count < 10000 && shape.width >= 4) {
         // Four digits at most, in a field of four places or more: one lookup.
         count_word =
             0x20202020U | std::uint64_t{blanked_four[static_cast<std::size_t>(general ? 1 : count)]}
@@ -242,6 +258,7 @@ template <std::size_t Money, bool NarrowCount>
         count_word = digits.text;
         span = std::max(shape.width, digits.shown);
     }
+    last = {general ? -1 : count, count_word, span};
 
     std::memcpy(p, shape.before_count, 16);
     p += shape.before;
@@ -290,13 +307,14 @@ std::size_t PreparedFormat::write_schedule_rows(char*& out, const Number* values
                               shape.before_count_length, shape.rest_length, shape.count_width};
     char* p = out;
     std::size_t done = 0;
+    CountInHand last;
     for (; done < count && p < stop; ++done, values += Money + 1) {
         std::array<double, Money> amounts;
         for (std::size_t i = 0; i < Money; ++i) {
             amounts[i] = values[i + 1].floating;
         }
-        char* const end = write_one_schedule_row<Money, NarrowCount>(p, amounts.data(),
-                                                                     values[0].integer, in_hand);
+        char* const end = write_one_schedule_row<Money, NarrowCount>(
+            p, amounts.data(), values[0].integer, in_hand, last);
         if (end == nullptr) {
             break;
         }

@@ -74,11 +74,20 @@ probe.style.cssText = 'position:absolute;top:0;left:-9999px;visibility:hidden;wh
     'font-family:' + fontFamily.replace(/"/g, '\'');
 probe.textContent = 'W'.repeat(32);
 document.body.appendChild(probe);
+// Each measure lays the page out again, so a size once measured (at the window's pixel ratio)
+// is kept: fitting again at the same size, as after every resize, measures nothing new.
+const measured = new Map();
 function screenAt(size) {
-    probe.style.fontSize = size + 'px';
-    const box = probe.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
-    return {width: 80 * box.width / 32, height: 25 * Math.ceil(box.height * ratio) / ratio};
+    const key = size + '@' + ratio;
+    let screen = measured.get(key);
+    if (!screen) {
+        probe.style.fontSize = size + 'px';
+        const box = probe.getBoundingClientRect();
+        screen = {width: 80 * box.width / 32, height: 25 * Math.ceil(box.height * ratio) / ratio};
+        measured.set(key, screen);
+    }
+    return screen;
 }
 
 // The largest whole font size at which the screen fits the room: worked out from one measure
@@ -414,6 +423,7 @@ function downloadFile(name, parts) {
 const page = {
     edition,
     term,
+    started: false,
     ready: false,
     ended: false,
     typed: false,
@@ -426,11 +436,15 @@ const page = {
     },
     // The program waits for a key: its screen is whole, so it is spoken and panned to.
     waitInput() {
-        if (!page.ready) {
-            page.ready = true;
+        if (!page.started) {
+            page.started = true;
             setStatus('');
-            // Once the title screen is up: registering the worker takes the page's time.
-            whenDrawn(() => setTimeout(offline, 500));
+            // Ready once the terminal has taken in the whole first screen, which it draws in its
+            // next frame; registering the worker takes the page's time, so it comes after that.
+            whenDrawn(() => {
+                page.ready = true;
+                setTimeout(offline, 500);
+            });
         }
         whenDrawn(() => {
             speak();

@@ -86,9 +86,14 @@ endfunction()
 # a screen file rebuilds the program.
 function(korva_compile_screens target name)
   korva_screen_paths(files "${name}" ${ARGN})
-  if(CMAKE_CROSSCOMPILING)
-    # A compiler built for the target cannot run here (the browser build): the files are
-    # embedded as they are, and the function parses them when it is called.
+  if(TARGET korva_screen_compiler AND CMAKE_CROSSCOMPILING)
+    # The browser build: the compiler is a node program.
+    set(compiler ${KORVA_NODE} $<TARGET_FILE:korva_screen_compiler>)
+  elseif(TARGET korva_screen_compiler)
+    set(compiler korva_screen_compiler)
+  else()
+    # A compiler built for the target cannot run here: the files are embedded as they are, and
+    # the function parses them when it is called.
     korva_embed_screens(${target} ${name}_files ${ARGN})
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp")
     file(CONFIGURE OUTPUT "${output}" @ONLY CONTENT [=[
@@ -120,7 +125,7 @@ console::ScreenSet @name@() {
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp")
   add_custom_command(
     OUTPUT "${output}"
-    COMMAND korva_screen_compiler "${output}" "${name}" ${files}
+    COMMAND ${compiler} "${output}" "${name}" ${files}
     DEPENDS korva_screen_compiler ${files}
     COMMENT "Compiling screens for ${target}"
     VERBATIM)

@@ -1,10 +1,14 @@
 // Figures for a first visit to the page (prints, asserts nothing), each edition in a fresh
-// browser context (no cache, no service worker) and best of KORVA_BENCH_RUNS (3):
+// browser context (no cache, no service worker):
 //   1. bytes transferred, as counted on the wire between the browser and the site, from the
 //      request for the page until its program is kept for offline use (target: under 300 KB);
 //   2. the first paint of the heading on Chromium's Fast 3G profile (target: under 1 s);
 //   3. load to the drawn title screen on this machine, against a bare xterm.js page showing
-//      one line (web/bench/bare/) loaded the same way (target: at most 1.3 times).
+//      one line (web/bench/bare/) loaded the same way (target: at most 1.3 times). Beside it,
+//      the same bare page drawing each edition's title screen in place of its line: what the
+//      terminal alone takes to draw that screen.
+// Figures 1 and 2 are the best of KORVA_BENCH_RUNS (3); figure 3 the best and the median of
+// KORVA_BENCH_LOAD_RUNS (9), the pages taken in turns.
 //
 // usage: node web/bench/page.mjs
 import {copyFile, mkdtemp, readFile, rm, writeFile} from 'node:fs/promises';
@@ -18,6 +22,7 @@ import {PredefinedNetworkConditions} from 'puppeteer-core';
 import {serveSite, siteDir, startBrowser} from '../tests/browser.mjs';
 
 const runs = Number(process.env.KORVA_BENCH_RUNS ?? 3);
+const loadRuns = Number(process.env.KORVA_BENCH_LOAD_RUNS ?? 9);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const editions = {plain: ['', 'korva'], screen: ['?edition=screen', 'korvascr']};
 
@@ -86,21 +91,76 @@ async function firstPaintOnFast3G(browser, url, edition) {
     });
 }
 
-// Milliseconds from the start of navigation to the frame after `drawn` holds in the page.
+// In the page, before its scripts: at each animation frame, whether `drawn` holds; in the first
+// frame that it does, the terminal draws what it was given, and the task after that frame, once
+// the frame is laid out and painted, notes the time as window.korvaBenchDrawnAt. Taken in the
+// page, the figure holds nothing of the harness's own delay in noticing (which waits for the
+// page's load event first).
+const noteDrawn = (drawn) => `(() => {
+    const frame = () => {
+        if (${drawn}) {
+            setTimeout(() => { window.korvaBenchDrawnAt = performance.now(); }, 0);
+        } else {
+            requestAnimationFrame(frame);
+        }
+    };
+    requestAnimationFrame(frame);
+})();`;
+
+// Milliseconds from the start of navigation to the drawn frame, as noted in the page.
 async function loadToDrawn(browser, url, drawn) {
     return fresh(browser, async (page) => {
+        await page.evaluateOnNewDocument(noteDrawn(drawn));
         await page.goto(url);
         const at = await page.waitForFunction(
-            `(${drawn}) && performance.now()`, {polling: 'raf', timeout: 20000});
+            () => window.korvaBenchDrawnAt, {polling: 'raf', timeout: 20000});
         return at.jsonValue();
     });
 }
 
-// The bare page's site: its two files and the terminal's, compressed as the site's are.
-async function bareSite() {
+// In the page, before its scripts: the bytes the program writes before its first screen is up.
+function keepFirstScreen() {
+    let page;
+    window.korvaFirstScreen = [];
+    Object.defineProperty(window, 'korvaPage', {
+        configurable: true,
+        get: () => page,
+        set(value) {
+            page = value;
+            const write = value.write;
+            value.write = (bytes) => {
+                if (!value.ready) {
+                    window.korvaFirstScreen.push(...bytes);
+                }
+                write(bytes);
+            };
+        },
+    });
+}
+
+async function firstScreen(browser, url) {
+    return fresh(browser, async (page) => {
+        await page.evaluateOnNewDocument(keepFirstScreen);
+        await page.goto(url);
+        await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 20000});
+        return page.evaluate(() => window.korvaFirstScreen);
+    });
+}
+
+// The bare page's site: its two files and the terminal's, compressed as the site's are; its
+// line replaced by `bytes` when given.
+async function bareSite(bytes) {
     const dir = await mkdtemp(path.join(tmpdir(), 'korva-bare-'));
     await copyFile(path.join(here, 'bare', 'index.html'), path.join(dir, 'index.html'));
-    await copyFile(path.join(here, 'bare', 'bare.js'), path.join(dir, 'bare.js'));
+    let script = await readFile(path.join(here, 'bare', 'bare.js'), 'utf8');
+    if (bytes) {
+        const line = 'term.write(\'Korva\',';
+        if (!script.includes(line)) {
+            throw new Error('web/bench/bare/bare.js no longer writes its line as ' + line);
+        }
+        script = script.replace(line, `term.write(new Uint8Array(${JSON.stringify(bytes)}),`);
+    }
+    await writeFile(path.join(dir, 'bare.js'), script);
     for (const name of ['xterm.js', 'xterm.css']) {
         await copyFile(path.join(siteDir, name), path.join(dir, name));
     }
@@ -117,6 +177,11 @@ async function bareSite() {
 }
 
 const best = (values) => Math.min(...values);
+const median = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
 async function repeat(measure) {
     const values = [];
     for (let i = 0; i < runs; i += 1) {
@@ -127,8 +192,8 @@ async function repeat(measure) {
 
 const site = await serveSite();
 const proxy = await countingProxy(site.url);
-const bare = await bareSite();
 const chromium = await startBrowser();
+const bares = {};
 try {
     console.log('A first visit to the page (best of %d, a fresh browser context each):', runs);
     for (const edition of Object.keys(editions)) {
@@ -143,26 +208,46 @@ try {
             '  %s edition: first paint of the heading on Fast 3G %d ms   (target: under 1000)',
             edition.padEnd(6), Math.round(ms));
     }
-    // Taken in turns, so that a busy moment of the machine falls on all three alike.
-    const loads = {bare: [], plain: [], screen: []};
-    for (let i = 0; i < runs; i += 1) {
-        loads.bare.push(await loadToDrawn(chromium.browser, bare.url, 'window.bareDrawn'));
+    bares.line = await bareSite();
+    for (const [edition, [query]] of Object.entries(editions)) {
+        bares[edition] = await bareSite(await firstScreen(chromium.browser, site.url + query));
+    }
+    // Taken in turns, so that a busy moment of the machine falls on all of them alike.
+    const loads = {line: [], plainTitle: [], screenTitle: [], plain: [], screen: []};
+    for (let i = 0; i < loadRuns; i += 1) {
+        loads.line.push(await loadToDrawn(chromium.browser, bares.line.url, 'window.bareDrawn'));
         for (const [edition, [query]] of Object.entries(editions)) {
+            loads[edition + 'Title'].push(
+                await loadToDrawn(chromium.browser, bares[edition].url, 'window.bareDrawn'));
             loads[edition].push(
                 await loadToDrawn(chromium.browser, site.url + query, 'window.korvaPage?.ready'));
         }
     }
-    const bareMs = best(loads.bare);
-    console.log('  a bare xterm.js page, load to its one line drawn: %d ms', Math.round(bareMs));
+    const line = {best: best(loads.line), median: median(loads.line)};
+    const against = (values) => `best ${Math.round(best(values))} ms, median ${
+        Math.round(median(values))} ms: ${(best(values) / line.best).toFixed(2)} (best) and ${
+        (median(values) / line.median).toFixed(2)} (median) times the bare page`;
+    console.log(
+        'Load to the drawn screen (best and median of %d, a fresh browser context each):',
+        loadRuns);
+    console.log(
+        '  a bare xterm.js page, load to its one line drawn: best %d ms, median %d ms',
+        Math.round(line.best), Math.round(line.median));
     for (const edition of Object.keys(editions)) {
-        const ms = best(loads[edition]);
         console.log(
-            '  %s edition: load to the drawn title %d ms, %s times the bare page   (target: at most 1.3)',
-            edition.padEnd(6), Math.round(ms), (ms / bareMs).toFixed(2));
+            '  the bare page drawing the %s edition\'s title screen instead: %s', edition,
+            against(loads[edition + 'Title']));
+    }
+    for (const edition of Object.keys(editions)) {
+        console.log(
+            '  %s edition: load to the drawn title %s   (target: at most 1.3)', edition.padEnd(6),
+            against(loads[edition]));
     }
 } finally {
     await chromium.close();
-    await bare.close();
+    for (const bare of Object.values(bares)) {
+        await bare.close();
+    }
     await proxy.close();
     await site.close();
 }

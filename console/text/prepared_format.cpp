@@ -224,9 +224,9 @@ struct ShapeInHand {
 // the code below: the next row's count is mostly one more, and its characters the same but
 // for the last.
 struct CountInHand {
-    std::int64_t count = -1;
+    std::int64_t count = 0;
     std::uint64_t text = 0;
-    std::size_t span = 0;
+    std::size_t span = 0;  // none: no row before was written here
 };
 
 // One row of a schedule (see write_schedule_rows); nullptr when it is not for this code.
@@ -245,7 +245,7 @@ template <std::size_t Money, bool NarrowCount>
     // The characters' word ends in the last digit (the top byte as stored): one more than the
     // count before with a last digit below 9 is that count's word with its top byte one more.
     constexpr std::uint64_t last_digit = std::uint64_t{1} << 56;
-    if (count == last.count + 1 && (last.text >> 56) != '9') {
+    if (last.span != 0 && count == last.count + 1 && (last.text >> 56) != '9') {
         count_word = last.text + last_digit;
         span = last.span;
     } else if (count < 10000 && shape.width >= 4) {
@@ -258,7 +258,7 @@ template <std::size_t Money, bool NarrowCount>
         count_word = digits.text;
         span = std::max(shape.width, digits.shown);
     }
-    last = {general ? -1 : count, count_word, span};
+    last = general ? CountInHand{} : CountInHand{count, count_word, span};
 
     std::memcpy(p, shape.before_count, 16);
     p += shape.before;

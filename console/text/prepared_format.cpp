@@ -328,8 +328,10 @@ std::size_t PreparedFormat::append_rows(ReportBuffer& out, const Number* rows, s
                                         std::size_t fill_to) const {
     const std::size_t per_row = fields_.size();
     std::size_t done = 0;
+    // Room is asked for a batch of rows at a time, each row's room at the most it can take.
+    constexpr std::size_t most_at_once = 64;
     while (done < count && out.size() < fill_to) {
-        const std::size_t batch = count - done;
+        const std::size_t batch = std::min(count - done, most_at_once);
         char* const start = out.room(batch * scaled_row_room);
         char* end = start;
         std::size_t taken = 0;

@@ -1,6 +1,7 @@
 // The report's text in a temporary file, with a sparse index of its line starts (see
-// report_history.h). The text is gathered into pieces of 256 KiB before it is written, so a long
-// report costs one write call per piece, as the report's own devices do.
+// report_history.h). Short text is gathered until there is a piece of 256 KiB to write, and a
+// long report's runs are written as they come, behind what was gathered, so that a long report
+// costs one write call for a run, as the report's own devices take a piece.
 #include "console/report_history.h"
 
 #include <fcntl.h>
@@ -168,22 +169,13 @@ void ReportHistory::append(std::string_view text) {
     note_line_starts(text);
     open_line_ = text.back() != '\n';
     size_ += text.size();
-    if (!in_memory_ && pending_.size() + text.size() >= piece) {
-        // A run of a long report goes into the file behind what was pending, as it is: it is
-        // not copied first.
+    if (pending_.size() + text.size() >= piece) {
+        // A piece's worth goes into the store behind what was pending, as it is: a run of a
+        // long report is not copied first.
         (void)keep(text);
         return;
     }
-    while (!text.empty()) {
-        const std::size_t room = piece - pending_.size();
-        const std::size_t take = std::min(room, text.size());
-        pending_.append(text.substr(0, take));
-        text.remove_prefix(take);
-        if (pending_.size() == piece && !flush()) {
-            complete_lines_ -= count_line_feeds(text);  // counted above, never kept
-            return;
-        }
-    }
+    pending_.append(text);
 }
 
 void ReportHistory::append_line(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/exact_digits.h"
 #include "console/printf_directive.h"
@@ -373,8 +374,15 @@ void PreparedFormat::append_numbers(std::string& out, const Number* row) const {
 
 template <typename Out>
 void PreparedFormat::append_wide_numbers(Out& out, const Number* row) const {
-    std::array<Value, 32> packed{};
-    for (std::size_t i = 0; i < fields_.size() && i < packed.size(); ++i) {
+    // On the stack for the rows reports write; a format of more fields than that is no report's.
+    std::array<Value, 32> small{};
+    std::vector<Value> large;
+    Value* packed = small.data();
+    if (fields_.size() > small.size()) {
+        large.resize(fields_.size());
+        packed = large.data();
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
         packed[i].kind = field_kind(fields_[i].conversion);
         if (packed[i].kind == Value::Kind::floating) {
             packed[i].floating = row[i].floating;
@@ -382,7 +390,7 @@ void PreparedFormat::append_wide_numbers(Out& out, const Number* row) const {
             packed[i].integer = row[i].integer;
         }
     }
-    append_values(out, packed.data());
+    append_values(out, packed);
 }
 
 namespace {

@@ -15,10 +15,12 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/format.h"
 #include "console/prepared_format.h"
+#include "console/report_buffer.h"
 
 namespace korva::console {
 namespace {
@@ -384,6 +386,32 @@ TEST(PreparedFormat, WidensLongValuesAndAppendsToWhatIsThere) {
     EXPECT_EQ(out.size(), 1 + 1000 * 10u);
     EXPECT_EQ(out.substr(0, 11), "x     0.13|");
     EXPECT_EQ(out.data(), buffer);  // a buffer with room is never moved
+}
+
+// A row of more fields than a report has, one of them too long for machine integers: every
+// field as printf gives it, into a string and into a report buffer.
+TEST(PreparedFormat, ManyFieldsWithALongValueAreAsPrintf) {
+    std::string format;
+    for (int i = 0; i < 40; ++i) {
+        format += "%.2f|";
+    }
+    const PreparedFormat row(format);
+    const auto append_all = [&](auto& out, auto... values) { row.append(out, values...); };
+    std::array<double, 40> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<double>(i) + 0.25;
+    }
+    values[33] = 1e300;
+    std::string expected;
+    for (const double value : values) {
+        append_printf(expected, "%.2f|", value);
+    }
+    std::string into_string;
+    ReportBuffer into_buffer;
+    std::apply([&](auto... v) { append_all(into_string, v...); }, values);
+    std::apply([&](auto... v) { append_all(into_buffer, v...); }, values);
+    EXPECT_EQ(into_string, expected);
+    EXPECT_EQ(into_buffer.view(), expected);
 }
 
 TEST(PreparedFormat, RefusesWhatItDoesNotForm) {

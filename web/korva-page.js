@@ -12,25 +12,6 @@ const program = edition === 'screen' ? 'korvascr' : 'korva';
 document.getElementById('edition-' + edition).setAttribute('aria-current', 'page');
 document.body.classList.add('running');
 
-// The program is fetched and compiled while the terminal is set up; it runs once this script
-// is done, when everything it calls is in place.
-const compiled = WebAssembly.compileStreaming(fetch(program + '.wasm'));
-window.Module = {
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-    onAbort: (what) => setStatus('Korva could not run here: ' + what),
-    instantiateWasm(imports, done) {
-        compiled.then((module) => WebAssembly.instantiate(module, imports)
-                                      .then((instance) => done(instance, module)))
-            .catch((failure) => setStatus('Korva could not be loaded: ' + failure.message));
-        return {};
-    },
-};
-const script = document.createElement('script');
-script.src = program + '.js';
-script.onerror = () => setStatus('Korva could not be loaded.');
-document.body.appendChild(script);
-
 // The sixteen colours of the screen, in the order of the ANSI colours the renderer sends.
 const theme = {
     foreground: '#aaaaaa',
@@ -204,7 +185,28 @@ let spoken = null;
 
 const plain = (text) => text.replace(drawing, ' ').replace(/\s+/g, ' ').trim();
 
+// The program starts in this script's own task and may write its first screen before the
+// document has finished loading. The text view is first filled once it has, so that the live
+// region is part of the page for assistive technology before its text changes (a change made
+// while the page is still loading may go unannounced).
+let loaded = document.readyState === 'complete';
+let speakWhenLoaded = false;
+function documentLoaded() {
+    if (!loaded) {
+        loaded = true;
+        if (speakWhenLoaded) {
+            speak();
+        }
+    }
+}
+document.addEventListener('DOMContentLoaded', documentLoaded);
+window.addEventListener('load', documentLoaded);
+
 function speak() {
+    if (!loaded) {
+        speakWhenLoaded = true;
+        return;
+    }
     const buffer = term.buffer.active;
     const rows = [];
     for (let row = 0; row < 25; row += 1) {
@@ -475,7 +477,6 @@ const page = {
     },
 };
 window.korvaPage = page;
-window.Module.korvaPage = page;
 
 // After the first visit the site works offline: a service worker keeps its files, and is told
 // which edition's program this page loaded.
@@ -493,4 +494,17 @@ function offline() {
 }
 
 term.focus();
+
+// Everything the program calls is in place: it starts now (see korva-start.js), or as soon as
+// that script has arrived. Should it never arrive, the page says so once the rest has loaded.
+if (window.korvaStart) {
+    window.korvaStart.run();
+} else {
+    window.korvaPageWaits = true;
+    window.addEventListener('load', () => {
+        if (!window.korvaStart) {
+            setStatus('Korva could not be loaded.');
+        }
+    });
+}
 })();

@@ -7,7 +7,7 @@
 
 const store = 'korva-site';
 const shell = [
-    './', 'index.html', 'korva-page.js', 'korva-page.css', 'xterm.js', 'xterm.css',
+    './', 'index.html', 'korva-start.js', 'korva-page.js', 'korva-page.css', 'xterm.js', 'xterm.css',
     'korva.webmanifest', 'korva-icon-192.png', 'korva-icon-512.png'
 ];
 

@@ -2,7 +2,8 @@
 // browser context (no cache, no service worker):
 //   1. bytes transferred, as counted on the wire between the browser and the site, from the
 //      request for the page until its program is kept for offline use (target: under 300 KB);
-//   2. the first paint of the heading on Chromium's Fast 3G profile (target: under 1 s);
+//   2. the first paint of the heading on Chromium's Fast 3G profile (target: under 1 s), and
+//      on it the load to the drawn title screen;
 //   3. load to the drawn title screen on this machine, against a bare xterm.js page showing
 //      one line (web/bench/bare/) loaded the same way (target: at most 1.3 times). Beside it,
 //      the same bare page drawing each edition's title screen in place of its line: what the
@@ -107,9 +108,13 @@ const noteDrawn = (drawn) => `(() => {
     requestAnimationFrame(frame);
 })();`;
 
-// Milliseconds from the start of navigation to the drawn frame, as noted in the page.
-async function loadToDrawn(browser, url, drawn) {
+// Milliseconds from the start of navigation to the drawn frame, as noted in the page; on the
+// network `conditions` when given.
+async function loadToDrawn(browser, url, drawn, conditions) {
     return fresh(browser, async (page) => {
+        if (conditions) {
+            await page.emulateNetworkConditions(conditions);
+        }
         await page.evaluateOnNewDocument(noteDrawn(drawn));
         await page.goto(url);
         const at = await page.waitForFunction(
@@ -207,6 +212,12 @@ try {
         console.log(
             '  %s edition: first paint of the heading on Fast 3G %d ms   (target: under 1000)',
             edition.padEnd(6), Math.round(ms));
+    }
+    for (const [edition, [query]] of Object.entries(editions)) {
+        const ms = await repeat(() => loadToDrawn(chromium.browser, site.url + query,
+            'window.korvaPage?.ready', PredefinedNetworkConditions['Fast 3G']));
+        console.log('  %s edition: load to the drawn title on Fast 3G %d ms', edition.padEnd(6),
+            Math.round(ms));
     }
     bares.line = await bareSite();
     for (const [edition, [query]] of Object.entries(editions)) {

@@ -1,10 +1,11 @@
 // A first visit: the page says what Korva is and how to answer before any script has run, its
-// scripts wait for the page rather than holding it back, every text file is sent compressed as
+// scripts wait for the page rather than holding it back, the program starts whatever order its
+// files arrive in, every text file is sent compressed as
 // the browser accepts it, and after the first visit the page works with the server gone and
 // can be installed as an app.
 import assert from 'node:assert/strict';
 import {readFile} from 'node:fs/promises';
-import {request} from 'node:http';
+import {createServer, request} from 'node:http';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {brotliDecompressSync, gunzipSync} from 'node:zlib';
@@ -48,6 +49,47 @@ eachEngine((shared) => {
             await noScript.close();
         }
     });
+
+    // The start script, the program's glue and its module come in whatever order the network
+    // gives: the program starts once it has all three and the page, and a start script that
+    // never comes is told.
+    test('the program starts whichever of its files comes last, and says when one never comes',
+         async () => {
+             const cases = [
+                 ['korva-start.js', 'late'],
+                 ['korva.js', 'late'],
+                 ['korva.wasm', 'late'],
+                 ['korva-start.js', 'missing'],
+             ];
+             for (const [name, how] of cases) {
+                 const what = `${name} ${how}`;
+                 const proxy = await holdingProxy(shared.site.url, name, how);
+                 const page = await shared.browser.newPage();
+                 try {
+                     await page.goto(proxy.url);
+                     const text = () =>
+                         page.evaluate(() => document.getElementById('screen-text').textContent);
+                     if (how === 'missing') {
+                         const status = await waitFor(
+                             () => page.evaluate(
+                                 () => document.getElementById('status').textContent),
+                             (said) => said === 'Korva could not be loaded.', 5000);
+                         assert.ok(status, `${what}: not told`);
+                         continue;
+                     }
+                     assert.ok(
+                         await waitFor(text, (said) => said.includes('Press ENTER to start'), 5000),
+                         `${what}: no title screen`);
+                     await page.keyboard.press('Enter');
+                     assert.ok(
+                         await waitFor(text, (said) => said.includes('KORVA -- MAIN MENU'), 5000),
+                         `${what}: no menu`);
+                 } finally {
+                     await page.close();
+                     await proxy.close();
+                 }
+             }
+         });
 
     test('after the first visit the page works offline and can be installed', async (t) => {
         // A server of its own: a new address, which the browser has never visited.
@@ -93,6 +135,40 @@ eachEngine((shared) => {
         }
     });
 });
+
+// A proxy in front of the site at `target` that holds the file `name` back for half a second
+// (`late`), long after the rest of the page has arrived, or answers 404 for it (`missing`).
+async function holdingProxy(target, name, how) {
+    const server = createServer((incoming, outgoing) => {
+        const pass = () => {
+            const upstream = request(new URL(incoming.url, target), {
+                method: incoming.method,
+                headers: {...incoming.headers, host: new URL(target).host},
+            }, (answer) => {
+                outgoing.writeHead(answer.statusCode, answer.headers);
+                answer.pipe(outgoing);
+            });
+            upstream.on('error', () => outgoing.destroy());
+            incoming.pipe(upstream);
+        };
+        if (new URL(incoming.url, target).pathname !== '/' + name) {
+            pass();
+        } else if (how === 'missing') {
+            outgoing.writeHead(404, {'Content-Type': 'text/plain'});
+            outgoing.end('not here');
+        } else {
+            setTimeout(pass, 500);
+        }
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return {
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((resolve) => {
+            server.closeAllConnections();
+            server.close(resolve);
+        }),
+    };
+}
 
 // One file fetched raw: its status, headers and bytes as sent.
 function fetchRaw(url, acceptEncoding) {

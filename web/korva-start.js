@@ -8,9 +8,9 @@
 'use strict';
 
 (function() {
-const edition = new URLSearchParams(window.location.search).get('edition') === 'screen'
-    ? 'screen' : 'plain';
-const program = edition === 'screen' ? 'korvascr' : 'korva';
+// The edition from the address, as the page reads it: ?edition=screen, or else the plain one.
+const program =
+    new URLSearchParams(window.location.search).get('edition') === 'screen' ? 'korvascr' : 'korva';
 
 function setStatus(text) {
     const line = document.getElementById('status');
@@ -66,8 +66,6 @@ window.Module = {
 };
 
 window.korvaStart = {
-    edition,
-    program,
     // Called by the page once everything the program calls is in place.
     run() {
         pageReady = true;

@@ -7,8 +7,8 @@
 
 const store = 'korva-site';
 const shell = [
-    './', 'index.html', 'korva-start.js', 'korva-page.js', 'korva-page.css', 'xterm.js', 'xterm.css',
-    'korva.webmanifest', 'korva-icon-192.png', 'korva-icon-512.png'
+    './', 'index.html', 'korva-start.js', 'korva-page.js', 'korva-page.css', 'xterm.js',
+    'xterm.css', 'korva.webmanifest', 'korva-icon-192.png', 'korva-icon-512.png'
 ];
 
 self.addEventListener('install', (event) => {

@@ -197,10 +197,13 @@ TEST(DateStamp, MonthDayYear) {
         int year, month, day;
         const char* stamp;
     };
-    const Case cases[] = {{1989, 11, 5, "11-05-89"},
-                          {2005, 3, 4, " 3-04-05"},
-                          {2000, 12, 31, "12-31-00"},
-                          {2100, 1, 1, " 1-01-00"}};
+    // A day of every month: the months before October carry a blank for their leading zero.
+    const Case cases[] = {
+        {2027, 1, 4, " 1-04-27"},  {2024, 2, 29, " 2-29-24"}, {2005, 3, 4, " 3-04-05"},
+        {2026, 4, 30, " 4-30-26"}, {2026, 5, 1, " 5-01-26"},  {2026, 6, 15, " 6-15-26"},
+        {2026, 7, 31, " 7-31-26"}, {2026, 8, 9, " 8-09-26"},  {2026, 9, 30, " 9-30-26"},
+        {2026, 10, 1, "10-01-26"}, {1989, 11, 5, "11-05-89"}, {2000, 12, 31, "12-31-00"},
+        {2100, 1, 1, " 1-01-00"}};
     for (const Case& c : cases) {
         ScriptedHost host;
         host.set_today(c.year, c.month, c.day);

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "tests/support/tmux_session.h"
 
 namespace korva::e2e {
@@ -101,16 +103,25 @@ const std::string skip = "\x01";
     return ::testing::AssertionFailure() << differences << dump(screen);
 }
 
-// The date line of a report header: the date, then the name the report was prepared for.
-void expect_date_line(const std::string& row, const std::string& name) {
+// The date line of a report header: the date, then the name the report was prepared for. The
+// program runs in UTC, so the date is the UTC day the calculation ran on: the day it started or,
+// across a midnight, the day it ended.
+void expect_date_line(const std::string& row, const std::string& name, std::time_t started) {
     const std::string head = at(8, "Date: ");
     const std::string tail = "      Prepared For: " + name;
     ASSERT_GT(row.size(), head.size() + tail.size()) << row;
     EXPECT_EQ(row.substr(0, head.size()), head) << row;
     EXPECT_EQ(row.substr(row.size() - tail.size()), tail) << row;
-    // The date between them: month, day and year, no blanks.
     const std::string date = row.substr(head.size(), row.size() - head.size() - tail.size());
-    EXPECT_EQ(date.find(' '), std::string::npos) << row;
+    const auto utc_stamp = [](std::time_t when) {
+        std::tm day{};
+        gmtime_r(&when, &day);
+        return console::format_date_stamp(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    };
+    const std::string first = utc_stamp(started);
+    const std::string last = utc_stamp(std::time(nullptr));
+    EXPECT_TRUE(date == first || date == last)
+        << "date |" << date << "|, expected |" << first << "| or |" << last << "|";
 }
 
 class KorvaCalculationTest : public ::testing::Test {
@@ -121,6 +132,8 @@ class KorvaCalculationTest : public ::testing::Test {
         }
         TmuxSession::Options options;
         options.program = KORVA_PROGRAM;
+        options.environment = {"TZ=UTC"};
+        started = std::time(nullptr);
         s = std::make_unique<TmuxSession>(options);
     }
 
@@ -210,6 +223,7 @@ class KorvaCalculationTest : public ::testing::Test {
     }
 
     std::unique_ptr<TmuxSession> s;
+    std::time_t started{};
 };
 
 TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheConsole) {
@@ -252,7 +266,7 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
                                      "",
                                      at(5, "Do You Wish to Change Any Variables? <Y or N>"),
                                  }));
-        expect_date_line(s->screen()[2], "John Doe");
+        expect_date_line(s->screen()[2], "John Doe", started);
         const auto cursor = s->cursor();
         EXPECT_EQ(cursor.row, 22);
         EXPECT_EQ(cursor.column, 5 + static_cast<int>(change_question.size()));
@@ -347,7 +361,7 @@ TEST_F(KorvaCalculationTest, DailyNoteReportOnTheConsole) {
                                  "",
                                  pause,
                              }));
-    expect_date_line(s->screen()[2], "Jane Roe");
+    expect_date_line(s->screen()[2], "Jane Roe", started);
     // The days right-aligned in four places, each interest in its nine.
     EXPECT_EQ(s->text_at(10, 49, 4), "  30");
     EXPECT_EQ(s->text_at(12, 45, 11), "     9.86 *");

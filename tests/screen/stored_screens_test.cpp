@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/options.h"
 #include "console/renderer.h"
 #include "console/writer.h"
 #include "tests/screen/session.h"
@@ -657,6 +658,20 @@ TEST(StoredScreens, EveryScreenIsItsTextAndColoursWrittenOutHere) {
     // No screen without its expectation here.
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(screens().names(), listed);
+}
+
+// The title screen names the version the program was built as (the one --version gives), in
+// the frame's version row, so a new version cannot leave an old one on the screen.
+TEST(StoredScreens, TheTitleNamesTheBuildsVersion) {
+    const console::StoredScreen* title = screens().find("KORVA");
+    ASSERT_NE(title, nullptr);
+    console::Grid grid;
+    console::Writer writer(grid);
+    console::ScreenDriver::paint(*title, writer);
+    const std::string version(console::program_version());
+    const std::string text = "Version " + version;
+    const std::string blanks(static_cast<std::size_t>(78 - 33) - text.size(), ' ');
+    EXPECT_EQ(row_utf8(grid, 20), "║" + std::string(33, ' ') + text + blanks + "║");
 }
 
 // The main menu as the running program leaves it at its selection prompt: its rows above the

@@ -100,13 +100,13 @@ constexpr PlacedText main_menu_texts[] = {
     {2, 20, "KORVA -- MAIN MENU"},
     {3, 25, "Loans & Notes"},
     {5, 12, "Type the number of a calculation and press ENTER"},
-    {8, 13, "MORTGAGE or INSTALLMENT LOAN  (monthly)      ====>  1"},
-    {10, 13, "AMORTIZATION    (weekly)                     ====>  2"},
-    {12, 13, "DAILY NOTE  --  Interest Calculator          ====>  3"},
-    {14, 13, "NOTE  -  Set Principal Repayment  (monthly)  ====>  4"},
-    {16, 13, "NOTE  -  Set Principal Repayment (weekly)    ====>  5"},
-    {18, 13, "                EXIT  PROGRAM                ====>  6"},
 };
+
+// The menu's entries, one every other row from row 8, each label in a field this wide before
+// its arrow and key; the way out is centred in the field.
+constexpr int first_entry_row = 8;
+constexpr int entry_column = 13;
+constexpr std::size_t label_width = 45;
 
 // A frame line after a line break, as one write. (Appended rather than "\n" + line, which
 // GCC 12 at -O3 takes for an overlapping copy and warns of.)
@@ -200,7 +200,7 @@ void show_title_screen(Console& c) {
     c.console_scan("%c", &unused);
 }
 
-void show_main_menu(Console& c) {
+void draw_main_menu(Console& c, std::span<const dialogue::MenuEntry> menu) {
     c.clear_screen();
     c.set_cursor(0, 0);
     c.cursor_off();
@@ -209,12 +209,26 @@ void show_main_menu(Console& c) {
         draw_frame_side(c);
     }
     draw_frame_divider(c);
-    for (int i = 0; i < 13; ++i) {
+    // A blank row above, between and below the entries.
+    const int entry_rows = 2 * static_cast<int>(menu.size()) + 1;
+    for (int i = 0; i < entry_rows; ++i) {
         draw_frame_side(c);
     }
     draw_frame_bottom(c);
     write_placed(c, main_menu_texts);
-    c.set_cursor(21, 17);
+    int row = first_entry_row;
+    for (const dialogue::MenuEntry& entry : menu) {
+        const std::size_t blanks = label_width - entry.label.size();
+        const std::size_t before = entry.run == nullptr ? blanks / 2 : 0;
+        std::string line(before, ' ');
+        line.append(entry.label).append(blanks - before, ' ').append("====>  ");
+        line += entry.key;
+        c.set_cursor(row, entry_column);
+        c.console_write(line);
+        row += 2;
+    }
+    // The selection prompt goes on the row below the frame.
+    c.set_cursor(first_entry_row - 1 + entry_rows + 1, 17);
     c.cursor_on();
 }
 

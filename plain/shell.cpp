@@ -10,12 +10,31 @@ namespace {
 
 using loan::PeriodMode;
 
+// The main menu's calculations in the menu's order, the way out last: the menu is drawn and
+// its selections dispatched from this table.
+constexpr dialogue::MenuEntry main_menu[] = {
+    {'1', "MORTGAGE or INSTALLMENT LOAN  (monthly)",
+     [](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }},
+    {'2', "AMORTIZATION    (weekly)",
+     [](Console& c) { run_direct_reduction(c, PeriodMode::weekly); }},
+    {'3', "DAILY NOTE  --  Interest Calculator", run_daily_note},
+    {'4', "NOTE  -  Set Principal Repayment  (monthly)",
+     [](Console& c) { run_fixed_principal(c, PeriodMode::monthly); }},
+    {'5', "NOTE  -  Set Principal Repayment (weekly)",
+     [](Console& c) { run_fixed_principal(c, PeriodMode::weekly); }},
+    {'6', "EXIT  PROGRAM", nullptr},
+};
+
 void refuse_selection(Console& c) {
     c.console_printf("\nYou have entered an incorrect selection number !!");
     c.console_printf("\nPlease try again.\n");
 }
 
 }  // namespace
+
+void show_main_menu(Console& c) {
+    draw_main_menu(c, main_menu);
+}
 
 // An empty line assigns nothing and leaves the selection at 0, an incorrect one.
 char read_selection(Console& c) {
@@ -29,11 +48,9 @@ char ask_return_to_menu(Console& c) {
 
 void run_shell(Console& c) {
     show_title_screen(c);
-    const dialogue::Calculators calculators{run_direct_reduction, run_daily_note,
-                                            run_fixed_principal};
     const dialogue::MenuWords words{show_main_menu, read_selection, refuse_selection,
                                     ask_return_to_menu};
-    if (dialogue::run_main_menu(c, calculators, words) == dialogue::MenuEnd::exit_selected) {
+    if (dialogue::run_main_menu(c, main_menu, words) == dialogue::MenuEnd::exit_selected) {
         c.exit_program(0);
     }
 }

@@ -17,12 +17,31 @@ namespace korva::screen {
 
 namespace {
 
+// The main menu's calculations in the menu's order, the way out last, each with its words as
+// the menu screen shows them: its selections are dispatched from this table.
+constexpr dialogue::MenuEntry main_menu[] = {
+    {'1', "Mortgage or Instalment Loan  ─  Monthly Payments",
+     [](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }},
+    {'2', "Direct Reduction Loan  ─  Weekly Payments",
+     [](Console& c) { run_direct_reduction(c, PeriodMode::weekly); }},
+    {'3', "Daily Note  ─  Interest Calculator", run_daily_note},
+    {'4', "Note with Fixed Principal Repayment  ─  Monthly",
+     [](Console& c) { run_fixed_principal(c, PeriodMode::monthly); }},
+    {'5', "Note with Fixed Principal Repayment  ─  Weekly",
+     [](Console& c) { run_fixed_principal(c, PeriodMode::weekly); }},
+    {'6', "Leave the Program", nullptr},
+};
+
 void refuse_selection(Console& c) {
     c.console_printf("\n          You have entered an incorrect selection number !!");
     c.console_printf("\n                    Please try again.\n\n");
 }
 
 }  // namespace
+
+std::span<const dialogue::MenuEntry> main_menu_entries() {
+    return main_menu;
+}
 
 console::ScreenSet screen_set() {
     return screens::korvascr_screens();
@@ -64,12 +83,10 @@ char ask_return_to_menu(Console& c) {
 
 void run_shell(Console& c) {
     show_title_screen(c);
-    const dialogue::Calculators calculators{run_direct_reduction, run_daily_note,
-                                            run_fixed_principal};
     const dialogue::MenuWords words{show_main_menu, read_selection, refuse_selection,
                                     ask_return_to_menu};
     // Either way out leaves the screen as it stands.
-    dialogue::run_main_menu(c, calculators, words);
+    dialogue::run_main_menu(c, main_menu, words);
 }
 
 }  // namespace korva::screen

@@ -674,6 +674,26 @@ TEST(StoredScreens, TheTitleNamesTheBuildsVersion) {
     EXPECT_EQ(row_utf8(grid, 20), "║" + std::string(33, ' ') + text + blanks + "║");
 }
 
+// The menu screen shows every calculation of the edition's table, and nothing else: each
+// entry's key at column 15 and its words at column 20, one entry every other row from row 6.
+TEST(StoredScreens, TheMenuScreenShowsTheEditionsCalculations) {
+    const console::StoredScreen* menu = screens().find("KORVA2");
+    ASSERT_NE(menu, nullptr);
+    console::Grid grid;
+    console::Writer writer(grid);
+    console::ScreenDriver::paint(*menu, writer);
+    int row = 6;
+    for (const dialogue::MenuEntry& entry : main_menu_entries()) {
+        const std::string want =
+            "║" + std::string(14, ' ') + entry.key + "    " + std::string(entry.label);
+        const std::string text = row_utf8(grid, row);
+        EXPECT_EQ(text.substr(0, want.size()), want) << "row " << row;
+        row += 2;
+    }
+    EXPECT_EQ(row_utf8(grid, row), "║" + std::string(78, ' ') + "║")
+        << "an entry below the way out that the table does not have";
+}
+
 // The main menu as the running program leaves it at its selection prompt: its rows above the
 // prompt read and are coloured as the table says, and on a terminal each choice's number
 // stands in black on cyan, the number itself between two cells of the same colours.

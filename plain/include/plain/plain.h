@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/menus.h"
 #include "loan/loan.h"
 #include "loan/schedule.h"
 #include "loan/term_limits.h"
@@ -32,7 +33,10 @@ void draw_title_box(Console& c);
 // A frame 12 columns wide and 7 rows high at columns 0 to 11, from `top_row` down.
 void draw_logo_frame(Console& c, int top_row);
 void show_title_screen(Console& c);
-// Leaves the visible cursor at (21, 17), where the selection prompt goes.
+// The main menu drawn from its entries, in a frame that grows with them; leaves the visible
+// cursor on the row below the frame at column 17, where the selection prompt goes.
+void draw_main_menu(Console& c, std::span<const dialogue::MenuEntry> menu);
+// The edition's own main menu: (21, 17) is the prompt's place.
 void show_main_menu(Console& c);
 
 // The shell.

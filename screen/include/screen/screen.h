@@ -5,10 +5,12 @@
 // test can run a whole session on an in-memory console with the real screen set.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/menus.h"
 #include "loan/loan.h"
 #include "loan/schedule.h"
 #include "loan/term_limits.h"
@@ -37,6 +39,8 @@ void show_title_box(Console& c);
 void show_title_screen(Console& c);
 // The main menu, cursor at (22, 0) for the selection prompt.
 void show_main_menu(Console& c);
+// The main menu's entries, the way out last; the menu screen shows each key and its words.
+std::span<const dialogue::MenuEntry> main_menu_entries();
 // The first character of the typed line, or '\0' for an empty line.
 char read_selection(Console& c);
 char ask_return_to_menu(Console& c);

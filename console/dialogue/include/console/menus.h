@@ -1,9 +1,11 @@
-// The two menus both editions offer, by the characters that choose their entries: the main
-// menu's five calculations (digits 1 to 5, and 6 to leave) and the change-variable menu's four
-// terms (letters a to d). Each edition draws the menus and words their refusals itself.
+// The two menus both editions offer: the main menu, run from an edition's table of its
+// calculations, and the change-variable menu's four terms (letters a to d). Each edition draws
+// the menus and words their refusals itself.
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "console/console.h"
 #include "loan/change.h"
@@ -13,6 +15,15 @@ namespace korva::dialogue {
 
 using console::Console;
 
+// An entry of an edition's main menu: the key that chooses it, its words on the menu, and
+// what it runs. Each edition lists its calculations in one table of these, from which its menu
+// is drawn and dispatched; the way out comes last and runs nothing.
+struct MenuEntry {
+    char key;
+    std::string_view label;
+    void (*run)(Console&);  // nullptr for the way out
+};
+
 // What an edition shows and says around its main menu.
 struct MenuWords {
     void (*show)(Console&);
@@ -21,19 +32,12 @@ struct MenuWords {
     char (*ask_return)(Console&);  // whether to return to the menu after a calculation
 };
 
-// The calculators an edition runs for the main menu's selections.
-struct Calculators {
-    void (*direct_reduction)(Console&, loan::PeriodMode);
-    void (*daily_note)(Console&);
-    void (*fixed_principal)(Console&, loan::PeriodMode);
-};
-
 enum class MenuEnd { exit_selected, return_declined };
 
 // The shell's loop: the menu, selections read until one is on it, the chosen calculation run,
-// and the question whether to return to the menu, until the user leaves by the exit selection
-// or by any answer but yes.
-MenuEnd run_main_menu(Console& c, const Calculators& calculators, const MenuWords& words);
+// and the question whether to return to the menu, until the user leaves by the way out or by
+// any answer but yes.
+MenuEnd run_main_menu(Console& c, std::span<const MenuEntry> menu, const MenuWords& words);
 
 // The term a change-variable menu answer chooses: a, b, c or d in either case; nothing for any
 // other answer.

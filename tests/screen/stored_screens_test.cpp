@@ -660,14 +660,22 @@ TEST(StoredScreens, EveryScreenIsItsTextAndColoursWrittenOutHere) {
     EXPECT_EQ(screens().names(), listed);
 }
 
+// A stored screen painted on an empty screen; an empty screen for a name the set lacks.
+console::Grid painted(std::string_view name) {
+    console::Grid grid;
+    const console::StoredScreen* stored = screens().find(name);
+    EXPECT_NE(stored, nullptr) << name;
+    if (stored != nullptr) {
+        console::Writer writer(grid);
+        console::ScreenDriver::paint(*stored, writer);
+    }
+    return grid;
+}
+
 // The title screen names the version the program was built as (the one --version gives), in
 // the frame's version row, so a new version cannot leave an old one on the screen.
 TEST(StoredScreens, TheTitleNamesTheBuildsVersion) {
-    const console::StoredScreen* title = screens().find("KORVA");
-    ASSERT_NE(title, nullptr);
-    console::Grid grid;
-    console::Writer writer(grid);
-    console::ScreenDriver::paint(*title, writer);
+    const console::Grid grid = painted("KORVA");
     const std::string version(console::program_version());
     const std::string text = "Version " + version;
     const std::string blanks(static_cast<std::size_t>(78 - 33) - text.size(), ' ');
@@ -677,11 +685,7 @@ TEST(StoredScreens, TheTitleNamesTheBuildsVersion) {
 // The menu screen shows every calculation of the edition's table, and nothing else: each
 // entry's key at column 15 and its words at column 20, one entry every other row from row 6.
 TEST(StoredScreens, TheMenuScreenShowsTheEditionsCalculations) {
-    const console::StoredScreen* menu = screens().find("KORVA2");
-    ASSERT_NE(menu, nullptr);
-    console::Grid grid;
-    console::Writer writer(grid);
-    console::ScreenDriver::paint(*menu, writer);
+    const console::Grid grid = painted("KORVA2");
     int row = 6;
     for (const dialogue::MenuEntry& entry : main_menu_entries()) {
         const std::string want =

@@ -46,7 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"%9.2f", 1e20, "100000000000000000000.00"},
         // A tie where one unit in the last place is more than a cent: the exact value decides.
         FloatCase{"%.2f", 70368744177664.875, "70368744177664.88"},
-        FloatCase{"%.2f", -70368744177664.875, "-70368744177664.88"}));
+        FloatCase{"%.2f", -70368744177664.875, "-70368744177664.88"},
+        // Past the exact formatter's 40 places the rule holds too: 2^-42 is a tie at 41.
+        FloatCase{"%.41f", 0x1p-42, "0.00000000000022737367544323205947875976563"},
+        FloatCase{"%.41f", -0x1p-42, "-0.00000000000022737367544323205947875976563"},
+        FloatCase{"%.41f", 0.5 - 0x1p-42, "0.49999999999977262632455676794052124023438"},
+        FloatCase{"%.45f", 0x1p-42, "0.000000000000227373675443232059478759765625000"},
+        FloatCase{"%.42f", 9.5, "9.500000000000000000000000000000000000000000"}));
 
 // Eighths are exact in binary, and the odd ones are exact ties at two decimals: the expected
 // cents come from integer arithmetic on thousandths, rounded half away from zero (and -0.0

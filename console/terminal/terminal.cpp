@@ -35,6 +35,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -266,10 +267,26 @@ struct Terminal::Impl final : OutputWatch {
         }
     }
 
-    // Keys typed while the window is too small wait there, unseen and not acted on, until the
-    // window is large enough to show what they do. Once the terminal is gone (its input ended)
-    // no window will grow, and the keys go on.
+    // While the window is too small the program waits: keys typed ahead before it shrank wait
+    // with it, and keys typed while the notice is up are dropped, as the notice says, for they
+    // would answer questions no one can see. Ctrl-C among them still ends the program at once.
+    // Once the terminal is gone (its input ended) no window will grow, and the keys go on.
     bool holding_keys() const { return draws(way) && input.raw() && too_small() && !input.ended(); }
+    std::optional<std::size_t> kept_while_small;  // the keys typed before the window shrank
+
+    void drop_keys_typed_while_small() {
+        std::deque<int>& keys = input.keys();
+        if (!holding_keys()) {
+            kept_while_small.reset();
+            return;
+        }
+        if (!kept_while_small) {
+            kept_while_small = keys.size();
+        }
+        if (keys.size() > *kept_while_small) {
+            keys.resize(*kept_while_small);
+        }
+    }
 
     void flush_transcript() { output.flush_transcript(*this); }
 };
@@ -302,6 +319,7 @@ int Terminal::read_key(const Grid& screen) {
         if (t.input.take_host_keys()) {
             t.repaint();
         }
+        t.drop_keys_typed_while_small();
         auto& keys = t.input.keys();
         if (!keys.empty() && !t.holding_keys()) {
             const int key = keys.front();
@@ -317,8 +335,9 @@ int Terminal::read_key(const Grid& screen) {
         t.draw(screen);
         t.flush_transcript();
         // Keys typed while the frame went out were read with it (to see Ctrl-C at once): they
-        // are taken before any wait.
-        if (!keys.empty() || t.input.ended()) {
+        // are taken before any wait. Keys held for a window too small are not: the wait reads
+        // what comes after them, Ctrl-C or Ctrl-\ among it.
+        if ((!keys.empty() && !t.holding_keys()) || t.input.ended()) {
             continue;
         }
         if (const short gone = t.input.wait(t.signals.wake_fd(), t.output.fd()); gone != 0) {

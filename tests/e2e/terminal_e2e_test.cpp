@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,14 @@ class TerminalCitizen : public ::testing::Test {
         ASSERT_TRUE(s.wait_for_text("Press ENTER to start")) << dump(s);
         s.press("Enter");
         ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
+    }
+
+    // A window far too small: the notice's first words still show at its top.
+    static void shrink_to_the_notice(TmuxSession& s) {
+        s.resize(20, 3);
+        ASSERT_TRUE(s.wait_for([](const TmuxSession::Screen& screen) {
+            return !screen.empty() && screen[0].rfind("Please make", 0) == 0;
+        })) << dump(s);
     }
 
     static int count_on_screen(const TmuxSession& s, const std::string& text) {
@@ -156,23 +165,41 @@ TEST_F(TerminalCitizen, ATerminalWithoutAnAlternateScreenEndsCleared) {
     }
 }
 
-// Keys typed while the "make this window larger" notice is up are not acted on unseen: they
-// wait until the window is large enough, then take effect. In a very small window the notice's
-// first words still show.
-TEST_F(TerminalCitizen, KeysTypedWhileTheWindowIsTooSmallWait) {
+// Keys typed while the "make this window larger" notice is up are never acted on unseen: they
+// are dropped, as the notice says, and the question still waits once the window has grown.
+TEST_F(TerminalCitizen, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
     TmuxSession s(korva());
     reach_menu(s);
-    s.resize(20, 3);
-    ASSERT_TRUE(s.wait_for([](const TmuxSession::Screen& screen) {
-        return !screen.empty() && screen[0].rfind("Please make", 0) == 0;
-    })) << dump(s);
+    ASSERT_NO_FATAL_FAILURE(shrink_to_the_notice(s));
     s.type("6");
     s.press("Enter");
     EXPECT_FALSE(s.wait_for_exit(1s).has_value()) << "the selection was acted on unseen";
     s.resize(80, 25);
+    ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
+    EXPECT_FALSE(s.wait_for_exit(1s).has_value()) << "the selection was replayed unseen";
+    s.type("6");
+    s.press("Enter");
     const auto status = s.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the held selection was never acted on\n" << dump(s);
+    ASSERT_TRUE(status.has_value()) << dump(s);
     EXPECT_EQ(*status, 0);
+}
+
+// Ctrl-C and Ctrl-\ end the program at once at the notice, whatever was typed before them.
+TEST_F(TerminalCitizen, CtrlCEndsTheProgramAtTheTooSmallNoticeAfterOtherKeys) {
+    for (const char* interrupt : {"C-c", "C-\\"}) {
+        SCOPED_TRACE(interrupt);
+        TmuxSession s(korva());
+        reach_menu(s);
+        ASSERT_NO_FATAL_FAILURE(shrink_to_the_notice(s));
+        s.type("3");
+        s.press("Enter");
+        s.type("x");
+        s.press(interrupt);
+        const auto status = s.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "Ctrl-C waited behind the keys before it\n" << dump(s);
+        EXPECT_EQ(*status, 128 + SIGINT);
+        EXPECT_EQ(s.modes_after(), s.modes_before()) << "terminal modes not restored";
+    }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 //   ESC [ M b x y       a mouse report (X10 form, three bytes of any value): dropped
 //   ESC x               an Alt combination: dropped with its character, for no prompt
 //                       takes such a key
-//   ESC, then timeout() the escape key (27)
+//   ESC, then timeout() the escape key (27); should the rest of a key's CSI sequence come
+//                       after all, as the next bytes, it is that key's (on a slow link)
 // A character becomes its code page 437 code, or the visible stand-in code page 437 has for it
 // (a base letter, '?'), so that nothing typed is lost without a trace; a combining mark is
 // dropped, for the letter it belongs to came before it. Characters are read as UTF-8, or in the
@@ -56,6 +57,13 @@ std::size_t whole_or_wait(std::string_view rest, std::size_t length) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
+    // The rest of a key's sequence that came after the timeout made its ESC the escape key, as
+    // a slow link delivers it: taken as that key's sequence, never typed into an answer.
+    const bool tail = escape_timed_out_ && held_.empty() && looks_like_csi_tail(bytes);
+    escape_timed_out_ = false;
+    if (tail) {
+        held_ += esc;
+    }
     held_ += bytes;
     decode();
 }
@@ -63,8 +71,26 @@ void KeyDecoder::feed(std::string_view bytes) {
 void KeyDecoder::timeout() {
     if (held_ == std::string(1, esc)) {
         keys_.push_back(key::escape);
+        escape_timed_out_ = true;
     }
     held_.clear();  // an unfinished sequence or character will not be finished now
+}
+
+// What a key's CSI sequence sends after its ESC: "[", parameters, a final a key ends with
+// (an arrow, Home, End, F1-F4, Shift-Tab, or "~" for the editing and function keys). A
+// bracket typed after Escape, followed by a letter of a name, is no such thing.
+bool KeyDecoder::looks_like_csi_tail(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes[0] != '[') {
+        return false;
+    }
+    std::size_t j = 1;
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+        ++j;
+    }
+    if (j == bytes.size()) {
+        return j > 1;  // parameters so far: the rest of the sequence is still on its way
+    }
+    return std::string_view("ABCDHFPQRSZ~").find(bytes[j]) != std::string_view::npos;
 }
 
 std::optional<int> KeyDecoder::next() {

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
@@ -200,6 +202,33 @@ TEST_F(TerminalCitizen, CtrlCEndsTheProgramAtTheTooSmallNoticeAfterOtherKeys) {
         EXPECT_EQ(*status, 128 + SIGINT);
         EXPECT_EQ(s.modes_after(), s.modes_before()) << "terminal modes not restored";
     }
+}
+
+// Over a slow link the bytes of one key come apart: PgDn at the pause, its ESC a good while
+// before the rest (the gap is the link's, not a wait for the program), is never typed there.
+TEST_F(TerminalCitizen, AKeySplitAfterItsEscapeIsNotTypedIntoTheAnswer) {
+    TmuxSession s(korva());
+    reach_menu(s);
+    const std::pair<const char*, const char*> answers[] = {
+        {prompt.c_str(), "3"},
+        {"Who is this Report Prepared for?", "Jo"},
+        {"Enter Loan Amount:", "1000"},
+        {"Enter Interest Rate:", ".1"},
+        {"Enter the Period in Days:", "30"},
+        {"Do you wish the output to go to the printer?", "n"}};
+    for (const auto& [question, answer] : answers) {
+        ASSERT_TRUE(s.wait_for_text(question)) << dump(s);
+        s.type(answer);
+        s.press("Enter");
+    }
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE")) << dump(s);
+    s.press("Escape");
+    std::this_thread::sleep_for(200ms);
+    s.type("[6~");
+    s.type("z");
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUEz")) << dump(s);
+    s.press("C-c");
+    EXPECT_TRUE(s.wait_for_exit().has_value()) << dump(s);
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
         {0, 24, false, {0, 24}, "row 0 "},  {23, 24, false, {0, 24}, "row 0 "},
         {24, 25, false, {0, 25}, "row 0 "}, {24, 30, false, {0, 25}, "row 0 "},
         {12, 24, true, {1, 24}, "row 1 "},  {0, 24, true, {0, 24}, "row 0 "},
-        {12, 25, true, {0, 25}, "row 0 "},
+        {12, 25, true, {0, 25}, "row 0 "},  {1, 24, true, {1, 24}, "row 1 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursor_row);

@@ -2,8 +2,9 @@
 //   - standard input and output both terminals: the screen is taken over (raw input, the
 //     alternate screen where the terminal has one, no autowrap) and the grid is drawn as frames
 //     by the renderer; at the end the screen is cleared, so that on a terminal without an
-//     alternate screen the shell's prompt does not come up among the leftovers. A window of
-//     80 x 24 shows the 25-row screen through a view that follows the cursor;
+//     alternate screen the shell's prompt does not come up among the leftovers. A window smaller
+//     than the screen (80 x 24, the 77 x 25 of some terminals' default font) shows it through a
+//     view that follows the cursor, down and across;
 //   - either of them no terminal (answers from a pipe or a file, output to one), or an output
 //     terminal whose description (terminfo, by TERM) says it cannot have its cursor moved: no
 //     escape sequence is ever written; the console's transcript goes to standard output
@@ -65,9 +66,11 @@ bool draws(Way way) {
     return way == Way::full_screen;
 }
 
-// The fewest rows a window may have: one less than the screen, which it then sees through a
-// view that follows the cursor.
-constexpr int least_rows = screen_rows - 1;
+// The smallest window the screen is shown in: a smaller one sees the screen through a view that
+// follows the cursor, down and across (the renderer's View). Below this, too little of a
+// question and its answer would show to follow the dialogue: the window is asked to grow.
+constexpr int least_rows = 12;
+constexpr int least_columns = 40;
 
 // A pipe or a socket may lead back to the terminal (korva | tee log); a file does not, and the
 // terminal's own echo is then the only sight of what is typed.
@@ -96,7 +99,7 @@ struct Terminal::Impl final : OutputWatch {
     FramePacing pacing;
 
     std::optional<Grid> front;  // what the terminal shows; empty when unknown
-    View view;                  // the rows of the screen the window shows
+    View view;                  // the part of the screen the window shows
     bool message_shown = false;
     int rows = screen_rows;
     int columns = screen_columns;
@@ -207,7 +210,7 @@ struct Terminal::Impl final : OutputWatch {
         message_shown = false;
     }
 
-    bool too_small() const { return rows < least_rows || columns < screen_columns; }
+    bool too_small() const { return rows < least_rows || columns < least_columns; }
 
     void draw(const Grid& grid) {
         if (!draws(way)) {
@@ -215,16 +218,16 @@ struct Terminal::Impl final : OutputWatch {
         }
         if (too_small()) {
             if (!message_shown) {
-                output.emit(render_message(wording->window_too_small(screen_columns, least_rows,
-                                                                     columns, rows),
-                                           columns, rows, facts),
+                output.emit(render_message(
+                                wording->window_too_small(least_columns, least_rows, columns, rows),
+                                columns, rows, facts),
                             *this);
                 message_shown = true;
             }
             return;
         }
         // The view follows the cursor; where it moved, every row it shows is drawn afresh.
-        if (const View next = view_following(grid, rows); next != view) {
+        if (const View next = view_following(grid, rows, columns); next != view) {
             view = next;
             front.reset();
         }

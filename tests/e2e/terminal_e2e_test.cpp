@@ -3,6 +3,7 @@
 // pipe, a cleared screen at the end where the terminal has no alternate screen, and keys held
 // while the window is too small.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
@@ -202,6 +204,80 @@ TEST_F(TerminalCitizen, CtrlCEndsTheProgramAtTheTooSmallNoticeAfterOtherKeys) {
         EXPECT_EQ(*status, 128 + SIGINT);
         EXPECT_EQ(s.modes_after(), s.modes_before()) << "terminal modes not restored";
     }
+}
+
+// Busy processes, one for each processor, for as long as it lives: a machine as loaded as the
+// programs' users' can be, while a test races keys against the screens.
+class Load {
+  public:
+    Load() {
+        const unsigned n = std::max(1U, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Bounded, so that a test that dies leaves no spinning child behind for long.
+                const auto end = std::chrono::steady_clock::now() + 300s;
+                while (std::chrono::steady_clock::now() < end) {
+                }
+                ::_exit(0);
+            }
+            if (pid > 0) {
+                children_.push_back(pid);
+            }
+        }
+    }
+    ~Load() {
+        for (const pid_t pid : children_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+  private:
+    std::vector<pid_t> children_;
+};
+
+// Each answer is sent the moment its question shows, round after round on a loaded machine,
+// and typed ahead too, before its question is drawn: every key reaches the question it answers.
+TEST_F(TerminalCitizen, EveryKeySentAsItsQuestionIsDrawnReachesIt) {
+    const Load load;
+    TmuxSession s(korva());
+    ASSERT_TRUE(s.wait_for_text("Press ENTER to start", 60s)) << dump(s);
+    s.press("Enter");
+    const std::pair<const char*, const char*> answers[] = {
+        {prompt.c_str(), "3"},
+        {"Who is this Report Prepared for?", "Jo"},
+        {"Enter Loan Amount:", "1000"},
+        {"Enter Interest Rate:", ".1"},
+        {"Enter the Period in Days:", "30"},
+        {"Do you wish the output to go to the printer?", "n"},
+        {"PRESS RETURN TO CONTINUE", ""},
+        {"Would you like to return to the main menu?", "y"}};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 3 == 2) {
+            // The whole round at once, before its questions are drawn.
+            std::string keys;
+            for (const auto& [question, answer] : answers) {
+                keys += std::string(answer) + "\r";
+            }
+            s.type(keys);
+            continue;
+        }
+        for (const auto& [question, answer] : answers) {
+            ASSERT_TRUE(s.wait_for_text(question, 60s)) << "a key was lost\n" << dump(s);
+            s.type(answer);
+            s.press("Enter");
+        }
+    }
+    ASSERT_TRUE(s.wait_for_text(prompt, 60s)) << dump(s);
+    s.type("6");
+    s.press("Enter");
+    const auto status = s.wait_for_exit(60s);
+    ASSERT_TRUE(status.has_value()) << "a key was lost\n" << dump(s);
+    EXPECT_EQ(*status, 0);
 }
 
 // Over a slow link the bytes of one key come apart: PgDn at the pause, its ESC a good while

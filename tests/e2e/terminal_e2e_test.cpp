@@ -206,6 +206,19 @@ TEST_F(TerminalCitizen, CtrlCEndsTheProgramAtTheTooSmallNoticeAfterOtherKeys) {
     }
 }
 
+// A question as the screen shows it, and the answer typed to it.
+using Answer = std::pair<std::string, std::string>;
+
+// From the main menu to the pause after a daily note shown on the screen.
+std::vector<Answer> daily_note_to_its_pause() {
+    return {{prompt, "3"},
+            {"Who is this Report Prepared for?", "Jo"},
+            {"Enter Loan Amount:", "1000"},
+            {"Enter Interest Rate:", ".1"},
+            {"Enter the Period in Days:", "30"},
+            {"Do you wish the output to go to the printer?", "n"}};
+}
+
 // Busy processes, one for each processor, for as long as it lives: a machine as loaded as the
 // programs' users' can be, while a test races keys against the screens.
 class Load {
@@ -246,22 +259,16 @@ TEST_F(TerminalCitizen, EveryKeySentAsItsQuestionIsDrawnReachesIt) {
     TmuxSession s(korva());
     ASSERT_TRUE(s.wait_for_text("Press ENTER to start", 60s)) << dump(s);
     s.press("Enter");
-    const std::pair<const char*, const char*> answers[] = {
-        {prompt.c_str(), "3"},
-        {"Who is this Report Prepared for?", "Jo"},
-        {"Enter Loan Amount:", "1000"},
-        {"Enter Interest Rate:", ".1"},
-        {"Enter the Period in Days:", "30"},
-        {"Do you wish the output to go to the printer?", "n"},
-        {"PRESS RETURN TO CONTINUE", ""},
-        {"Would you like to return to the main menu?", "y"}};
+    std::vector<Answer> answers = daily_note_to_its_pause();
+    answers.push_back({"PRESS RETURN TO CONTINUE", ""});
+    answers.push_back({"Would you like to return to the main menu?", "y"});
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (round % 3 == 2) {
             // The whole round at once, before its questions are drawn.
             std::string keys;
             for (const auto& [question, answer] : answers) {
-                keys += std::string(answer) + "\r";
+                keys += answer + "\r";
             }
             s.type(keys);
             continue;
@@ -285,14 +292,7 @@ TEST_F(TerminalCitizen, EveryKeySentAsItsQuestionIsDrawnReachesIt) {
 TEST_F(TerminalCitizen, AKeySplitAfterItsEscapeIsNotTypedIntoTheAnswer) {
     TmuxSession s(korva());
     reach_menu(s);
-    const std::pair<const char*, const char*> answers[] = {
-        {prompt.c_str(), "3"},
-        {"Who is this Report Prepared for?", "Jo"},
-        {"Enter Loan Amount:", "1000"},
-        {"Enter Interest Rate:", ".1"},
-        {"Enter the Period in Days:", "30"},
-        {"Do you wish the output to go to the printer?", "n"}};
-    for (const auto& [question, answer] : answers) {
+    for (const auto& [question, answer] : daily_note_to_its_pause()) {
         ASSERT_TRUE(s.wait_for_text(question)) << dump(s);
         s.type(answer);
         s.press("Enter");

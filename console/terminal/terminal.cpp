@@ -202,6 +202,12 @@ struct Terminal::Impl final : OutputWatch {
             columns = screen_columns;
         }
         repaint();
+        // The keys read before the window became too small are those it keeps.
+        if (!holding_keys()) {
+            kept_while_small.reset();
+        } else if (!kept_while_small) {
+            kept_while_small = input.keys().size();
+        }
     }
 
     // The next frame draws the whole screen.
@@ -279,14 +285,7 @@ struct Terminal::Impl final : OutputWatch {
 
     void drop_keys_typed_while_small() {
         std::deque<int>& keys = input.keys();
-        if (!holding_keys()) {
-            kept_while_small.reset();
-            return;
-        }
-        if (!kept_while_small) {
-            kept_while_small = keys.size();
-        }
-        if (keys.size() > *kept_while_small) {
+        if (holding_keys() && kept_while_small && keys.size() > *kept_while_small) {
             keys.resize(*kept_while_small);
         }
     }

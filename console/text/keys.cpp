@@ -13,7 +13,8 @@
 //   ESC LF              as usual (an Escape and an Enter typed ahead together are both kept)
 //   ESC [ M b x y       a mouse report (X10 form, three bytes of any value): dropped
 //   ESC x               an Alt combination: dropped with its character, for no prompt
-//                       takes such a key
+//                       takes such a key; but an ESC that came alone, and then x, is the
+//                       escape key and x typed after it
 //   ESC, then timeout() the escape key (27); should the rest of a key's CSI sequence come
 //                       after all, as the next bytes, it is that key's (on a slow link)
 // A character becomes its code page 437 code, or the visible stand-in code page 437 has for it
@@ -63,6 +64,14 @@ void KeyDecoder::feed(std::string_view bytes) {
     escape_timed_out_ = false;
     if (tail) {
         held_ += esc;
+    }
+    // An ESC that came alone, followed by a read that starts no sequence, was the escape key
+    // typed before another: a key's sequence and an Alt combination come in one piece, and
+    // the key typed after Escape must not be taken for one and lost.
+    if (held_.size() == 1 && held_[0] == esc && !bytes.empty() &&
+        std::string_view("[O]PX^_").find(bytes[0]) == std::string_view::npos) {
+        held_.clear();
+        keys_.push_back(key::escape);
     }
     held_ += bytes;
     decode();

@@ -2,6 +2,7 @@
 // is fed whole and again one byte at a time, for a terminal may deliver a key in pieces.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct KeyCase {
     const char* name;
     std::string bytes;
     std::vector<int> keys;  // after a final timeout()
+    // Where the bytes one at a time are other keys: an ESC that comes alone is the escape key.
+    std::optional<std::vector<int>> keys_in_pieces = std::nullopt;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
@@ -60,7 +63,7 @@ TEST_P(Decoding, WholeAndInPieces) {
     pieces.timeout();
     const auto got = drain(pieces);
     keys.insert(keys.end(), got.begin(), got.end());
-    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(keys, c.keys_in_pieces.value_or(c.keys));
     EXPECT_FALSE(pieces.holding());
 }
 
@@ -96,12 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                  key::home, key::end}},
         KeyCase{"function_keys", "\x1bOP\x1b[15~\x1b[[Ay", {'y'}},
         KeyCase{"bracketed_paste", "\x1b[200~12\r\x1b[201~", {'1', '2', 13}},
-        KeyCase{"alt_keys", "\x1bx\x1b\xC3\xA9q", {'q'}},
+        KeyCase{"alt_keys", "\x1bx\x1b\xC3\xA9q", {'q'}, std::vector<int>{27, 'x', 27, 0x82, 'q'}},
         // As without the ESC, the lead byte alone is dropped, and the keys after it are kept.
         KeyCase{"alt_with_a_broken_sequence",
                 "\x1b\xC3"
                 "ab",
-                {'a', 'b'}},
+                {'a', 'b'},
+                std::vector<int>{27, 'a', 'b'}},
         KeyCase{"control_strings",
                 "\x1b]0;title\x07"
                 "a\x1bP1$r\x1b\\b\x1b]11;rgb:0/0/0\x1b\\c",
@@ -141,6 +145,10 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilTheTimeout) {
     decoder.timeout();
     decoder.feed("b");
     EXPECT_EQ(drain(decoder), (std::vector<int>{27, 'b'}));
+    // Escape and then a letter typed before the timeout: both keys, no Alt combination.
+    decoder.feed("\x1b");
+    decoder.feed("y");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{27, 'y'}));
 }
 
 // Over a slow link a key's bytes come apart after the ESC, and the timeout has made the ESC the

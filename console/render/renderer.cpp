@@ -145,14 +145,23 @@ void append_move(std::string& out, std::optional<Position> from, Position to) {
     out += best;
 }
 
+// The window's column that shows the screen's `column`.
+int window_column(View view, int column) {
+    return column - view.left + (view.cut_left() ? 1 : 0);
+}
+
 // The grid's cursor on the window, within the view.
 Position clamped_cursor(const Grid& grid, View view) {
-    const auto clamp = [](int value, int limit) {
-        return value < 0 ? 0 : (value >= limit ? limit - 1 : value);
+    const auto clamp = [](int value, int low, int high) {
+        return value < low ? low : (value > high ? high : value);
     };
-    return {clamp(grid.cursor_row - view.top, view.rows),
-            clamp(grid.cursor_column, screen_columns)};
+    return {
+        clamp(grid.cursor_row - view.top, 0, view.rows - 1),
+        window_column(view, clamp(grid.cursor_column, view.left, view.left + view.columns - 1))};
 }
+
+constexpr std::uint8_t cut_left_mark = 0xAE;   // «
+constexpr std::uint8_t cut_right_mark = 0xAF;  // »
 
 }  // namespace
 
@@ -172,16 +181,31 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
     return render_frame(front, back, facts);
 }
 
-View view_following(const Grid& grid, int window_rows) {
-    if (window_rows >= screen_rows) {
-        return {};
+View view_following(const Grid& grid, int window_rows, int window_columns) {
+    View view;
+    if (window_rows < screen_rows) {
+        const int row = std::clamp(grid.cursor_row, 0, screen_rows - 1);
+        view.rows = window_rows;
+        // A line told on the bottom row is shown too, unless the cursor is above the view
+        // that ends with it.
+        view.top = grid.bottom_row_told && row >= screen_rows - window_rows
+                       ? screen_rows - window_rows
+                       : std::max(0, row - window_rows + 1);
     }
-    const int row = std::clamp(grid.cursor_row, 0, screen_rows - 1);
-    // A line told on the bottom row is shown too, unless the cursor is on the top row.
-    if (grid.bottom_row_told && row >= screen_rows - window_rows) {
-        return {screen_rows - window_rows, window_rows};
+    if (window_columns < screen_columns) {
+        const int column = std::clamp(grid.cursor_column, 0, screen_columns - 1);
+        const int one_mark = std::max(1, window_columns - 1);
+        if (column < one_mark) {
+            view.columns = one_mark;  // the start of the rows, cut on the right
+        } else if (column >= screen_columns - one_mark) {
+            view.left = screen_columns - one_mark;  // their end, cut on the left
+            view.columns = one_mark;
+        } else {
+            view.columns = std::max(1, window_columns - 2);  // cut on both sides
+            view.left = column - view.columns + 1;
+        }
     }
-    return {std::max(0, row - window_rows + 1), window_rows};
+    return view;
 }
 
 std::string render_frame(const Grid* front, const Grid& back, const TerminalFacts& facts,
@@ -214,16 +238,40 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
     const bool draw_all =
         front == &blank_grid && facts.paints_background && facts.colours != Colours::none;
     int attribute = terminal_colours;
-    // Grid row `row` is drawn on the window's row `row - view.top`.
+    const int width = view.width();
+    const auto hide_while_drawing = [&] {
+        if (cursor_shown && facts.hides_cursor) {
+            out += escape::hide_cursor;
+            cursor_shown = false;
+        }
+    };
+    // One glyph or a run of them, in `attribute`, from the window's (row, column).
+    const auto draw_run = [&](int on_window, int first_on_window, auto&& glyphs) {
+        hide_while_drawing();
+        append_move(out, at, {on_window, first_on_window});
+        const int after = glyphs();
+        // With autowrap off most terminals keep the cursor on the last column after drawing
+        // there, but not all agree; after the last column the position is taken as unknown.
+        if (after < width) {
+            at = Position{on_window, after};
+        } else {
+            at.reset();
+        }
+    };
+    // Grid row `row` is drawn on the window's row `row - view.top`, grid column `column` on the
+    // window's column window_column(view, column).
+    const int first_column = view.left;
+    const int last_column = view.left + view.columns - 1;
     for (int row = view.top; row < view.top + view.rows; ++row) {
         const int on_window = row - view.top;
-        int first = 0;
-        int last = screen_columns - 1;
+        const bool bottom = on_window == view.rows - 1;
+        int first = first_column;
+        int last = last_column;
         if (!draw_all) {
-            while (first < screen_columns && front->at(row, first) == back.at(row, first)) {
+            while (first <= last_column && front->at(row, first) == back.at(row, first)) {
                 ++first;
             }
-            if (first == screen_columns) {
+            if (first > last_column) {
                 continue;
             }
             while (front->at(row, last) == back.at(row, last)) {
@@ -232,29 +280,40 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         }
         // Where a glyph in the bottom right corner would scroll the whole screen up, that one
         // cell is left as it is.
-        if (!facts.corner_safe && on_window == view.rows - 1 && last == screen_columns - 1) {
+        if (!facts.corner_safe && bottom && window_column(view, last) == width - 1) {
             if (first == last) {
                 continue;
             }
             --last;
         }
-        if (cursor_shown && facts.hides_cursor) {
-            out += escape::hide_cursor;
-            cursor_shown = false;
-        }
-        append_move(out, at, {on_window, first});
-        for (int column = first; column <= last; ++column) {
-            const Cell& cell = back.at(row, column);
-            append_attribute_change(out, attribute, cell.attribute, facts);
-            attribute = cell.attribute;
-            append_glyph(out, cell.glyph, facts.charset);
-        }
-        // With autowrap off most terminals keep the cursor on column 79 after drawing there,
-        // but not all agree; after the last column the position is taken as unknown.
-        if (last + 1 < screen_columns) {
-            at = Position{on_window, last + 1};
-        } else {
-            at.reset();
+        draw_run(on_window, window_column(view, first), [&] {
+            for (int column = first; column <= last; ++column) {
+                const Cell& cell = back.at(row, column);
+                append_attribute_change(out, attribute, cell.attribute, facts);
+                attribute = cell.attribute;
+                append_glyph(out, cell.glyph, facts.charset);
+            }
+            return window_column(view, last) + 1;
+        });
+    }
+    // The marks of a cut screen stay where they are once drawn: a view that moves, like a
+    // resize, draws everything afresh.
+    if (front == &blank_grid && (view.cut_left() || view.cut_right())) {
+        for (int on_window = 0; on_window < view.rows; ++on_window) {
+            const auto mark = [&](int column, std::uint8_t glyph) {
+                draw_run(on_window, column, [&] {
+                    append_attribute_change(out, attribute, terminal_colours, facts);
+                    attribute = terminal_colours;
+                    append_glyph(out, glyph, facts.charset);
+                    return column + 1;
+                });
+            };
+            if (view.cut_left()) {
+                mark(0, cut_left_mark);
+            }
+            if (view.cut_right() && (facts.corner_safe || on_window != view.rows - 1)) {
+                mark(width - 1, cut_right_mark);
+            }
         }
     }
     append_attribute_change(out, attribute, terminal_colours, facts);

@@ -9,7 +9,7 @@ std::string window_too_small(int needed_columns, int needed_rows, int columns, i
     return "Please make this window larger: the loan calculator needs " +
            std::to_string(needed_columns) + " columns and " + std::to_string(needed_rows) +
            " rows, and it has " + std::to_string(columns) + " columns and " + std::to_string(rows) +
-           " rows.";
+           " rows. Keys typed until then are not kept.";
 }
 
 constexpr std::string_view shown_here = "); the report is shown here.";

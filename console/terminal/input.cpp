@@ -1,6 +1,5 @@
 // The terminal host's keyboard.
 #include "input.h"
-#include <algorithm>
 
 #include <poll.h>
 #include <unistd.h>
@@ -17,7 +16,9 @@
 namespace korva::console {
 namespace {
 
-constexpr int escape_timeout_ms = 50;  // how long a lone ESC waits for the rest of a key
+// How long a lone ESC waits for the rest of a key: as long as programs wait over ssh and other
+// slow links, where the bytes of one key can come apart. A lone Escape takes that long to act.
+constexpr int escape_timeout_ms = 500;
 
 }  // namespace
 

@@ -2,8 +2,9 @@
 //   - standard input and output both terminals: the screen is taken over (raw input, the
 //     alternate screen where the terminal has one, no autowrap) and the grid is drawn as frames
 //     by the renderer; at the end the screen is cleared, so that on a terminal without an
-//     alternate screen the shell's prompt does not come up among the leftovers. A window of
-//     80 x 24 shows the 25-row screen through a view that follows the cursor;
+//     alternate screen the shell's prompt does not come up among the leftovers. A window smaller
+//     than the screen (80 x 24, the 77 x 25 of some terminals' default font) shows it through a
+//     view that follows the cursor, down and across;
 //   - either of them no terminal (answers from a pipe or a file, output to one), or an output
 //     terminal whose description (terminfo, by TERM) says it cannot have its cursor moved: no
 //     escape sequence is ever written; the console's transcript goes to standard output
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -64,9 +66,11 @@ bool draws(Way way) {
     return way == Way::full_screen;
 }
 
-// The fewest rows a window may have: one less than the screen, which it then sees through a
-// view that follows the cursor.
-constexpr int least_rows = screen_rows - 1;
+// The smallest window the screen is shown in: a smaller one sees the screen through a view that
+// follows the cursor, down and across (the renderer's View). Below this, too little of a
+// question and its answer would show to follow the dialogue: the window is asked to grow.
+constexpr int least_rows = 12;
+constexpr int least_columns = 40;
 
 // A pipe or a socket may lead back to the terminal (korva | tee log); a file does not, and the
 // terminal's own echo is then the only sight of what is typed.
@@ -95,7 +99,7 @@ struct Terminal::Impl final : OutputWatch {
     FramePacing pacing;
 
     std::optional<Grid> front;  // what the terminal shows; empty when unknown
-    View view;                  // the rows of the screen the window shows
+    View view;                  // the part of the screen the window shows
     bool message_shown = false;
     int rows = screen_rows;
     int columns = screen_columns;
@@ -198,6 +202,12 @@ struct Terminal::Impl final : OutputWatch {
             columns = screen_columns;
         }
         repaint();
+        // The keys read before the window became too small are those it keeps.
+        if (!holding_keys()) {
+            kept_while_small.reset();
+        } else if (!kept_while_small) {
+            kept_while_small = input.keys().size();
+        }
     }
 
     // The next frame draws the whole screen.
@@ -206,7 +216,7 @@ struct Terminal::Impl final : OutputWatch {
         message_shown = false;
     }
 
-    bool too_small() const { return rows < least_rows || columns < screen_columns; }
+    bool too_small() const { return rows < least_rows || columns < least_columns; }
 
     void draw(const Grid& grid) {
         if (!draws(way)) {
@@ -214,16 +224,16 @@ struct Terminal::Impl final : OutputWatch {
         }
         if (too_small()) {
             if (!message_shown) {
-                output.emit(render_message(wording->window_too_small(screen_columns, least_rows,
-                                                                     columns, rows),
-                                           columns, rows, facts),
+                output.emit(render_message(
+                                wording->window_too_small(least_columns, least_rows, columns, rows),
+                                columns, rows, facts),
                             *this);
                 message_shown = true;
             }
             return;
         }
         // The view follows the cursor; where it moved, every row it shows is drawn afresh.
-        if (const View next = view_following(grid, rows); next != view) {
+        if (const View next = view_following(grid, rows, columns); next != view) {
             view = next;
             front.reset();
         }
@@ -266,10 +276,19 @@ struct Terminal::Impl final : OutputWatch {
         }
     }
 
-    // Keys typed while the window is too small wait there, unseen and not acted on, until the
-    // window is large enough to show what they do. Once the terminal is gone (its input ended)
-    // no window will grow, and the keys go on.
+    // While the window is too small the program waits: keys typed ahead before it shrank wait
+    // with it, and keys typed while the notice is up are dropped, as the notice says, for they
+    // would answer questions no one can see. Ctrl-C among them still ends the program at once.
+    // Once the terminal is gone (its input ended) no window will grow, and the keys go on.
     bool holding_keys() const { return draws(way) && input.raw() && too_small() && !input.ended(); }
+    std::optional<std::size_t> kept_while_small;  // the keys typed before the window shrank
+
+    void drop_keys_typed_while_small() {
+        std::deque<int>& keys = input.keys();
+        if (holding_keys() && kept_while_small && keys.size() > *kept_while_small) {
+            keys.resize(*kept_while_small);
+        }
+    }
 
     void flush_transcript() { output.flush_transcript(*this); }
 };
@@ -302,6 +321,7 @@ int Terminal::read_key(const Grid& screen) {
         if (t.input.take_host_keys()) {
             t.repaint();
         }
+        t.drop_keys_typed_while_small();
         auto& keys = t.input.keys();
         if (!keys.empty() && !t.holding_keys()) {
             const int key = keys.front();
@@ -317,8 +337,9 @@ int Terminal::read_key(const Grid& screen) {
         t.draw(screen);
         t.flush_transcript();
         // Keys typed while the frame went out were read with it (to see Ctrl-C at once): they
-        // are taken before any wait.
-        if (!keys.empty() || t.input.ended()) {
+        // are taken before any wait. Keys held for a window too small are not: the wait reads
+        // what comes after them, Ctrl-C or Ctrl-\ among it.
+        if ((!keys.empty() && !t.holding_keys()) || t.input.ended()) {
             continue;
         }
         if (const short gone = t.input.wait(t.signals.wake_fd(), t.output.fd()); gone != 0) {

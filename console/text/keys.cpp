@@ -13,8 +13,10 @@
 //   ESC LF              as usual (an Escape and an Enter typed ahead together are both kept)
 //   ESC [ M b x y       a mouse report (X10 form, three bytes of any value): dropped
 //   ESC x               an Alt combination: dropped with its character, for no prompt
-//                       takes such a key
-//   ESC, then timeout() the escape key (27)
+//                       takes such a key; but an ESC that came alone, and then x, is the
+//                       escape key and x typed after it
+//   ESC, then timeout() the escape key (27); should the rest of a key's CSI sequence come
+//                       after all, as the next bytes, it is that key's (on a slow link)
 // A character becomes its code page 437 code, or the visible stand-in code page 437 has for it
 // (a base letter, '?'), so that nothing typed is lost without a trace; a combining mark is
 // dropped, for the letter it belongs to came before it. Characters are read as UTF-8, or in the
@@ -56,6 +58,21 @@ std::size_t whole_or_wait(std::string_view rest, std::size_t length) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
+    // The rest of a key's sequence that came after the timeout made its ESC the escape key, as
+    // a slow link delivers it: taken as that key's sequence, never typed into an answer.
+    const bool tail = escape_timed_out_ && held_.empty() && looks_like_csi_tail(bytes);
+    escape_timed_out_ = false;
+    if (tail) {
+        held_ += esc;
+    }
+    // An ESC that came alone, followed by a read that starts no sequence, was the escape key
+    // typed before another: a key's sequence and an Alt combination come in one piece, and
+    // the key typed after Escape must not be taken for one and lost.
+    if (held_.size() == 1 && held_[0] == esc && !bytes.empty() &&
+        std::string_view("[O]PX^_").find(bytes[0]) == std::string_view::npos) {
+        held_.clear();
+        keys_.push_back(key::escape);
+    }
     held_ += bytes;
     decode();
 }
@@ -63,8 +80,26 @@ void KeyDecoder::feed(std::string_view bytes) {
 void KeyDecoder::timeout() {
     if (held_ == std::string(1, esc)) {
         keys_.push_back(key::escape);
+        escape_timed_out_ = true;
     }
     held_.clear();  // an unfinished sequence or character will not be finished now
+}
+
+// What a key's CSI sequence sends after its ESC: "[", parameters, a final a key ends with
+// (an arrow, Home, End, F1-F4, Shift-Tab, or "~" for the editing and function keys). A
+// bracket typed after Escape, followed by a letter of a name, is no such thing.
+bool KeyDecoder::looks_like_csi_tail(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes[0] != '[') {
+        return false;
+    }
+    std::size_t j = 1;
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+        ++j;
+    }
+    if (j == bytes.size()) {
+        return j > 1;  // parameters so far: the rest of the sequence is still on its way
+    }
+    return std::string_view("ABCDHFPQRSZ~").find(bytes[j]) != std::string_view::npos;
 }
 
 std::optional<int> KeyDecoder::next() {

@@ -599,7 +599,8 @@ TEST_F(ChannelTest, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
 // A host whose user ends the program after so many steps of output.
 class InterruptedAfter : public ScriptedHost {
   public:
-    explicit InterruptedAfter(int steps) : ScriptedHost({}, Devices::system), steps_(steps) {}
+    explicit InterruptedAfter(int steps, std::string_view keys = {})
+        : ScriptedHost(keys, Devices::system), steps_(steps) {}
     void output_progress(const Grid&) override {
         if (--steps_ == 0) {
             throw Interrupted{SIGTERM};
@@ -611,6 +612,36 @@ class InterruptedAfter : public ScriptedHost {
   private:
     int steps_;
 };
+
+// A report that pauses before it closes holds its print job open at the pause: the program
+// ended there (the answers run out, a signal) says on the way out that nothing was printed,
+// and once, for the job sent at the close tells its own outcome.
+TEST_F(ChannelTest, PrintJobNotYetSentWhenTheProgramEndsIsTold) {
+    write_script(dir_ / "lp", "cat > /dev/null\n");
+    const struct {
+        const char* keys;  // at the pause
+        const char* told;
+    } cases[] = {
+        {"", "the print job was abandoned and nothing was printed\n"},
+        {"\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        InterruptedAfter host(1'000'000, c.keys);
+        {
+            Console console(host);
+            OutputChannel channel = console.open_channel("prn:");
+            console.channel_write(channel, "\tLine one\n");
+            char answer = 0;
+            try {
+                (void)console.console_scan("%c", &answer);
+                console.close_channel(channel);
+            } catch (const InputEnded&) {
+            }
+        }
+        EXPECT_EQ(host.notes, c.told);
+    }
+}
 
 // Ended in the middle of a report to korva.prn, the program says on the way out that the file
 // holds only part of it; ended before any of it went in, that the earlier report is still

@@ -2,6 +2,7 @@
 // is fed whole and again one byte at a time, for a terminal may deliver a key in pieces.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct KeyCase {
     const char* name;
     std::string bytes;
     std::vector<int> keys;  // after a final timeout()
+    // Where the bytes one at a time are other keys: an ESC that comes alone is the escape key.
+    std::optional<std::vector<int>> keys_in_pieces = std::nullopt;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
@@ -27,6 +30,18 @@ std::vector<int> drain(KeyDecoder& decoder) {
         keys.push_back(*key);
     }
     return keys;
+}
+
+// ISO-8859-1: each byte from 0x80 up is the character of that number.
+const HighHalf& latin1() {
+    static const HighHalf high = [] {
+        HighHalf h{};
+        for (int i = 0; i < 128; ++i) {
+            h[i] = static_cast<char32_t>(0x80 + i);
+        }
+        return h;
+    }();
+    return high;
 }
 
 class Decoding : public ::testing::TestWithParam<KeyCase> {};
@@ -48,7 +63,7 @@ TEST_P(Decoding, WholeAndInPieces) {
     pieces.timeout();
     const auto got = drain(pieces);
     keys.insert(keys.end(), got.begin(), got.end());
-    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(keys, c.keys_in_pieces.value_or(c.keys));
     EXPECT_FALSE(pieces.holding());
 }
 
@@ -84,12 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                  key::home, key::end}},
         KeyCase{"function_keys", "\x1bOP\x1b[15~\x1b[[Ay", {'y'}},
         KeyCase{"bracketed_paste", "\x1b[200~12\r\x1b[201~", {'1', '2', 13}},
-        KeyCase{"alt_keys", "\x1bx\x1b\xC3\xA9q", {'q'}},
+        KeyCase{"alt_keys", "\x1bx\x1b\xC3\xA9q", {'q'}, std::vector<int>{27, 'x', 27, 0x82, 'q'}},
         // As without the ESC, the lead byte alone is dropped, and the keys after it are kept.
         KeyCase{"alt_with_a_broken_sequence",
                 "\x1b\xC3"
                 "ab",
-                {'a', 'b'}},
+                {'a', 'b'},
+                std::vector<int>{27, 'a', 'b'}},
         KeyCase{"control_strings",
                 "\x1b]0;title\x07"
                 "a\x1bP1$r\x1b\\b\x1b]11;rgb:0/0/0\x1b\\c",
@@ -104,12 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A terminal in a single-byte locale sends one byte a character: ISO-8859-1's é is 0xE9, which
 // as UTF-8 would start a sequence and take the keys after it.
 TEST(KeyDecoder, ReadsASingleByteCharacterSet) {
-    HighHalf latin1{};
-    for (int i = 0; i < 128; ++i) {
-        latin1[i] = static_cast<char32_t>(0x80 + i);
-    }
     KeyDecoder decoder;
-    decoder.read_single_byte(latin1);
+    decoder.read_single_byte(latin1());
     decoder.feed("Jos\xE9 M\xFCller \xA4\x85\x1b\xE9!");
     EXPECT_EQ(drain(decoder), (std::vector<int>{'J', 'o', 's', 0x82, ' ', 'M', 0x81, 'l', 'l', 'e',
                                                 'r', ' ', '?', '!'}));
@@ -133,6 +145,60 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilTheTimeout) {
     decoder.timeout();
     decoder.feed("b");
     EXPECT_EQ(drain(decoder), (std::vector<int>{27, 'b'}));
+    // Escape and then a letter typed before the timeout: both keys, no Alt combination.
+    decoder.feed("\x1b");
+    decoder.feed("y");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{27, 'y'}));
+}
+
+// Over a slow link a key's bytes come apart after the ESC, and the timeout has made the ESC the
+// escape key before the rest arrives: the rest is still the key's, never typed text, while a
+// bracket typed after Escape stays text.
+TEST(KeyDecoder, TakesTheRestOfASequenceThatCameAfterTheTimeout) {
+    const struct {
+        const char* name;
+        std::vector<std::string> after;  // fed one by one after the timeout
+        std::vector<int> keys;           // after the escape key
+    } cases[] = {
+        {"page_down", {"[6~"}, {key::page_down}},
+        {"up_with_a_modifier", {"[1;5A"}, {key::up}},
+        {"right_arrow", {"[C", "x"}, {'x'}},
+        {"in_two_pieces", {"[6", "~"}, {key::page_down}},
+        {"a_bracket_then_a_name", {"[ab"}, {'[', 'a', 'b'}},
+        {"a_bracket_alone", {"[", "6~"}, {'[', '6', '~'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        decoder.feed("\x1b");
+        decoder.timeout();
+        std::vector<int> keys = drain(decoder);
+        for (const std::string& bytes : c.after) {
+            decoder.feed(bytes);
+            const std::vector<int> got = drain(decoder);
+            keys.insert(keys.end(), got.begin(), got.end());
+        }
+        std::vector<int> expected{key::escape};
+        expected.insert(expected.end(), c.keys.begin(), c.keys.end());
+        EXPECT_EQ(keys, expected);
+        EXPECT_FALSE(decoder.holding());
+    }
+}
+
+// In a single-byte set an Alt combination is ESC and one byte, whatever that byte would be in
+// UTF-8: Alt-Ã (Ã) leaves the © (©) after it, and Alt-é (é) waits for nothing.
+TEST(KeyDecoder, AltWithAnUpperHalfByteInASingleByteSet) {
+    KeyDecoder decoder;
+    decoder.read_single_byte(latin1());
+    decoder.feed("\xA9");
+    const std::vector<int> copyright = drain(decoder);
+    ASSERT_EQ(copyright.size(), 1U);
+    decoder.feed("\x1b\xC3\xA9");
+    EXPECT_EQ(drain(decoder), copyright);
+    decoder.feed("\x1b\xE9");
+    EXPECT_FALSE(decoder.holding());
+    decoder.feed("k");
+    EXPECT_EQ(drain(decoder), std::vector<int>{'k'});
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
         {0, 24, false, {0, 24}, "row 0 "},  {23, 24, false, {0, 24}, "row 0 "},
         {24, 25, false, {0, 25}, "row 0 "}, {24, 30, false, {0, 25}, "row 0 "},
         {12, 24, true, {1, 24}, "row 1 "},  {0, 24, true, {0, 24}, "row 0 "},
-        {12, 25, true, {0, 25}, "row 0 "},
+        {12, 25, true, {0, 25}, "row 0 "},  {1, 24, true, {1, 24}, "row 1 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursor_row);
@@ -322,6 +322,63 @@ TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
         if (view.rows == 24) {
             EXPECT_EQ(window_row(model, 24), "      ") << "nothing is drawn below the window";
         }
+    }
+}
+
+// A window a little narrower than the screen sees it through a view that follows the cursor
+// across: the start of the rows, their end, or the columns up to the cursor, each cut side
+// marked on the window's edge column. A change later is drawn where the view shows it.
+TEST(Renderer, ANarrowWindowSeesTheColumnsAroundTheCursorWithItsCutSidesMarked) {
+    Grid grid;
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = 0; column < screen_columns; ++column) {
+            grid.at(row, column) =
+                Cell{static_cast<std::uint8_t>('0' + column % 10), default_attribute};
+        }
+    }
+    const struct {
+        int cursor_column;
+        int window_columns;
+        int left;
+        int columns;
+        const char* start;  // the window's row, its first 6 columns
+        const char* end;    // and its last 3
+    } cases[] = {
+        {10, 77, 0, 76, "012345", "45\u00BB"},        {75, 77, 0, 76, "012345", "45\u00BB"},
+        {76, 77, 4, 76, "\u00AB45678", "789"},        {79, 77, 4, 76, "\u00AB45678", "789"},
+        {50, 40, 41, 39, "\u00AB12345", "789"},       {39, 40, 2, 38, "\u00AB23456", "89\u00BB"},
+        {10, 80, 0, screen_columns, "012345", "789"},
+    };
+    const auto window_text = [](const TerminalModel& model, int row, int from, int length) {
+        std::string text;
+        for (int column = from; column < from + length; ++column) {
+            append_utf8(text, model.cells[row][column].ch);
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cursor_column) + " in " + std::to_string(c.window_columns));
+        grid.cursor_row = 3;
+        grid.cursor_column = c.cursor_column;
+        const View view = view_following(grid, screen_rows, c.window_columns);
+        EXPECT_EQ(view.left, c.left);
+        EXPECT_EQ(view.columns, c.columns);
+        ASSERT_EQ(view.width(), c.window_columns);
+        TerminalModel model;
+        model.play(render_frame(nullptr, grid, TerminalFacts{}, view));
+        for (int row : {0, 3, screen_rows - 1}) {
+            EXPECT_EQ(window_text(model, row, 0, 6), c.start) << "row " << row;
+            EXPECT_EQ(window_text(model, row, c.window_columns - 3, 3), c.end) << "row " << row;
+        }
+        EXPECT_EQ(model.row, 3);
+        EXPECT_EQ(model.column, c.cursor_column - view.left + (view.cut_left() ? 1 : 0));
+        if (c.window_columns < screen_columns) {
+            EXPECT_EQ(window_text(model, 3, c.window_columns, 1), " ") << "drawn past the window";
+        }
+        Grid changed = grid;
+        changed.at(3, c.cursor_column) = Cell{'X', default_attribute};
+        model.play(render_frame(&grid, changed, TerminalFacts{}, view));
+        EXPECT_EQ(window_text(model, 3, model.column, 1), "X");
     }
 }
 

@@ -243,10 +243,10 @@ TEST_F(KorvaTest, EndsWhenTheTerminalHangsUp) {
 
 TEST_F(KorvaTest, TooSmallAWindowIsAskedToGrowThenShowsTheScreen) {
     TmuxSession::Options options;
-    options.columns = 60;
-    options.rows = 20;
+    options.columns = 36;
+    options.rows = 10;
     auto s = start(options);
-    ASSERT_TRUE(s->wait_for_text("Please make this window larger")) << dump(*s);
+    ASSERT_TRUE(s->wait_for_text("Please make this window")) << dump(*s);
     EXPECT_FALSE(s->wait_for_text("Press ENTER", 0ms));
     s->resize(100, 30);  // larger than needed: the screen stands at the top left
     ASSERT_TRUE(s->wait_for_text("Press ENTER to start")) << dump(*s);
@@ -255,6 +255,32 @@ TEST_F(KorvaTest, TooSmallAWindowIsAskedToGrowThenShowsTheScreen) {
     s->press("Enter");
     ASSERT_TRUE(s->wait_for_text(prompt)) << dump(*s);
     EXPECT_EQ(s->text_at(0, 8, 1), "╔");
+}
+
+// A window a little under 80 x 24 (77 x 25 is one terminal's default) shows the screen as
+// 80 x 24 does, through a view that follows the cursor down and across, the cut side marked.
+TEST_F(KorvaTest, AWindowALittleUnderTheScreenSeesItThroughAView) {
+    TmuxSession::Options options;
+    options.columns = 77;
+    options.rows = 23;
+    auto s = start(options);
+    ASSERT_TRUE(s->wait_for_text("Press ENTER to start")) << dump(*s);
+    EXPECT_FALSE(s->wait_for_text("Please make", 0ms)) << dump(*s);
+    // The title's last row, with the cursor, is in view; the rows' ends are cut on the right.
+    EXPECT_EQ(s->text_at(22, 48, 24), "    Press ENTER to start");
+    EXPECT_EQ(s->text_at(0, 76, 1), "\u00BB");
+    EXPECT_EQ(s->text_at(22, 76, 1), "\u00BB");
+    s->press("Enter");
+    ASSERT_TRUE(s->wait_for_text(prompt)) << dump(*s);
+    EXPECT_EQ(s->text_at(0, 8, 1), "\u2554");  // the menu's frame from its top
+    const TmuxSession::Cursor cursor = s->cursor();
+    EXPECT_EQ(cursor.row, 21);
+    EXPECT_EQ(cursor.column, 17 + static_cast<int>(prompt.size()) + 2);
+    s->type("6");
+    s->press("Enter");
+    const auto status = s->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << dump(*s);
+    EXPECT_EQ(*status, 0);
 }
 
 TEST_F(KorvaTest, SuspendGivesTheTerminalBackAndResumeRepaints) {

@@ -3,15 +3,20 @@
 // pipe, a cleared screen at the end where the terminal has no alternate screen, and keys held
 // while the window is too small.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
@@ -50,6 +55,14 @@ class TerminalCitizen : public ::testing::Test {
         ASSERT_TRUE(s.wait_for_text("Press ENTER to start")) << dump(s);
         s.press("Enter");
         ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
+    }
+
+    // A window far too small: the notice's first words still show at its top.
+    static void shrink_to_the_notice(TmuxSession& s) {
+        s.resize(20, 3);
+        ASSERT_TRUE(s.wait_for([](const TmuxSession::Screen& screen) {
+            return !screen.empty() && screen[0].rfind("Please make", 0) == 0;
+        })) << dump(s);
     }
 
     static int count_on_screen(const TmuxSession& s, const std::string& text) {
@@ -156,23 +169,142 @@ TEST_F(TerminalCitizen, ATerminalWithoutAnAlternateScreenEndsCleared) {
     }
 }
 
-// Keys typed while the "make this window larger" notice is up are not acted on unseen: they
-// wait until the window is large enough, then take effect. In a very small window the notice's
-// first words still show.
-TEST_F(TerminalCitizen, KeysTypedWhileTheWindowIsTooSmallWait) {
+// Keys typed while the "make this window larger" notice is up are never acted on unseen: they
+// are dropped, as the notice says, and the question still waits once the window has grown.
+TEST_F(TerminalCitizen, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
     TmuxSession s(korva());
     reach_menu(s);
-    s.resize(20, 3);
-    ASSERT_TRUE(s.wait_for([](const TmuxSession::Screen& screen) {
-        return !screen.empty() && screen[0].rfind("Please make", 0) == 0;
-    })) << dump(s);
+    ASSERT_NO_FATAL_FAILURE(shrink_to_the_notice(s));
     s.type("6");
     s.press("Enter");
     EXPECT_FALSE(s.wait_for_exit(1s).has_value()) << "the selection was acted on unseen";
     s.resize(80, 25);
+    ASSERT_TRUE(s.wait_for_text(prompt)) << dump(s);
+    EXPECT_FALSE(s.wait_for_exit(1s).has_value()) << "the selection was replayed unseen";
+    s.type("6");
+    s.press("Enter");
     const auto status = s.wait_for_exit();
-    ASSERT_TRUE(status.has_value()) << "the held selection was never acted on\n" << dump(s);
+    ASSERT_TRUE(status.has_value()) << dump(s);
     EXPECT_EQ(*status, 0);
+}
+
+// Ctrl-C and Ctrl-\ end the program at once at the notice, whatever was typed before them.
+TEST_F(TerminalCitizen, CtrlCEndsTheProgramAtTheTooSmallNoticeAfterOtherKeys) {
+    for (const char* interrupt : {"C-c", "C-\\"}) {
+        SCOPED_TRACE(interrupt);
+        TmuxSession s(korva());
+        reach_menu(s);
+        ASSERT_NO_FATAL_FAILURE(shrink_to_the_notice(s));
+        s.type("3");
+        s.press("Enter");
+        s.type("x");
+        s.press(interrupt);
+        const auto status = s.wait_for_exit();
+        ASSERT_TRUE(status.has_value()) << "Ctrl-C waited behind the keys before it\n" << dump(s);
+        EXPECT_EQ(*status, 128 + SIGINT);
+        EXPECT_EQ(s.modes_after(), s.modes_before()) << "terminal modes not restored";
+    }
+}
+
+// A question as the screen shows it, and the answer typed to it.
+using Answer = std::pair<std::string, std::string>;
+
+// From the main menu to the pause after a daily note shown on the screen.
+std::vector<Answer> daily_note_to_its_pause() {
+    return {{prompt, "3"},
+            {"Who is this Report Prepared for?", "Jo"},
+            {"Enter Loan Amount:", "1000"},
+            {"Enter Interest Rate:", ".1"},
+            {"Enter the Period in Days:", "30"},
+            {"Do you wish the output to go to the printer?", "n"}};
+}
+
+// Busy processes, one for each processor, for as long as it lives: a machine as loaded as the
+// programs' users' can be, while a test races keys against the screens.
+class Load {
+  public:
+    Load() {
+        const unsigned n = std::max(1U, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Bounded, so that a test that dies leaves no spinning child behind for long.
+                const auto end = std::chrono::steady_clock::now() + 300s;
+                while (std::chrono::steady_clock::now() < end) {
+                }
+                ::_exit(0);
+            }
+            if (pid > 0) {
+                children_.push_back(pid);
+            }
+        }
+    }
+    ~Load() {
+        for (const pid_t pid : children_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+  private:
+    std::vector<pid_t> children_;
+};
+
+// Each answer is sent the moment its question shows, round after round on a loaded machine,
+// and typed ahead too, before its question is drawn: every key reaches the question it answers.
+TEST_F(TerminalCitizen, EveryKeySentAsItsQuestionIsDrawnReachesIt) {
+    const Load load;
+    TmuxSession s(korva());
+    ASSERT_TRUE(s.wait_for_text("Press ENTER to start", 60s)) << dump(s);
+    s.press("Enter");
+    std::vector<Answer> answers = daily_note_to_its_pause();
+    answers.push_back({"PRESS RETURN TO CONTINUE", ""});
+    answers.push_back({"Would you like to return to the main menu?", "y"});
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 3 == 2) {
+            // The whole round at once, before its questions are drawn.
+            std::string keys;
+            for (const auto& [question, answer] : answers) {
+                keys += answer + "\r";
+            }
+            s.type(keys);
+            continue;
+        }
+        for (const auto& [question, answer] : answers) {
+            ASSERT_TRUE(s.wait_for_text(question, 60s)) << "a key was lost\n" << dump(s);
+            s.type(answer);
+            s.press("Enter");
+        }
+    }
+    ASSERT_TRUE(s.wait_for_text(prompt, 60s)) << dump(s);
+    s.type("6");
+    s.press("Enter");
+    const auto status = s.wait_for_exit(60s);
+    ASSERT_TRUE(status.has_value()) << "a key was lost\n" << dump(s);
+    EXPECT_EQ(*status, 0);
+}
+
+// Over a slow link the bytes of one key come apart: PgDn at the pause, its ESC a good while
+// before the rest (the gap is the link's, not a wait for the program), is never typed there.
+TEST_F(TerminalCitizen, AKeySplitAfterItsEscapeIsNotTypedIntoTheAnswer) {
+    TmuxSession s(korva());
+    reach_menu(s);
+    for (const auto& [question, answer] : daily_note_to_its_pause()) {
+        ASSERT_TRUE(s.wait_for_text(question)) << dump(s);
+        s.type(answer);
+        s.press("Enter");
+    }
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE")) << dump(s);
+    s.press("Escape");
+    std::this_thread::sleep_for(200ms);
+    s.type("[6~");
+    s.type("z");
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUEz")) << dump(s);
+    s.press("C-c");
+    EXPECT_TRUE(s.wait_for_exit().has_value()) << dump(s);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 //   ESC [ n A / B       cursor up / down n rows (n left out when 1)
 //   ESC [ n C / D       cursor right / left n columns (n left out when 1)
 //   CR, CR LF, BS       column 0; column 0 of the next row; one column left
+//   « and »             not sequences but glyphs: the marks of a screen cut by a narrow window
 //   ESC [ m             all attributes to the terminal's defaults
 //   ESC [ p ; ... m     colours: 30-37 / 90-97 foreground, 40-47 / 100-107 background;
 //                       on an eight-colour terminal 1 / 22 (bold / normal) for the bright
@@ -84,21 +85,32 @@ struct TerminalFacts {
     bool paints_background = false;
 };
 
-// The rows of the screen a window shows, `rows` of them from `top`, on the window's rows from
-// its first. A window of 80 x 24, the size many terminals start at, sees the 25-row screen
-// through a view that follows the cursor.
+// The part of the screen a window shows: `rows` rows from `top`, on the window's rows from its
+// first, and `columns` columns from `left`. A window of 80 x 24, the size many terminals start
+// at, sees the 25-row screen through a view that follows the cursor; a window narrower than the
+// screen sees it through one that follows the cursor across as well, with the side where the
+// screen is cut marked on the window's edge column by an arrowhead (« on the left, » on the
+// right), which takes that column's place.
 struct View {
     int top = 0;
     int rows = screen_rows;
+    int left = 0;
+    int columns = screen_columns;
+    bool cut_left() const { return left > 0; }
+    bool cut_right() const { return left + columns < screen_columns; }
+    // The window's columns: the screen's shown, and the marks.
+    int width() const { return columns + (cut_left() ? 1 : 0) + (cut_right() ? 1 : 0); }
     friend bool operator==(const View&, const View&) = default;
 };
 
-// The view of `grid` for a window of `window_rows` rows: the whole screen where it fits; else
-// the top of the screen as far down as the cursor's row allows (the row being typed on, the
-// question waiting for its answer), so that a screen's title shows unless the cursor is below;
-// the bottom of the screen where its bottom row holds a line told there (Grid::bottom_row_told)
-// and the cursor's row is in view with it.
-View view_following(const Grid& grid, int window_rows);
+// The view of `grid` for a window of `window_rows` rows and `window_columns` columns: the whole
+// screen where it fits; else the top of the screen as far down as the cursor's row allows (the
+// row being typed on, the question waiting for its answer), so that a screen's title shows
+// unless the cursor is below; the bottom of the screen where its bottom row holds a line told
+// there (Grid::bottom_row_told) and the cursor's row is in view with it. Across, the start of
+// the rows as far right as the cursor's column allows; else their end, where the cursor is in
+// it; else the columns that end at the cursor's, cut on both sides.
+View view_following(const Grid& grid, int window_rows, int window_columns = screen_columns);
 
 // The bytes that turn the terminal from showing `front` into showing `back`, both through
 // `view`. With no front (at start, after a resize or a resume, when what the terminal shows is

@@ -4,7 +4,8 @@
 // where it has not (Ł as L, € as '?'); invalid UTF-8 is dropped. The escape sequences of
 // arrow, function and editing keys are recognised, and those that move through text (Up,
 // Down, PgUp, PgDn, Home, End) delivered as key codes above 255, the rest dropped; a lone ESC
-// is told apart from the start of a sequence by a timeout the caller signals with timeout().
+// is told apart from the start of a sequence by a timeout the caller signals with timeout(); the
+// rest of a sequence that comes after that timeout is still taken as its key's.
 //
 // CR and LF are both Enter (a CR LF pair counts once, as pasted text may carry it); DEL (0x7F)
 // and BS are backspace. Ctrl-S and Ctrl-Q are dropped, Ctrl-\ comes as Ctrl-C (3). Every
@@ -46,10 +47,12 @@ class KeyDecoder {
     static std::size_t csi_length(std::string_view rest);
     static std::optional<int> navigation_key(std::string_view body);
     static std::size_t control_string_length(std::string_view rest);
+    static bool looks_like_csi_tail(std::string_view bytes);
     Step character_step(std::string_view rest) const;
     std::string held_;
     std::deque<int> keys_;
     bool last_was_cr_ = false;
+    bool escape_timed_out_ = false;  // the last timeout() made a held ESC the escape key
     const HighHalf* single_byte_ = nullptr;
 };
 

@@ -36,6 +36,13 @@ std::string dump(const TmuxSession::Screen& screen) {
     return text;
 }
 
+// A pause's row after a report longer than the screen: its text, and at the row's right end the
+// line that tells how to read the report back.
+std::string with_hint(const std::string& pause) {
+    const std::string hint = "PgUp or b reads the report back";
+    return pause + std::string(80 - hint.size() - pause.size(), ' ') + hint;
+}
+
 // A question on the pane and the answer typed to it (Enter after it).
 struct Exchange {
     std::string shown;
@@ -255,7 +262,9 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
         TmuxSession s(options);
         ASSERT_NO_FATAL_FAILURE(converse(s, edition.to_pause));
         ASSERT_TRUE(s.wait_for(
-            [&](const TmuxSession::Screen& screen) { return screen[status_row] == edition.pause; },
+            [&](const TmuxSession::Screen& screen) {
+                return screen[status_row] == with_hint(edition.pause);
+            },
             60s))
             << dump(s.screen());
         const TmuxSession::Screen pause_screen = s.screen();
@@ -279,6 +288,15 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
         ASSERT_TRUE(r.press("Home", 1));
         ASSERT_TRUE(r.press("End", total - page_rows + 1));
         ASSERT_EQ(r.lines.size(), total);
+        // The keys of a pager, and those a mouse wheel sends.
+        const std::size_t last_top = total - page_rows + 1;
+        const std::pair<const char*, std::size_t> pager_keys[] = {
+            {"g", 1},   {"Space", 25}, {"b", 1},   {"C-f", 25}, {"C-b", 1}, {"C-e", 2},
+            {"j", 3},   {"C-y", 2},    {"k", 1},   {"G", last_top},
+        };
+        for (const auto& [key, first] : pager_keys) {
+            ASSERT_TRUE(r.press(key, first)) << key;
+        }
 
         // Every row of the schedule once and in order, the known rows with their figures, and
         // each row the pause showed as the pause showed it.
@@ -396,7 +414,7 @@ TEST_F(ReadBackE2eTest, APrinterFailureKeepsItsReasonInViewAtThePause) {
         "here it is:";
     const std::string again = "The report above was not printed (lp: The printer is out of paper).";
     ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen& screen) {
-        return screen[status_row] == "        NOT PRINTED.  PRESS RETURN TO CONTINUE";
+        return screen[status_row] == with_hint("        NOT PRINTED.  PRESS RETURN TO CONTINUE");
     })) << dump(s.screen());
     const TmuxSession::Screen pause_screen = s.screen();
     EXPECT_EQ(pause_screen[status_row - 1], again) << dump(pause_screen);

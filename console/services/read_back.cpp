@@ -80,14 +80,14 @@ struct PagingKey {
 };
 
 constexpr PagingKey paging_keys[] = {
-    {key::up, Move::line_back, false},       {ctrl('Y'), Move::line_back, false},
-    {'k', Move::line_back, true},            {key::down, Move::line_on, false},
-    {ctrl('E'), Move::line_on, false},       {'j', Move::line_on, true},
-    {key::page_up, Move::page_back, false},  {ctrl('B'), Move::page_back, false},
-    {'b', Move::page_back, true},            {key::page_down, Move::page_on, false},
-    {ctrl('F'), Move::page_on, false},       {' ', Move::page_on, true},
-    {key::home, Move::first, false},         {'g', Move::first, true},
-    {key::end, Move::last, false},           {'G', Move::last, true},
+    {key::up, Move::line_back, false},      {ctrl('Y'), Move::line_back, false},
+    {'k', Move::line_back, true},           {key::down, Move::line_on, false},
+    {ctrl('E'), Move::line_on, false},      {'j', Move::line_on, true},
+    {key::page_up, Move::page_back, false}, {ctrl('B'), Move::page_back, false},
+    {'b', Move::page_back, true},           {key::page_down, Move::page_on, false},
+    {ctrl('F'), Move::page_on, false},      {' ', Move::page_on, true},
+    {key::home, Move::first, false},        {'g', Move::first, true},
+    {key::end, Move::last, false},          {'G', Move::last, true},
 };
 
 const PagingKey* paging_key(int key) {

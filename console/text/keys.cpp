@@ -131,10 +131,10 @@ std::optional<int> KeyDecoder::navigation_key(std::string_view body) {
         int key;
     };
     static constexpr Named named[] = {
-        {'A', "", key::up},    {'B', "", key::down},     {'H', "", key::home},
-        {'F', "", key::end},   {'~', "5", key::page_up}, {'~', "6", key::page_down},
-        {'~', "1", key::home}, {'~', "7", key::home},    {'~', "4", key::end},
-        {'~', "8", key::end},  {'D', "", key::left},    {'C', "", key::right},
+        {'A', "", key::up},           {'B', "", key::down},     {'H', "", key::home},
+        {'F', "", key::end},          {'~', "5", key::page_up}, {'~', "6", key::page_down},
+        {'~', "1", key::home},        {'~', "7", key::home},    {'~', "4", key::end},
+        {'~', "8", key::end},         {'D', "", key::left},     {'C', "", key::right},
         {'~', "3", key::delete_char},
     };
     if (body.empty()) {

@@ -160,8 +160,8 @@ LineEditor::State LineEditor::feed(int key, std::string& echo) {
         default:
             break;
     }
-    const bool text = (key == key::tab && tabs_are_text_) ||
-                      (key >= 0x20 && key <= 0xFF && key != 0x7F);
+    const bool text =
+        (key == key::tab && tabs_are_text_) || (key >= 0x20 && key <= 0xFF && key != 0x7F);
     if (text) {
         insert(static_cast<char>(key), echo);
     }

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         // own codes, with or without a modifier, in CSI or SS3 form.
         KeyCase{"editing_keys",
                 "\x1b[C\x1b[1;5D\x1bOC\x1bOD\x1b[3~\x1b[3;5~x",
-                {key::right, key::left, key::right, key::left, key::delete_char,
-                 key::delete_char, 'x'}},
+                {key::right, key::left, key::right, key::left, key::delete_char, key::delete_char,
+                 'x'}},
         KeyCase{"paging_keys",
                 "\x1b[A\x1b[B\x1bOA\x1bOB\x1b[1;5A\x1b[5~\x1b[6~\x1b[5;2~\x1b[H\x1b[F\x1bOH"
                 "\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",

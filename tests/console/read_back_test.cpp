@@ -121,9 +121,9 @@ TEST(ReadBack, PagerKeys) {
         int first_line;
     };
     const Case cases[] = {
-        {"g", 1},       {"gG", 78},      {"g ", 25},      {"g\x06", 25}, {"g b", 1},
-        {"g \x02", 1}, {"gj", 2},       {"g\x05", 2},   {"gjk", 1},     {"gj\x19", 1},
-        {"k", 77},      {"\x19", 77},   {"b", 54},       {"j", 78},      {end + "g", 1},
+        {"g", 1},      {"gG", 78},   {"g ", 25},   {"g\x06", 25}, {"g b", 1},
+        {"g \x02", 1}, {"gj", 2},    {"g\x05", 2}, {"gjk", 1},    {"gj\x19", 1},
+        {"k", 77},     {"\x19", 77}, {"b", 54},    {"j", 78},     {end + "g", 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
@@ -142,7 +142,7 @@ TEST(ReadBack, PagerKeys) {
 // are no characters still page. A report that fits the screen has no hint.
 TEST(ReadBack, LettersAreTypedAfterTextAndShortReportsHaveNoHint) {
     ReportAtPause<> typed(100, "xb \x05\r");
-    ASSERT_EQ(typed.host.screens.size(), 5u);  // before each key
+    ASSERT_EQ(typed.host.screens.size(), 5u);                                  // before each key
     EXPECT_EQ(row_utf8(typed.host.screens[3], 24), "        PRESS RETURNxb");  // the hint went
     EXPECT_EQ(row_utf8(typed.host.screens[4], 24).rfind("Lines 78-101 of 101.", 0), 0u);
     EXPECT_EQ(typed.answer, 'x');

@@ -291,8 +291,8 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
         // The keys of a pager, and those a mouse wheel sends.
         const std::size_t last_top = total - page_rows + 1;
         const std::pair<const char*, std::size_t> pager_keys[] = {
-            {"g", 1},   {"Space", 25}, {"b", 1},   {"C-f", 25}, {"C-b", 1}, {"C-e", 2},
-            {"j", 3},   {"C-y", 2},    {"k", 1},   {"G", last_top},
+            {"g", 1},   {"Space", 25}, {"b", 1},   {"C-f", 25}, {"C-b", 1},
+            {"C-e", 2}, {"j", 3},      {"C-y", 2}, {"k", 1},    {"G", last_top},
         };
         for (const auto& [key, first] : pager_keys) {
             ASSERT_TRUE(r.press(key, first)) << key;

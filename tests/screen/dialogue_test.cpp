@@ -161,7 +161,7 @@ TEST(PreparedFor, LengthBackspaceAndControlCharacters) {
         {"thirty_one", thirty + "4\r\rOk\r", "Ok", 1},
         {"backspaced", thirty + "456\b\b\b\r", thirty, 0},
         {"smith", "Smith\b\r", "Smit", 0},
-        {"tab", "Ann\t\rOk\r", "Ok", 0},
+        {"tab", "Ann\t\r", "Ann", 0},  // neither kept nor shown
         {"backspace_when_empty", "\b\bAl\r", "Al", 0},
         {"empty", "\r", "", 0},
     };

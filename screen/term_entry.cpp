@@ -5,8 +5,6 @@
 // doubles exactly. A prompt keeps its value across attempts: an answer with no number in it
 // leaves the previous attempt's value, and the error screen's one-character answer takes the
 // first character of what is still pending, so pending text always runs out.
-#include <array>
-
 #include "console/dialogue.h"
 #include "screen/screen.h"
 
@@ -54,11 +52,21 @@ constexpr ValidationKind validation_kinds[] = {
 // typed line.
 int refuse(Console& c, const ValidationKind& kind) {
     show_screen(c, kind.screen);
-    read_answer(c);
+    answer_error_screen(c);
     return 0;
 }
 
 }  // namespace
+
+char answer_error_screen(Console& c) {
+    const bool shown = c.screen().cursor_visible;
+    c.cursor_off();
+    const char answer = read_answer(c);
+    if (shown) {
+        c.cursor_on();
+    }
+    return answer;
+}
 
 double rate_as_fraction(double typed_rate) {
     return typed_rate >= 1 ? typed_rate / 100 : typed_rate;
@@ -115,7 +123,7 @@ int validate_term(Console& c, double value, TermCheck check) {
             if (value >= loan::limits::confirm_low && value <= loan::limits::confirm_high) {
                 // So small an amount may come from a comma typed inside a larger number.
                 show_screen(c, "ERRAMT");
-                return dialogue::read_yes(c) ? 1 : 0;
+                return dialogue::is_yes(answer_error_screen(c)) ? 1 : 0;
             }
             break;
         case TermCheck::rate:

@@ -307,6 +307,16 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
                 "",
                 "",
                 pause,
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                // The schedule before it ran past the screen, and can still be read back.
+                at(49, "PgUp or b reads the report back"),
             }));
         EXPECT_EQ(s->text_at(5, 16, 4), "  12");
     };

@@ -43,9 +43,54 @@ constexpr int terminal_colours = -1;
 // ordinary text, is the terminal's own pair (a reset) unless the facts say every cell is painted;
 // every other attribute is a pair of explicit colours, so only the half that changed between two
 // such attributes needs sending.
+// Without colours, the emphasis an attribute is drawn with: bold for a bright foreground,
+// reverse for a background that is not black, each where the terminal has it.
+struct Emphasis {
+    bool bold = false;
+    bool reverse = false;
+    friend bool operator==(const Emphasis&, const Emphasis&) = default;
+};
+
+Emphasis emphasis_of(int attribute, const TerminalFacts& facts) {
+    if (attribute == terminal_colours) {
+        return {};
+    }
+    return {facts.bold && (attribute & 0x08) != 0, facts.reverse && (attribute & 0x70) != 0};
+}
+
+// Emphasis is set whole, after a reset (0) where some was on, so that taking off one of the
+// two needs no code of its own.
+void append_emphasis_change(std::string& out, int from, int to, const TerminalFacts& facts) {
+    const Emphasis before = emphasis_of(from, facts);
+    const Emphasis after = emphasis_of(to, facts);
+    if (before == after) {
+        return;
+    }
+    if (!after.bold && !after.reverse) {
+        out += escape::reset_attributes;
+        return;
+    }
+    out += "\x1b[";
+    bool first = true;
+    if (before.bold || before.reverse) {
+        append_parameter(out, first, 0);
+    }
+    if (after.bold) {
+        append_parameter(out, first, 1);
+    }
+    if (after.reverse) {
+        append_parameter(out, first, 7);
+    }
+    out += 'm';
+}
+
 void append_attribute_change(std::string& out, int from, int to, const TerminalFacts& facts) {
     const Colours colours = facts.colours;
-    if (from == to || colours == Colours::none) {
+    if (from == to) {
+        return;
+    }
+    if (colours == Colours::none) {
+        append_emphasis_change(out, from, to, facts);
         return;
     }
     if (to == terminal_colours || (to == default_attribute && !facts.paints_background)) {

@@ -62,6 +62,8 @@ std::optional<TerminalDescription> read_terminal_description(const char* term) {
     d.wraps_late = tigetflag("xenl") > 0;
     const int colours = tigetnum("colors");
     d.colours = colours > 0 && has_string("setaf") && has_string("setab") ? colours : 0;
+    d.bold = has_string("bold") && has_string("sgr0");
+    d.reverse = has_string("rev") && has_string("sgr0");
     del_curterm(cur_term);
     cur_term = nullptr;
     return d;
@@ -110,6 +112,12 @@ std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>&
                     : description->colours >= 16 ? Colours::sixteen
                     : description->colours >= 8  ? Colours::eight
                                                  : Colours::none;
+    // A terminal without colours shows a screen's emphasis as bold and reverse, where it has
+    // them; one with colours that the user turned off (NO_COLOR) is left plain.
+    if (description->colours < 8) {
+        facts.bold = description->bold;
+        facts.reverse = description->reverse;
+    }
     return facts;
 }
 

@@ -374,6 +374,27 @@ TEST(Renderer, NoColoursMeansNoColourSequence) {
     }
 }
 
+// A terminal without colours that has bold and reverse (a vt100) shows a banner's white on red
+// reversed and bold, bright text bold, and ordinary text plain; each change whole.
+TEST(Renderer, NoColoursButBoldAndReverseShowTheEmphasis) {
+    TerminalFacts facts;
+    facts.colours = Colours::none;
+    facts.bold = true;
+    facts.reverse = true;
+    Grid front;
+    front.cursor_visible = false;
+    Grid back = front;
+    back.at(0, 0) = Cell{'R', 0x4F};  // bright white on red: bold and reverse
+    back.at(0, 1) = Cell{'e', 0x0C};  // bright red on black: bold
+    back.at(0, 2) = Cell{'k', 0x30};  // black on cyan: reverse
+    back.at(0, 3) = Cell{'p', 0x07};  // plain
+    back.at(0, 4) = Cell{'q', 0x03};  // cyan on black: plain too
+    EXPECT_EQ(render_frame(&front, back, facts),
+              "\x1b[1;7mR\x1b[0;1me\x1b[0;7mk\x1b[mpq\r");  // CR: the cursor back at (0, 0)
+    facts.bold = false;                                     // a terminal with reverse alone
+    EXPECT_EQ(render_frame(&front, back, facts), "\x1b[7mR\x1b[me\x1b[7mk\x1b[mpq\r");
+}
+
 // Another program wrote over the screen; the program then clears it. The terminal must be
 // cleared too, not only the cells the program knows it changed.
 TEST(Renderer, AClearedScreenIsErasedOnTheTerminalToo) {

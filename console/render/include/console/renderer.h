@@ -30,6 +30,9 @@
 //   ESC [ p ; ... m     colours: 30-37 / 90-97 foreground, 40-47 / 100-107 background;
 //                       on an eight-colour terminal 1 / 22 (bold / normal) for the bright
 //                       foregrounds instead of 90-97
+//   ESC [ 0 ; 1 ; 7 m   on a terminal without colours whose description has bold and rev:
+//                       bold (1) for a bright foreground, reverse (7) for a background not
+//                       black, after a reset (0) where either was on (ESC [ m takes them off)
 //
 // Colours: a cell attribute's low nibble is the foreground, the high nibble the background.
 // Light grey on black, the screen's ordinary text, is drawn in the terminal's own colours so the
@@ -41,7 +44,8 @@
 // light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
 // the terminal has sixteen colours. The attribute's blink bit is taken as a bright
 // background, as a text screen with blinking switched off shows it. A terminal without colours (or
-// a user who set NO_COLOR) gets no colour at all.
+// a user who set NO_COLOR) gets no colour at all; a terminal without colours gets the bold and
+// reverse its description has, so that a banner still stands out.
 #pragma once
 
 #include <string>
@@ -82,6 +86,10 @@ struct TerminalFacts {
     bool alternate_screen = true;  // it keeps the shell's screen aside while the program runs
     // Every cell goes out with its own colours, light grey on black too (see above).
     bool paints_background = false;
+    // With no colours: the bold and reverse the terminal has, for bright text and coloured
+    // backgrounds.
+    bool bold = false;
+    bool reverse = false;
 };
 
 // The rows of the screen a window shows, `rows` of them from `top`, on the window's rows from

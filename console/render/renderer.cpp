@@ -199,6 +199,70 @@ Position clamped_cursor(const Grid& grid, View view) {
             clamp(grid.cursor_column, screen_columns)};
 }
 
+bool same_row(const Grid& a, int a_row, const Grid& b, int b_row) {
+    for (int column = 0; column < screen_columns; ++column) {
+        if (!(a.at(a_row, column) == b.at(b_row, column))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows of the view but its last (where a status line changes on its own) moved by one row
+// as they stand from `front` to `back`: 1 down, -1 up, 0 neither, or not so that scrolling
+// them would spare drawing more than half of them.
+int scroll_of(const Grid& front, const Grid& back, View view) {
+    const int top = view.top;
+    const int bottom = view.top + view.rows - 2;
+    if (bottom - top < 2) {
+        return 0;
+    }
+    for (const int shift : {1, -1}) {
+        int spared = 0;
+        bool moved = true;
+        for (int row = top; row <= bottom && moved; ++row) {
+            const int from = row - shift;
+            if (from < top || from > bottom) {
+                continue;  // the row scrolled in
+            }
+            moved = same_row(back, row, front, from);
+            spared += moved && !same_row(back, row, front, row);
+        }
+        if (moved && spared * 2 > bottom - top) {
+            return shift;
+        }
+    }
+    return 0;
+}
+
+// Scrolls the view's rows but its last by `shift` on the terminal, and makes `scrolled` the
+// grid it then shows; the row scrolled in is returned, its content unknown (a terminal fills
+// it with its own background). The cursor's place is unknown after it.
+int append_scroll(std::string& out, const Grid& front, int shift, View view, Grid& scrolled) {
+    const int top = view.top;
+    const int bottom = view.top + view.rows - 2;
+    out += "\x1b[";
+    append_number(out, top - view.top + 1);
+    out += ';';
+    append_number(out, bottom - view.top + 1);
+    out += 'r';
+    out += shift > 0 ? absolute_move({0, 0}) + "\x1bM"
+                     : absolute_move({bottom - view.top, 0}) +
+                           "\x1b"
+                           "D";
+    out += "\x1b[r";
+    scrolled = front;
+    for (int row = top; row <= bottom; ++row) {
+        const int from = row - shift;
+        if (from >= top && from <= bottom) {
+            for (int column = 0; column < screen_columns; ++column) {
+                scrolled.at(row, column) = front.at(from, column);
+            }
+        }
+    }
+    return shift > 0 ? top : bottom;
+}
+
 }  // namespace
 
 void append_glyph(std::string& out, std::uint8_t glyph, Charset charset) {
@@ -254,6 +318,21 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         at = clamped_cursor(*front, view);
     }
 
+    // A text moved by a row is scrolled on the terminal rather than drawn again.
+    Grid scrolled;
+    int unknown_row = -1;
+    if (front != &blank_grid && facts.scrolls_region) {
+        if (const int shift = scroll_of(*front, back, view); shift != 0) {
+            if (cursor_shown && facts.hides_cursor) {
+                out += escape::hide_cursor;
+                cursor_shown = false;
+            }
+            unknown_row = append_scroll(out, *front, shift, view, scrolled);
+            front = &scrolled;
+            at.reset();
+        }
+    }
+
     // After an erase the terminal shows its own background, which a screen that paints every
     // cell must cover: every cell is drawn, blanks included.
     const bool draw_all =
@@ -264,7 +343,7 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         const int on_window = row - view.top;
         int first = 0;
         int last = screen_columns - 1;
-        if (!draw_all) {
+        if (!draw_all && row != unknown_row) {
             while (first < screen_columns && front->at(row, first) == back.at(row, first)) {
                 ++first;
             }

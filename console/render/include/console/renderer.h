@@ -26,6 +26,11 @@
 //   ESC [ n A / B       cursor up / down n rows (n left out when 1)
 //   ESC [ n C / D       cursor right / left n columns (n left out when 1)
 //   CR, CR LF, BS       column 0; column 0 of the next row; one column left
+//   ESC [ t ; b r       the scrolling region, rows t - 1 to b - 1 (the cursor goes home),
+//   ESC M / ESC D       and a scroll of it by one row, down (reverse index, on its top row)
+//   ESC [ r             or up (index, on its bottom row); then the whole screen again: where
+//                       the rows above the bottom one moved by one row as they stand (a line
+//                       back or on in a text read back), and the terminal has csr, ri and ind
 //   ESC [ m             all attributes to the terminal's defaults
 //   ESC [ p ; ... m     colours: 30-37 / 90-97 foreground, 40-47 / 100-107 background;
 //                       on an eight-colour terminal 1 / 22 (bold / normal) for the bright
@@ -86,6 +91,8 @@ struct TerminalFacts {
     bool alternate_screen = true;  // it keeps the shell's screen aside while the program runs
     // Every cell goes out with its own colours, light grey on black too (see above).
     bool paints_background = false;
+    // It has a scrolling region and scrolls it a row down and up (csr, ri, ind).
+    bool scrolls_region = false;
     // With no colours: the bold and reverse the terminal has, for bright text and coloured
     // backgrounds.
     bool bold = false;

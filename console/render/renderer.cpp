@@ -199,9 +199,15 @@ Position clamped_cursor(const Grid& grid, View view) {
             clamp(grid.cursor_column, screen_columns)};
 }
 
+// A cell of the window: the grid's, or a blank below the rows the grid has.
+const Cell& cell_at(const Grid& grid, int row, int column) {
+    static const Cell blank{};
+    return row < grid.rows() ? grid.at(row, column) : blank;
+}
+
 bool same_row(const Grid& a, int a_row, const Grid& b, int b_row) {
     for (int column = 0; column < screen_columns; ++column) {
-        if (!(a.at(a_row, column) == b.at(b_row, column))) {
+        if (!(cell_at(a, a_row, column) == cell_at(b, b_row, column))) {
             return false;
         }
     }
@@ -252,11 +258,16 @@ int append_scroll(std::string& out, const Grid& front, int shift, View view, Gri
                            "D";
     out += "\x1b[r";
     scrolled = front;
+    if (scrolled.rows() <= bottom) {
+        std::array<Cell, screen_columns> blank;
+        blank.fill(Cell{});
+        scrolled.rows_below.resize(static_cast<std::size_t>(bottom + 1 - screen_rows), blank);
+    }
     for (int row = top; row <= bottom; ++row) {
         const int from = row - shift;
         if (from >= top && from <= bottom) {
             for (int column = 0; column < screen_columns; ++column) {
-                scrolled.at(row, column) = front.at(from, column);
+                scrolled.at(row, column) = cell_at(front, from, column);
             }
         }
     }
@@ -283,7 +294,8 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
 
 View view_following(const Grid& grid, int window_rows) {
     if (window_rows >= screen_rows) {
-        return {};
+        // The rows below the screen are the grid's rows below it, blank but for a read-back.
+        return {0, std::min(window_rows, tallest_view)};
     }
     const int row = std::clamp(grid.cursor_row, 0, screen_rows - 1);
     // A line told on the bottom row is shown too, unless the cursor is on the top row.
@@ -343,14 +355,18 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         const int on_window = row - view.top;
         int first = 0;
         int last = screen_columns - 1;
+        if (draw_all && row >= back.rows()) {
+            continue;  // erased, in the terminal's own colours
+        }
         if (!draw_all && row != unknown_row) {
-            while (first < screen_columns && front->at(row, first) == back.at(row, first)) {
+            while (first < screen_columns &&
+                   cell_at(*front, row, first) == cell_at(back, row, first)) {
                 ++first;
             }
             if (first == screen_columns) {
                 continue;
             }
-            while (front->at(row, last) == back.at(row, last)) {
+            while (cell_at(*front, row, last) == cell_at(back, row, last)) {
                 --last;
             }
         }
@@ -368,9 +384,11 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         }
         append_move(out, at, {on_window, first});
         for (int column = first; column <= last; ++column) {
-            const Cell& cell = back.at(row, column);
-            append_attribute_change(out, attribute, cell.attribute, facts);
-            attribute = cell.attribute;
+            const Cell& cell = cell_at(back, row, column);
+            // Below the grid's rows the window keeps the terminal's own colours.
+            const int wanted = row < back.rows() ? cell.attribute : terminal_colours;
+            append_attribute_change(out, attribute, wanted, facts);
+            attribute = wanted;
             append_glyph(out, cell.glyph, facts.charset);
         }
         // With autowrap off most terminals keep the cursor on column 79 after drawing there,

@@ -60,8 +60,12 @@ void Console::offer_read_back() {
 
 // The report's lines on a page: the rows the host shows above the status line. A window of 24
 // rows sees the screen from its second row while the cursor is on the bottom one, so a page
-// there starts a row lower and holds a line less.
+// there starts a row lower and holds a line less; a taller window is a page as tall as itself,
+// its rows below the screen the grid's rows below it.
 int Console::read_back_page_rows() const {
+    if (host_.window_rows() > screen_rows) {
+        return host_.window_rows() - 1;
+    }
     return std::clamp(host_.rows_shown(), 2, screen_rows) - 1;
 }
 
@@ -184,11 +188,14 @@ void Console::read_back(int key) {
 
 void Console::paint_read_back_page() {
     const int page_rows = read_back_page_rows();
-    const int first_row = status_row - page_rows;
+    // In a taller window the status line is the window's bottom row, below the screen.
+    const int page_status_row = std::max(page_rows, screen_rows - 1);
+    writer_.rows_below(page_status_row + 1 - screen_rows);
+    const int first_row = page_status_row - page_rows;
     const std::size_t total = history_.line_count();
     const std::vector<std::string> lines =
         history_.lines(read_back_top_, static_cast<std::size_t>(page_rows));
-    for (int r = 0; r < status_row; ++r) {
+    for (int r = 0; r < page_status_row; ++r) {
         const auto index = static_cast<std::size_t>(r - first_row);
         paint_row(r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
     }
@@ -207,8 +214,8 @@ void Console::paint_read_back_page() {
         ++told;
     }
     status += keys[told];
-    paint_row(status_row, status);
-    writer_.set_cursor(status_row,
+    paint_row(page_status_row, status);
+    writer_.set_cursor(page_status_row,
                        std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
     writer_.show_cursor(false);
 }

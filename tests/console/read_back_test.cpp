@@ -306,6 +306,30 @@ TEST(ReadBack, AWindowOf24RowsSeesEveryLineOfItsPage) {
     EXPECT_EQ(row_utf8(at[2], 1), row_shown(23));  // PgDn: the next 23 lines
 }
 
+// A window taller than the screen is a page as tall as itself: 42 lines above the status line
+// on its bottom row, below the screen; giving the pause back takes the rows below away again.
+TEST(ReadBack, ATallerWindowPagesThroughItsWholeHeight) {
+    struct TallWindow : ScriptedHost {
+        using ScriptedHost::ScriptedHost;
+        int window_rows() const override { return 43; }
+    };
+    ReportAtPause<TallWindow> r(100, home + page_down + down + "\r");
+    const std::vector<Grid>& at = r.host.screens;
+    ASSERT_EQ(at.size(), 4u);
+    const Grid& top = at[1];
+    ASSERT_EQ(top.rows(), 43);
+    EXPECT_EQ(row_utf8(top, 0), "HEADING");
+    EXPECT_EQ(row_utf8(top, 24), row_shown(24));
+    EXPECT_EQ(row_utf8(top, 41), row_shown(41));
+    EXPECT_EQ(row_utf8(top, 42), "Lines 1-42 of 101. PgUp PgDn Home End to read, Enter to go on");
+    EXPECT_EQ(top.cursor_row, 42);
+    EXPECT_EQ(row_utf8(at[2], 0), row_shown(42));  // PgDn: the next 42 lines
+    EXPECT_EQ(row_utf8(at[3], 42),
+              "Lines 44-85 of 101. PgUp PgDn Home End to read, Enter to go on");
+    EXPECT_EQ(r.console.screen().rows(), screen_rows);
+    EXPECT_EQ(row_utf8(r.console.screen(), 23), "        PRESS RETURN");
+}
+
 // The pause after an ended report is the last that pages back through it: its text goes with
 // that pause. With no screen to page on (a transcript), nothing is kept at all.
 TEST(ReadBack, KeptUntilTheReportsLastPauseAndNotWithoutAScreen) {

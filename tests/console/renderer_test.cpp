@@ -300,10 +300,14 @@ TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
         View view;
         const char* top;  // the window's first row
     } cases[] = {
-        {24, 24, false, {1, 24}, "row 1 "}, {12, 24, false, {0, 24}, "row 0 "},
-        {0, 24, false, {0, 24}, "row 0 "},  {23, 24, false, {0, 24}, "row 0 "},
-        {24, 25, false, {0, 25}, "row 0 "}, {24, 30, false, {0, 25}, "row 0 "},
-        {12, 24, true, {1, 24}, "row 1 "},  {0, 24, true, {0, 24}, "row 0 "},
+        {24, 24, false, {1, 24}, "row 1 "},
+        {12, 24, false, {0, 24}, "row 0 "},
+        {0, 24, false, {0, 24}, "row 0 "},
+        {23, 24, false, {0, 24}, "row 0 "},
+        {24, 25, false, {0, 25}, "row 0 "},
+        {24, 30, false, {0, 30}, "row 0 "},  // and the blank rows below the screen
+        {12, 24, true, {1, 24}, "row 1 "},
+        {0, 24, true, {0, 24}, "row 0 "},
         {12, 25, true, {0, 25}, "row 0 "},
     };
     for (const auto& c : cases) {

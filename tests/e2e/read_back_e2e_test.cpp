@@ -340,6 +340,59 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
 }
 
 #ifdef KORVA_PROGRAM
+// A window of 132 x 43 pages through its whole height: 42 lines a page, the status line on its
+// bottom row, a line back scrolled in place; Enter gives the pause back, the rows below the
+// screen blank again.
+TEST_F(ReadBackE2eTest, ATallWindowPagesThroughItsWholeHeight) {
+    TmuxSession::Options options;
+    options.program = KORVA_PROGRAM;
+    options.columns = 132;
+    options.rows = 43;
+    TmuxSession s(options);
+    const std::vector<Edition> all = editions();
+    const Edition& plain = all.front();
+    ASSERT_NO_FATAL_FAILURE(converse(s, plain.to_pause));
+    ASSERT_TRUE(s.wait_for(
+        [&](const TmuxSession::Screen& screen) {
+            return screen[status_row] == with_hint(plain.pause);
+        },
+        60s))
+        << dump(s.screen());
+    const TmuxSession::Screen pause_screen = s.screen();
+    const auto page_from = [&](std::size_t first) {
+        std::optional<Status> shown;
+        TmuxSession::Screen screen;
+        const bool ready = s.wait_for([&](const TmuxSession::Screen& now) {
+            shown = status_of(now[42]);
+            screen = now;
+            return shown && shown->first == first;
+        });
+        EXPECT_TRUE(ready) << dump(screen);
+        if (ready) {
+            EXPECT_EQ(shown->last, first + 41) << dump(screen);
+        }
+        return screen;
+    };
+    s.press("Home");
+    const TmuxSession::Screen first_page = page_from(1);
+    s.press("Space");
+    const TmuxSession::Screen second_page = page_from(43);
+    s.press("k");
+    const TmuxSession::Screen line_back = page_from(42);
+    // The page a line back is the second one a row lower, with the first page's last line on top.
+    EXPECT_EQ(line_back[0], first_page[41]);
+    for (int row = 1; row < 42; ++row) {
+        EXPECT_EQ(line_back[row], second_page[row - 1]) << row;
+    }
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("Do You Want A Period Summary Schedule?")) << dump(s.screen());
+    const TmuxSession::Screen after = s.screen();
+    for (int row = 25; row < 43; ++row) {
+        EXPECT_EQ(after[row], "") << row;
+    }
+    EXPECT_EQ(pause_screen[42], "");
+}
+
 // 100000 repaid .10 a week: a million rows, paged from the first at once.
 TEST_F(ReadBackE2eTest, AMillionRowNotePagesFromItsStart) {
     TmuxSession::Options options;

@@ -108,7 +108,12 @@ struct View {
     friend bool operator==(const View&, const View&) = default;
 };
 
-// The view of `grid` for a window of `window_rows` rows: the whole screen where it fits; else
+// The most rows a view shows of a window taller than the screen.
+constexpr int tallest_view = 200;
+
+// The view of `grid` for a window of `window_rows` rows: the whole screen where it fits, and
+// the window's rows below it (up to tallest_view), which show the grid's rows below the screen
+// where it has them (a read-back as tall as the window) and are blank otherwise; else
 // the top of the screen as far down as the cursor's row allows (the row being typed on, the
 // question waiting for its answer), so that a screen's title shows unless the cursor is below;
 // the bottom of the screen where its bottom row holds a line told there (Grid::bottom_row_told)

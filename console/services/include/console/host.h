@@ -127,6 +127,9 @@ class Host {
     // How many of the screen's rows the host shows at once: all of them, or those a smaller
     // window sees through a view that follows the cursor (see the renderer's View).
     virtual int rows_shown() const { return screen_rows; }
+    // The rows of the window the host shows the screen in: more than the screen's in a taller
+    // window, where the rows below it show the grid's rows below the screen.
+    virtual int window_rows() const { return rows_shown(); }
 
     // Today's local date, and the time as it runs on (for how long a report takes).
     virtual std::tm today() const;

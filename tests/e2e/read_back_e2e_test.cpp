@@ -238,6 +238,17 @@ std::vector<Edition> editions() {
     return out;
 }
 
+// Types the edition's answers up to its report's pause, and waits for the pause with its hint.
+void to_pause(TmuxSession& s, const Edition& edition) {
+    ASSERT_NO_FATAL_FAILURE(converse(s, edition.to_pause));
+    ASSERT_TRUE(s.wait_for(
+        [&](const TmuxSession::Screen& screen) {
+            return screen[status_row] == with_hint(edition.pause);
+        },
+        60s))
+        << dump(s.screen());
+}
+
 class ReadBackE2eTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -260,13 +271,7 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
         TmuxSession::Options options;
         options.program = edition.program;
         TmuxSession s(options);
-        ASSERT_NO_FATAL_FAILURE(converse(s, edition.to_pause));
-        ASSERT_TRUE(s.wait_for(
-            [&](const TmuxSession::Screen& screen) {
-                return screen[status_row] == with_hint(edition.pause);
-            },
-            60s))
-            << dump(s.screen());
+        ASSERT_NO_FATAL_FAILURE(to_pause(s, edition));
         const TmuxSession::Screen pause_screen = s.screen();
         const TmuxSession::Cursor pause_cursor = s.cursor();
 
@@ -351,13 +356,7 @@ TEST_F(ReadBackE2eTest, ATallWindowPagesThroughItsWholeHeight) {
     TmuxSession s(options);
     const std::vector<Edition> all = editions();
     const Edition& plain = all.front();
-    ASSERT_NO_FATAL_FAILURE(converse(s, plain.to_pause));
-    ASSERT_TRUE(s.wait_for(
-        [&](const TmuxSession::Screen& screen) {
-            return screen[status_row] == with_hint(plain.pause);
-        },
-        60s))
-        << dump(s.screen());
+    ASSERT_NO_FATAL_FAILURE(to_pause(s, plain));
     const TmuxSession::Screen pause_screen = s.screen();
     const auto page_from = [&](std::size_t first) {
         std::optional<Status> shown;

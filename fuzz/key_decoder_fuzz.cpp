@@ -57,7 +57,8 @@ void check_keys(const std::vector<int>& keys, std::string_view bytes) {
     }
     std::size_t high_keys = 0;
     for (const int key : keys) {
-        // A paging key (from an escape sequence of three bytes at least) or a character.
+        // A moving, editing or paging key (from an escape sequence of three bytes at least) or
+        // a character.
         check((key >= 0 && key <= 0xFF) ||
               (key >= korva::console::key::up && key <= korva::console::key::delete_char));
         check(key != '\n' && key != 0x7F);

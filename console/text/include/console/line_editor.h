@@ -33,9 +33,6 @@ constexpr int end = 0x105;
 constexpr int left = 0x106;
 constexpr int right = 0x107;
 constexpr int delete_char = 0x108;
-constexpr bool is_navigation(int code) {
-    return code >= up && code <= end;
-}
 // A code that stands for a character (a control among them), not for a moving or editing key.
 constexpr bool is_character(int code) {
     return code < up;

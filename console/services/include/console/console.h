@@ -2,7 +2,7 @@
 // keyboard input with a pending rest, formatted output, the date and the report channels.
 // A Console runs on a Host, so the same code drives a real terminal or a test's script.
 //
-// Input is line based. console_scan reads a whole typed line (echoed, with backspace, at
+// Input is line based. console_scan reads a whole typed line (echoed and edited in place, at
 // most 511 characters) unless an unread rest of an earlier line is pending; what a read does
 // not take stays pending for the next read, whatever its format. An empty line assigns
 // nothing and returns -1.

@@ -71,8 +71,8 @@ class Host {
     virtual ~Host() = default;
 
     // Shows `screen`, then blocks for the next key: a code page 437 code, with 13 for Enter,
-    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z), or one of the paging keys
-    // above 255 (line_editor.h); the terminal's other arrows and function keys are not
+    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z), or one of the moving, editing
+    // and paging keys above 255 (line_editor.h); the terminal's function keys are not
     // delivered. Throws InputEnded or Interrupted.
     virtual int read_key(const Grid& screen) = 0;
 

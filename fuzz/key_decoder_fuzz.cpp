@@ -57,8 +57,10 @@ void check_keys(const std::vector<int>& keys, std::string_view bytes) {
     }
     std::size_t high_keys = 0;
     for (const int key : keys) {
-        // A paging key (from an escape sequence of three bytes at least) or a character.
-        check((key >= 0 && key <= 0xFF) || korva::console::key::is_navigation(key));
+        // A moving, editing or paging key (from an escape sequence of three bytes at least) or
+        // a character.
+        check((key >= 0 && key <= 0xFF) ||
+              (key >= korva::console::key::up && key <= korva::console::key::delete_char));
         check(key != '\n' && key != 0x7F);
         high_keys += key >= 0x80 && key <= 0xFF ? 1 : 0;
     }

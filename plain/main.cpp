@@ -14,9 +14,13 @@ or a note with a fixed principal repayment each month or each week; type the
 terms at the prompts and get the summary, the schedule or a range of payments
 on the screen or the printer.
 )";
-// Not of the name, which keeps a backspace typed in it as one of its characters.
-constexpr const char* keys =
-    "  Backspace  takes back the last character of a number or an answer\n";
+constexpr const char* terms =
+    R"(  amount     more than 0 and under one million; one from 1 to under 999 is
+             to be confirmed, as a comma may have cut it short
+  rate       a decimal fraction, more than 0 and at most .35 (.125 is 12.5%)
+  period     more than 0 and at most 40 years, or 1040 weeks or days
+  payment    more than 0 and under one million
+)";
 constexpr const char* files =
     "  none: reports go to the screen, or to the default printer through lp\n";
 
@@ -26,8 +30,8 @@ int main(int argc, char** argv) {
     const korva::console::ProgramFacts facts{.name = "korva",
                                              .version = korva::console::program_version(),
                                              .about = about,
-                                             .keys = keys,
-                                             .files = files};
+                                             .files = files,
+                                             .terms = terms};
     if (const auto status = korva::console::handle_options(argc, argv, facts)) {
         return *status;
     }

@@ -81,28 +81,12 @@ std::string read_prepared_for(Console& c) {
     for (;;) {
         c.console_write("        Who is this Report Prepared for?  ");
         c.clear_to_end_of_line();
-        // The name has no line editing: every key is echoed and kept as typed, a backspace
-        // included. Keys beyond the room for the name are still read and counted.
-        std::string name;
-        std::size_t count = 0;
-        for (;;) {
-            const int key = c.read_key_echo();
-            if (key == dialogue::enter_key) {
-                break;
-            }
-            ++count;
-            if (name.size() < max_prepared_for + 1) {
-                name += key == dialogue::end_of_input_key ? '\xFF' : static_cast<char>(key);
-            }
-        }
-        if (count > max_prepared_for) {
+        // Edited as an answer is; what it keeps is what the screen shows, and no control key
+        // is either, so a name never ends in one. An empty name is accepted as empty text:
+        // the report then simply names nobody.
+        std::string name = c.read_text_line();
+        if (name.size() > max_prepared_for) {
             c.console_printf("\n\nThe maximum number of characters permited is 35.\n\n");
-            continue;
-        }
-        // A name ending in a control character (a backspace, say) is asked for again on the
-        // same row. An empty name has no last character and is accepted as empty text: the
-        // report then simply names nobody.
-        if (!name.empty() && dialogue::is_control(static_cast<unsigned char>(name.back()))) {
             continue;
         }
         return name;

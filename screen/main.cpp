@@ -16,8 +16,14 @@ the terms in the input window and get the summary, the dated schedule or a
 range of payments on the screen, the printer or the disk.
 )";
 constexpr const char* keys =
-    R"(  P, D, M    at the output question: printer, the file korva.prn, monitor
-  Backspace  takes back the last character typed
+    "  P, D, M    at the output question: printer, the file korva.prn, monitor\n";
+constexpr const char* terms =
+    R"(  amount     more than 0 and under one million; one from 1 to under 999 is
+             to be confirmed, as a comma may have cut it short
+  rate       a decimal fraction, more than 0 and at most .35, or a percentage
+             from 1 to 35 (.125 and 12.5 are both 12.5%)
+  period     more than 0 and at most 40 years, or 1040 weeks or days
+  payment    more than 0 and under one million
 )";
 constexpr const char* files =
     R"(  korva.prn  in the current directory: a report sent to the disk (D); each
@@ -34,7 +40,8 @@ int main(int argc, char** argv) {
                                              .about = about,
                                              .keys = keys,
                                              .files = files,
-                                             .environment = environment};
+                                             .environment = environment,
+                                             .terms = terms};
     if (const auto status = korva::console::handle_options(argc, argv, facts)) {
         return *status;
     }

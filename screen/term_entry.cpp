@@ -5,8 +5,6 @@
 // doubles exactly. A prompt keeps its value across attempts: an answer with no number in it
 // leaves the previous attempt's value, and the error screen's one-character answer takes the
 // first character of what is still pending, so pending text always runs out.
-#include <array>
-
 #include "console/dialogue.h"
 #include "screen/screen.h"
 
@@ -17,9 +15,6 @@ namespace {
 using dialogue::read_answer;
 using loan::TermCheck;
 using loan::TermPrompt;
-
-// Storage for the name: 30 characters and the Enter key, which becomes the terminator.
-constexpr std::size_t name_room = max_prepared_for + 1;
 
 struct PromptCode {
     TermPrompt prompt;
@@ -57,11 +52,21 @@ constexpr ValidationKind validation_kinds[] = {
 // typed line.
 int refuse(Console& c, const ValidationKind& kind) {
     show_screen(c, kind.screen);
-    read_answer(c);
+    answer_error_screen(c);
     return 0;
 }
 
 }  // namespace
+
+char answer_error_screen(Console& c) {
+    const bool shown = c.screen().cursor_visible;
+    c.cursor_off();
+    const char answer = read_answer(c);
+    if (shown) {
+        c.cursor_on();
+    }
+    return answer;
+}
 
 double rate_as_fraction(double typed_rate) {
     return typed_rate >= 1 ? typed_rate / 100 : typed_rate;
@@ -69,43 +74,21 @@ double rate_as_fraction(double typed_rate) {
 
 void read_prepared_for(Console& c, std::string& prepared_for) {
     for (;;) {
-        std::array<unsigned char, name_room> stored{};
-        std::size_t count = 0;  // keys kept, Enter included; may run past the storage
         c.set_cursor(15, 10);
         show_screen(c, "WINDOW");
         c.console_write("Who is this Report Prepared for?  ");
-        for (;;) {
-            const int key = c.read_key_echo();
-            if (key == dialogue::backspace_key) {
-                // Nothing stored yet: the backspace is ignored, the count stays at zero.
-                if (count > 0) {
-                    --count;
-                }
-                continue;
-            }
-            const auto byte =
-                static_cast<unsigned char>(key == dialogue::end_of_input_key ? 0xFF : key & 0xFF);
-            if (count < stored.size()) {
-                stored[count] = byte;
-            }
-            ++count;
-            if (key == dialogue::enter_key) {
-                break;
-            }
-        }
-        if (count > name_room) {
+        // Edited as an answer is; what it keeps is what the screen shows, and no control key
+        // is either, so a name never ends in one. An empty name (Enter alone) is taken as
+        // empty text.
+        std::string name = c.read_text_line();
+        if (name.size() > max_prepared_for) {
             c.set_cursor(22, 0);
             c.console_write("               The maximum number of characters permited is 30.\n");
             c.console_write("                       Please hit [ENTER] to continue");
             read_answer(c);
             continue;
         }
-        // A name that ends in a control character is asked for again without a word. An
-        // empty name (Enter alone) has no last character and is taken as empty text.
-        if (count >= 2 && dialogue::is_control(stored[count - 2])) {
-            continue;
-        }
-        prepared_for.assign(stored.begin(), stored.begin() + static_cast<long>(count - 1));
+        prepared_for = std::move(name);
         c.console_write("\n");
         return;
     }
@@ -140,7 +123,7 @@ int validate_term(Console& c, double value, TermCheck check) {
             if (value >= loan::limits::confirm_low && value <= loan::limits::confirm_high) {
                 // So small an amount may come from a comma typed inside a larger number.
                 show_screen(c, "ERRAMT");
-                return dialogue::read_yes(c) ? 1 : 0;
+                return dialogue::is_yes(answer_error_screen(c)) ? 1 : 0;
             }
             break;
         case TermCheck::rate:

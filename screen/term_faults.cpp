@@ -25,7 +25,7 @@ constexpr FaultScreen fault_screens[] = {
 
 void show_term_fault(Console& c, loan::TermFault fault) {
     show_screen(c, dialogue::line_of(fault_screens, &FaultScreen::fault, fault).screen);
-    dialogue::read_answer(c);
+    answer_error_screen(c);
 }
 
 }  // namespace korva::screen

@@ -12,6 +12,7 @@ void Grid::clear() {
     for (auto& row : cells_) {
         row.fill(Cell{});
     }
+    rows_below.clear();
 }
 
 std::string Grid::row_text(int row) const {
@@ -24,7 +25,7 @@ std::string Grid::row_text(int row) const {
 
 bool operator==(const Grid& a, const Grid& b) {
     if (a.cursor_row != b.cursor_row || a.cursor_column != b.cursor_column ||
-        a.cursor_visible != b.cursor_visible) {
+        a.cursor_visible != b.cursor_visible || a.rows_below != b.rows_below) {
         return false;
     }
     for (int row = 0; row < screen_rows; ++row) {

@@ -88,7 +88,7 @@ void Writer::carriage_return() {
 }
 
 void Writer::line_feed() {
-    if (grid_.cursor_row == screen_rows - 1) {
+    if (grid_.cursor_row >= screen_rows - 1) {
         grid_.scroll_up();
         grid_.bottom_row_told = false;
     } else {
@@ -118,7 +118,7 @@ void Writer::glyph(std::uint8_t code) {
 }
 
 void Writer::set_cursor(int row, int column) {
-    grid_.cursor_row = std::clamp(row, 0, screen_rows - 1);
+    grid_.cursor_row = std::clamp(row, 0, grid_.rows() - 1);
     grid_.cursor_column = std::clamp(column, 0, screen_columns - 1);
 }
 
@@ -138,8 +138,14 @@ void Writer::show_cursor(bool visible) {
     grid_.cursor_visible = visible;
 }
 
+void Writer::rows_below(int count) {
+    std::array<Cell, screen_columns> blank;
+    blank.fill(Cell{});
+    grid_.rows_below.assign(static_cast<std::size_t>(std::max(count, 0)), blank);
+}
+
 void Writer::paint(int row, int column, Cell cell) {
-    if (row >= 0 && row < screen_rows && column >= 0 && column < screen_columns) {
+    if (row >= 0 && row < grid_.rows() && column >= 0 && column < screen_columns) {
         grid_.at(row, column) = cell;
     }
 }

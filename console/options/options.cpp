@@ -42,21 +42,33 @@ int put(std::FILE* stream, const std::string& text) {
 std::string usage_text(const ProgramFacts& facts) {
     std::string text = "Usage: ";
     text.append(facts.name).append(" [--help | --version]\n\n").append(facts.about);
+    if (!facts.terms.empty()) {
+        text.append("\nTerms:\n").append(facts.terms);
+        text.append(
+            "  A number ends at the first character that cannot continue it, and the\n"
+            "  rest of its line is read by the questions after it: 6,5 as a rate is 6,\n"
+            "  and 12,000 as an amount is 12. Type numbers with no commas and no $.\n");
+    }
     text.append(
         "\nKeys:\n"
         "  Enter      ends every answer; a letter answer is the line's first character\n"
         "  Y, y       yes to a yes/no question; any other answer is no\n");
     text.append(facts.keys);
     text.append(
-        "  Ctrl-U     takes back a whole answer, Ctrl-W its last word (not in the name)\n"
+        "  Left/Right moves the cursor within an answer or the name, Home and End to\n"
+        "             its ends; what is typed goes in where the cursor stands\n"
+        "  Backspace  takes back the character before the cursor, Delete the one at it\n"
+        "  Ctrl-U     takes back what is before the cursor, Ctrl-W the word before it\n"
         "  Ctrl-Z     the end-of-input key; when no more input can come (the end of\n"
         "             a piped input, a closed terminal) the program ends cleanly\n"
         "  Ctrl-D     ends the input there, as the end of a piped input does\n"
         "  Ctrl-C     ends the program at once (Ctrl-\\ too); the terminal is left as\n"
         "             it was found\n"
         "  Ctrl-L     draws the whole screen again\n"
-        "  PgUp, PgDn at the pause after a report on the screen, page back through it\n"
-        "             (Up, Down, Home and End too); Enter goes on\n");
+        "  PgUp, b    at the pause after a report longer than the screen, page back\n"
+        "             through it: PgDn, Space or Ctrl-F forward, Ctrl-B back, Up, k or\n"
+        "             Ctrl-Y and Down, j or Ctrl-E a line, Home or g and End or G to\n"
+        "             its ends; Enter goes on\n");
     text.append("\nFiles:\n").append(facts.files);
     text.append(
         "\nEnvironment:\n"

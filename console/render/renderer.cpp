@@ -43,9 +43,54 @@ constexpr int terminal_colours = -1;
 // ordinary text, is the terminal's own pair (a reset) unless the facts say every cell is painted;
 // every other attribute is a pair of explicit colours, so only the half that changed between two
 // such attributes needs sending.
+// Without colours, the emphasis an attribute is drawn with: bold for a bright foreground,
+// reverse for a background that is not black, each where the terminal has it.
+struct Emphasis {
+    bool bold = false;
+    bool reverse = false;
+    friend bool operator==(const Emphasis&, const Emphasis&) = default;
+};
+
+Emphasis emphasis_of(int attribute, const TerminalFacts& facts) {
+    if (attribute == terminal_colours) {
+        return {};
+    }
+    return {facts.bold && (attribute & 0x08) != 0, facts.reverse && (attribute & 0x70) != 0};
+}
+
+// Emphasis is set whole, after a reset (0) where some was on, so that taking off one of the
+// two needs no code of its own.
+void append_emphasis_change(std::string& out, int from, int to, const TerminalFacts& facts) {
+    const Emphasis before = emphasis_of(from, facts);
+    const Emphasis after = emphasis_of(to, facts);
+    if (before == after) {
+        return;
+    }
+    if (!after.bold && !after.reverse) {
+        out += escape::reset_attributes;
+        return;
+    }
+    out += "\x1b[";
+    bool first = true;
+    if (before.bold || before.reverse) {
+        append_parameter(out, first, 0);
+    }
+    if (after.bold) {
+        append_parameter(out, first, 1);
+    }
+    if (after.reverse) {
+        append_parameter(out, first, 7);
+    }
+    out += 'm';
+}
+
 void append_attribute_change(std::string& out, int from, int to, const TerminalFacts& facts) {
     const Colours colours = facts.colours;
-    if (from == to || colours == Colours::none) {
+    if (from == to) {
+        return;
+    }
+    if (colours == Colours::none) {
+        append_emphasis_change(out, from, to, facts);
         return;
     }
     if (to == terminal_colours || (to == default_attribute && !facts.paints_background)) {
@@ -163,6 +208,81 @@ Position clamped_cursor(const Grid& grid, View view) {
 constexpr std::uint8_t cut_left_mark = 0xAE;   // «
 constexpr std::uint8_t cut_right_mark = 0xAF;  // »
 
+// A cell of the window: the grid's, or a blank below the rows the grid has.
+const Cell& cell_at(const Grid& grid, int row, int column) {
+    static const Cell blank{};
+    return row < grid.rows() ? grid.at(row, column) : blank;
+}
+
+bool same_row(const Grid& a, int a_row, const Grid& b, int b_row) {
+    for (int column = 0; column < screen_columns; ++column) {
+        if (!(cell_at(a, a_row, column) == cell_at(b, b_row, column))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows of the view but its last (where a status line changes on its own) moved by one row
+// as they stand from `front` to `back`: 1 down, -1 up, 0 neither, or not so that scrolling
+// them would spare drawing more than half of them.
+int scroll_of(const Grid& front, const Grid& back, View view) {
+    const int top = view.top;
+    const int bottom = view.top + view.rows - 2;
+    if (bottom - top < 2) {
+        return 0;
+    }
+    for (const int shift : {1, -1}) {
+        int spared = 0;
+        bool moved = true;
+        for (int row = top; row <= bottom && moved; ++row) {
+            const int from = row - shift;
+            if (from < top || from > bottom) {
+                continue;  // the row scrolled in
+            }
+            moved = same_row(back, row, front, from);
+            spared += moved && !same_row(back, row, front, row);
+        }
+        if (moved && spared * 2 > bottom - top) {
+            return shift;
+        }
+    }
+    return 0;
+}
+
+// Scrolls the view's rows but its last by `shift` on the terminal, and makes `scrolled` the
+// grid it then shows; the row scrolled in is returned, its content unknown (a terminal fills
+// it with its own background). The cursor's place is unknown after it.
+int append_scroll(std::string& out, const Grid& front, int shift, View view, Grid& scrolled) {
+    const int top = view.top;
+    const int bottom = view.top + view.rows - 2;
+    out += "\x1b[";
+    append_number(out, top - view.top + 1);
+    out += ';';
+    append_number(out, bottom - view.top + 1);
+    out += 'r';
+    out += shift > 0 ? absolute_move({0, 0}) + "\x1bM"
+                     : absolute_move({bottom - view.top, 0}) +
+                           "\x1b"
+                           "D";
+    out += "\x1b[r";
+    scrolled = front;
+    if (scrolled.rows() <= bottom) {
+        std::array<Cell, screen_columns> blank;
+        blank.fill(Cell{});
+        scrolled.rows_below.resize(static_cast<std::size_t>(bottom + 1 - screen_rows), blank);
+    }
+    for (int row = top; row <= bottom; ++row) {
+        const int from = row - shift;
+        if (from >= top && from <= bottom) {
+            for (int column = 0; column < screen_columns; ++column) {
+                scrolled.at(row, column) = cell_at(front, from, column);
+            }
+        }
+    }
+    return shift > 0 ? top : bottom;
+}
+
 }  // namespace
 
 void append_glyph(std::string& out, std::uint8_t glyph, Charset charset) {
@@ -183,7 +303,10 @@ std::string render_frame(const Grid* front, const Grid& back, Charset charset) {
 
 View view_following(const Grid& grid, int window_rows, int window_columns) {
     View view;
-    if (window_rows < screen_rows) {
+    if (window_rows >= screen_rows) {
+        // The rows below the screen are the grid's rows below it, blank but for a read-back.
+        view.rows = std::min(window_rows, tallest_view);
+    } else {
         const int row = std::clamp(grid.cursor_row, 0, screen_rows - 1);
         view.rows = window_rows;
         // A line told on the bottom row is shown too, unless the cursor is above the view
@@ -233,6 +356,22 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         at = clamped_cursor(*front, view);
     }
 
+    // A text moved by a row is scrolled on the terminal rather than drawn again.
+    Grid scrolled;
+    int unknown_row = -1;
+    // Not where the window cuts the screen: the row scrolled in would lose its marks.
+    if (front != &blank_grid && facts.scrolls_region && !view.cut_left() && !view.cut_right()) {
+        if (const int shift = scroll_of(*front, back, view); shift != 0) {
+            if (cursor_shown && facts.hides_cursor) {
+                out += escape::hide_cursor;
+                cursor_shown = false;
+            }
+            unknown_row = append_scroll(out, *front, shift, view, scrolled);
+            front = &scrolled;
+            at.reset();
+        }
+    }
+
     // After an erase the terminal shows its own background, which a screen that paints every
     // cell must cover: every cell is drawn, blanks included.
     const bool draw_all =
@@ -267,14 +406,18 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         const bool bottom = on_window == view.rows - 1;
         int first = first_column;
         int last = last_column;
-        if (!draw_all) {
-            while (first <= last_column && front->at(row, first) == back.at(row, first)) {
+        if (draw_all && row >= back.rows()) {
+            continue;  // erased, in the terminal's own colours
+        }
+        if (!draw_all && row != unknown_row) {
+            while (first <= last_column &&
+                   cell_at(*front, row, first) == cell_at(back, row, first)) {
                 ++first;
             }
             if (first > last_column) {
                 continue;
             }
-            while (front->at(row, last) == back.at(row, last)) {
+            while (cell_at(*front, row, last) == cell_at(back, row, last)) {
                 --last;
             }
         }
@@ -288,9 +431,11 @@ std::string render_frame(const Grid* front, const Grid& back, const TerminalFact
         }
         draw_run(on_window, window_column(view, first), [&] {
             for (int column = first; column <= last; ++column) {
-                const Cell& cell = back.at(row, column);
-                append_attribute_change(out, attribute, cell.attribute, facts);
-                attribute = cell.attribute;
+                const Cell& cell = cell_at(back, row, column);
+                // Below the grid's rows the window keeps the terminal's own colours.
+                const int wanted = row < back.rows() ? cell.attribute : terminal_colours;
+                append_attribute_change(out, attribute, wanted, facts);
+                attribute = wanted;
                 append_glyph(out, cell.glyph, facts.charset);
             }
             return window_column(view, last) + 1;

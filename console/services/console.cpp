@@ -189,7 +189,7 @@ int Console::read_host_key() {
 // line is neither used nor dropped, and stays for the next console_scan.
 int Console::read_key_echo() {
     int key = read_host_key();
-    while (key::is_navigation(key)) {
+    while (!key::is_character(key)) {
         key = read_host_key();  // nothing to move through here
     }
     switch (key) {
@@ -214,6 +214,25 @@ int Console::read_key_echo() {
     return key;
 }
 
+std::string Console::read_text_line() {
+    settle();
+    editor_.reset(grid_.cursor_column, false);
+    std::string echo_bytes;
+    for (;;) {
+        const int key = read_host_key();
+        if (key == key::enter) {
+            writer_.carriage_return();
+            return editor_.line();
+        }
+        if (key == key::end_of_input) {
+            continue;  // not text, and a name is not abandoned
+        }
+        echo_bytes.clear();
+        editor_.feed(key, echo_bytes);
+        echo(echo_bytes);
+    }
+}
+
 std::optional<std::string> Console::read_line(bool may_read_back) {
     settle();
     hide_progress();  // the report waits for the user now
@@ -223,6 +242,9 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
     // at the first paging key, rather than have the keys do nothing.
     const bool nothing_kept = may_read_back && history_.empty() && history_.cut_short();
     may_read_back = may_read_back && !history_.empty();
+    if (may_read_back) {
+        show_read_back_hint();
+    }
     for (;;) {
         int key = 0;
         try {
@@ -235,10 +257,10 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
             }
             throw;
         }
-        if (key::is_navigation(key)) {
+        if ((may_read_back || nothing_kept) && pages(key, editor_.line())) {
             if (may_read_back) {
                 read_back(key);
-            } else if (nothing_kept && !reading_back_) {
+            } else if (!reading_back_) {
                 tell_nothing_kept();
             }
             continue;
@@ -248,6 +270,11 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
         }
         echo_bytes.clear();
         const LineEditor::State state = editor_.feed(key, echo_bytes);
+        // The first key that shows on the pause's line, or ends it, ends the hint too: it is
+        // not left behind on the screen the dialogue goes on with.
+        if (!echo_bytes.empty() || state != LineEditor::State::editing) {
+            take_read_back_hint();
+        }
         echo(echo_bytes);
         if (state == LineEditor::State::done) {
             host_.output_progress(grid_);

@@ -4,6 +4,14 @@
 // exactly as it was, so the dialogue goes on as if nothing had happened. The screen of the
 // read-back is painted cell by cell over the screen the pause left (nothing is cleared), so
 // that giving the old one back is a copy and the terminal redraws only what differs.
+//
+// The keys are those a pager's users know: Space, PgDn and Ctrl-F a page on, b, PgUp and
+// Ctrl-B a page back, Down, Ctrl-E and j a line on, Up, Ctrl-Y and k a line back (a mouse
+// wheel sends Ctrl-E and Ctrl-Y), g and Home to the first line, G and End to the last. The
+// pause still means what it says: Enter goes on, and so does any key that is not one of these.
+// Space and the letters are text the pause's answer could hold, so they page only while
+// nothing is typed on the pause's line (or while a page is shown); once something is typed
+// they are typed too. The keys that are no characters page whatever is typed.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -52,9 +60,95 @@ void Console::offer_read_back() {
 
 // The report's lines on a page: the rows the host shows above the status line. A window of 24
 // rows sees the screen from its second row while the cursor is on the bottom one, so a page
-// there starts a row lower and holds a line less.
+// there starts a row lower and holds a line less; a taller window is a page as tall as itself,
+// its rows below the screen the grid's rows below it.
 int Console::read_back_page_rows() const {
+    if (host_.window_rows() > screen_rows) {
+        return host_.window_rows() - 1;
+    }
     return std::clamp(host_.rows_shown(), 2, screen_rows) - 1;
+}
+
+namespace {
+
+enum class Move { line_back, line_on, page_back, page_on, first, last };
+
+constexpr int ctrl(char letter) {
+    return letter - 'A' + 1;
+}
+
+struct PagingKey {
+    int key;
+    Move move;
+    bool character;  // a key that is also text, paging only on an empty line
+};
+
+constexpr PagingKey paging_keys[] = {
+    {key::up, Move::line_back, false},      {ctrl('Y'), Move::line_back, false},
+    {'k', Move::line_back, true},           {key::down, Move::line_on, false},
+    {ctrl('E'), Move::line_on, false},      {'j', Move::line_on, true},
+    {key::page_up, Move::page_back, false}, {ctrl('B'), Move::page_back, false},
+    {'b', Move::page_back, true},           {key::page_down, Move::page_on, false},
+    {ctrl('F'), Move::page_on, false},      {' ', Move::page_on, true},
+    {key::home, Move::first, false},        {'g', Move::first, true},
+    {key::end, Move::last, false},          {'G', Move::last, true},
+};
+
+const PagingKey* paging_key(int key) {
+    for (const PagingKey& k : paging_keys) {
+        if (k.key == key) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Console::pages(int key, const std::string& typed) const {
+    const PagingKey* k = paging_key(key);
+    return k != nullptr && (!k->character || typed.empty() || reading_back_);
+}
+
+// At the right end of the bottom row, where the pause's own text and its answer leave room;
+// not shown where the row has no room for it beside them.
+void Console::show_read_back_hint() {
+    const std::size_t page_rows = static_cast<std::size_t>(read_back_page_rows());
+    const std::string_view hint = wording_.read_back_hint;
+    const int column = screen_columns - static_cast<int>(hint.size());
+    if (history_.line_count() <= page_rows || hint.empty()) {
+        return;  // the whole report is on the screen
+    }
+    // Two blanks at least between the pause's answer and the hint.
+    const int free_from = grid_.cursor_row == status_row ? grid_.cursor_column + 2 : 0;
+    if (free_from > column) {
+        return;
+    }
+    for (int c = column; c < screen_columns; ++c) {
+        if (grid_.at(status_row, c).glyph != ' ') {
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < hint.size(); ++i) {
+        writer_.paint(status_row, column + static_cast<int>(i),
+                      Cell{static_cast<std::uint8_t>(hint[i])});
+    }
+    read_back_hint_column_ = column;
+}
+
+// The hint's cells that still hold it are blanked; a typed answer that ran over it stays.
+void Console::take_read_back_hint() {
+    if (read_back_hint_column_ < 0) {
+        return;
+    }
+    const std::string_view hint = wording_.read_back_hint;
+    for (std::size_t i = 0; i < hint.size(); ++i) {
+        const int c = read_back_hint_column_ + static_cast<int>(i);
+        if (grid_.at(status_row, c) == Cell{static_cast<std::uint8_t>(hint[i])}) {
+            writer_.paint(status_row, c, Cell{});
+        }
+    }
+    read_back_hint_column_ = -1;
 }
 
 void Console::read_back(int key) {
@@ -68,23 +162,23 @@ void Console::read_back(int key) {
         read_back_top_ = last_top;
     }
     std::size_t top = read_back_top_;
-    switch (key) {
-        case key::up:
+    switch (paging_key(key)->move) {
+        case Move::line_back:
             top = top > 0 ? top - 1 : 0;
             break;
-        case key::down:
+        case Move::line_on:
             top = std::min(top + 1, last_top);
             break;
-        case key::page_up:
+        case Move::page_back:
             top = top > page_rows ? top - page_rows : 0;
             break;
-        case key::page_down:
+        case Move::page_on:
             top = std::min(top + page_rows, last_top);
             break;
-        case key::home:
+        case Move::first:
             top = 0;
             break;
-        default:
+        case Move::last:
             top = last_top;
             break;
     }
@@ -94,11 +188,14 @@ void Console::read_back(int key) {
 
 void Console::paint_read_back_page() {
     const int page_rows = read_back_page_rows();
-    const int first_row = status_row - page_rows;
+    // In a taller window the status line is the window's bottom row, below the screen.
+    const int page_status_row = std::max(page_rows, screen_rows - 1);
+    writer_.rows_below(page_status_row + 1 - screen_rows);
+    const int first_row = page_status_row - page_rows;
     const std::size_t total = history_.line_count();
     const std::vector<std::string> lines =
         history_.lines(read_back_top_, static_cast<std::size_t>(page_rows));
-    for (int r = 0; r < status_row; ++r) {
+    for (int r = 0; r < page_status_row; ++r) {
         const auto index = static_cast<std::size_t>(r - first_row);
         paint_row(r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
     }
@@ -117,8 +214,8 @@ void Console::paint_read_back_page() {
         ++told;
     }
     status += keys[told];
-    paint_row(status_row, status);
-    writer_.set_cursor(status_row,
+    paint_row(page_status_row, status);
+    writer_.set_cursor(page_status_row,
                        std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
     writer_.show_cursor(false);
 }

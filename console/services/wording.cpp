@@ -50,6 +50,7 @@ const Wording standard{
     .file_abandoned = " holds only part of the report: the program was ended while writing it",
     .file_left_as_it_was = " was left as it was: the program was ended before the report went in",
     .nothing_kept = "There was no room to keep this report to be read back; Enter goes on.",
+    .read_back_hint = "PgUp or b reads the report back",
     .window_too_small = window_too_small,
 };
 

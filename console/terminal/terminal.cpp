@@ -421,6 +421,11 @@ int Terminal::rows_shown() const {
     return draws(t.way) && !t.too_small() ? std::min(t.rows, screen_rows) : screen_rows;
 }
 
+int Terminal::window_rows() const {
+    const Impl& t = *impl_;
+    return draws(t.way) && !t.too_small() ? std::min(t.rows, tallest_view) : screen_rows;
+}
+
 bool Terminal::wants_transcript() const {
     return !draws(impl_->way);
 }

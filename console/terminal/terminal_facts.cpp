@@ -62,6 +62,9 @@ std::optional<TerminalDescription> read_terminal_description(const char* term) {
     d.wraps_late = tigetflag("xenl") > 0;
     const int colours = tigetnum("colors");
     d.colours = colours > 0 && has_string("setaf") && has_string("setab") ? colours : 0;
+    d.scrolls_region = has_string("csr") && has_string("ri") && has_string("ind");
+    d.bold = has_string("bold") && has_string("sgr0");
+    d.reverse = has_string("rev") && has_string("sgr0");
     del_curterm(cur_term);
     cur_term = nullptr;
     return d;
@@ -104,12 +107,19 @@ std::optional<TerminalFacts> facts_for(const std::optional<TerminalDescription>&
     facts.alternate_screen = description->alternate_screen;
     facts.hides_cursor = description->hides_cursor;
     facts.switches_autowrap = description->switches_autowrap;
+    facts.scrolls_region = description->scrolls_region;
     facts.corner_safe =
         description->switches_autowrap || !description->autowraps || description->wraps_late;
     facts.colours = set(no_color)                ? Colours::none
                     : description->colours >= 16 ? Colours::sixteen
                     : description->colours >= 8  ? Colours::eight
                                                  : Colours::none;
+    // A terminal without colours shows a screen's emphasis as bold and reverse, where it has
+    // them; one with colours that the user turned off (NO_COLOR) is left plain.
+    if (description->colours < 8) {
+        facts.bold = description->bold;
+        facts.reverse = description->reverse;
+    }
     return facts;
 }
 

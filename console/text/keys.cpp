@@ -1,12 +1,13 @@
 // The key decoder. Bytes are held until they make up a whole key, then decoded:
-//   ESC [ ... final     a CSI sequence: Up, Down, PgUp, PgDn, Home and End (ESC [ A, B, 5 ~,
-//                       6 ~, H, F, 1 ~, 4 ~, 7 ~, 8 ~, also with a modifier such as 1;5) are
-//                       delivered as their key codes; the other arrows, editing and function
-//                       keys and the bracketed paste markers ESC [ 200 ~ and ESC [ 201 ~ are
-//                       dropped; the pasted text between the markers arrives as typed keys
+//   ESC [ ... final     a CSI sequence: the arrows, PgUp, PgDn, Home, End and Delete (ESC [ A,
+//                       B, C, D, 5 ~, 6 ~, H, F, 1 ~, 4 ~, 7 ~, 8 ~, 3 ~, also with a modifier
+//                       such as 1;5) are delivered as their key codes; the other editing and
+//                       function keys and the bracketed paste markers ESC [ 200 ~ and
+//                       ESC [ 201 ~ are dropped; the pasted text between the markers arrives
+//                       as typed keys
 //   ESC [ [ x           the Linux console's F1-F5: dropped
-//   ESC O x             an SS3 sequence (arrows and F1-F4 on some terminals): Up, Down, Home
-//                       and End (A, B, H, F) delivered, the rest dropped
+//   ESC O x             an SS3 sequence (arrows and F1-F4 on some terminals): the arrows, Home
+//                       and End (A, B, C, D, H, F) delivered, the rest dropped
 //   ESC ] ... BEL       a control string (OSC, and DCS, SOS, PM, APC: ESC P, X, ^, _), ended
 //   ESC ] ... ESC \     by BEL or ST; dropped whole
 //   ESC ESC, ESC CR     the ESC is the escape key on its own, and what follows it is read
@@ -165,10 +166,11 @@ std::optional<int> KeyDecoder::navigation_key(std::string_view body) {
         int key;
     };
     static constexpr Named named[] = {
-        {'A', "", key::up},    {'B', "", key::down},     {'H', "", key::home},
-        {'F', "", key::end},   {'~', "5", key::page_up}, {'~', "6", key::page_down},
-        {'~', "1", key::home}, {'~', "7", key::home},    {'~', "4", key::end},
-        {'~', "8", key::end},
+        {'A', "", key::up},           {'B', "", key::down},     {'H', "", key::home},
+        {'F', "", key::end},          {'~', "5", key::page_up}, {'~', "6", key::page_down},
+        {'~', "1", key::home},        {'~', "7", key::home},    {'~', "4", key::end},
+        {'~', "8", key::end},         {'D', "", key::left},     {'C', "", key::right},
+        {'~', "3", key::delete_char},
     };
     if (body.empty()) {
         return std::nullopt;

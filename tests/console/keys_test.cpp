@@ -88,9 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"broken_sequence_keeps_what_follows", "\xC3(\xE2\x95z", {'(', 'z'}},
         KeyCase{"overlong_and_surrogate", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80k", {'k'}},
         KeyCase{"incomplete_at_the_end", "k\xE2\x95", {'k'}},
-        // Left and Right move nowhere in a typed answer; the keys that page through a report
-        // come as their own codes, with or without a modifier, in CSI or SS3 form.
-        KeyCase{"arrows", "\x1b[C\x1b[1;5Dx", {'x'}},
+        // The keys that move through a typed answer or page through a report come as their
+        // own codes, with or without a modifier, in CSI or SS3 form.
+        KeyCase{"editing_keys",
+                "\x1b[C\x1b[1;5D\x1bOC\x1bOD\x1b[3~\x1b[3;5~x",
+                {key::right, key::left, key::right, key::left, key::delete_char, key::delete_char,
+                 'x'}},
         KeyCase{"paging_keys",
                 "\x1b[A\x1b[B\x1bOA\x1bOB\x1b[1;5A\x1b[5~\x1b[6~\x1b[5;2~\x1b[H\x1b[F\x1bOH"
                 "\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
@@ -140,7 +143,7 @@ TEST(KeyDecoder, HoldsALoneEscapeUntilTheTimeout) {
     EXPECT_EQ(drain(decoder), std::vector<int>{'a'});
     EXPECT_TRUE(decoder.holding());
     decoder.feed("[D");  // it was an arrow after all
-    EXPECT_EQ(drain(decoder), std::vector<int>{});
+    EXPECT_EQ(drain(decoder), std::vector<int>{key::left});
     decoder.feed("\x1b");
     decoder.timeout();
     decoder.feed("b");
@@ -162,7 +165,7 @@ TEST(KeyDecoder, TakesTheRestOfASequenceThatCameAfterTheTimeout) {
     } cases[] = {
         {"page_down", {"[6~"}, {key::page_down}},
         {"up_with_a_modifier", {"[1;5A"}, {key::up}},
-        {"right_arrow", {"[C", "x"}, {'x'}},
+        {"right_arrow", {"[C", "x"}, {key::right, 'x'}},
         {"in_two_pieces", {"[6", "~"}, {key::page_down}},
         {"a_bracket_then_a_name", {"[ab"}, {'[', 'a', 'b'}},
         {"a_bracket_alone", {"[", "6~"}, {'[', '6', '~'}},

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "console/grid.h"
 #include "console/line_editor.h"
+#include "console/writer.h"
 
 namespace korva::console {
 namespace {
@@ -84,6 +86,90 @@ INSTANTIATE_TEST_SUITE_P(
                  S::editing},
         EditCase{"ctrl_w_on_nothing", 0, {0x17, 0x15, 'y'}, "y", "y", S::editing},
         EditCase{"end_of_input_drops_the_line", 0, {'4', '2', 26}, "", "42", S::ended}));
+
+// Editing inside the line, as a shell does it: the line kept, where the cursor stands in it,
+// and what the screen shows once the echo has gone through the writer (the prompt "> " first,
+// so the answer starts at column 2).
+struct InPlaceCase {
+    const char* name;
+    std::vector<int> keys;
+    std::string line;
+    std::size_t cursor;
+    std::string row;  // the screen's row, trailing blanks left out
+    int column;       // the screen's cursor
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(InPlace, EditsWhereTheCursorStands) {
+    const InPlaceCase& c = GetParam();
+    Grid grid;
+    Writer writer(grid);
+    writer.write("> ");
+    LineEditor editor;
+    editor.reset(2);
+    for (int key : c.keys) {
+        std::string echo;
+        editor.feed(key, echo);
+        writer.write(echo);
+    }
+    EXPECT_EQ(editor.line(), c.line);
+    EXPECT_EQ(editor.cursor(), c.cursor);
+    std::string row = grid.row_text(0);
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, "> " + c.row);
+    EXPECT_EQ(grid.cursor_row, 0);
+    EXPECT_EQ(grid.cursor_column, c.column);
+}
+
+constexpr int left = key::left;
+constexpr int right = key::right;
+constexpr int home = key::home;
+constexpr int end = key::end;
+constexpr int del = key::delete_char;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InPlace,
+    ::testing::Values(
+        InPlaceCase{"left_then_type_inserts", {'1', '0', left, '5'}, "150", 2, "150", 4},
+        InPlaceCase{"home_then_type", {'2', '5', home, '.'}, ".25", 1, ".25", 3},
+        InPlaceCase{"end_after_home", {'a', 'b', home, end, 'c'}, "abc", 3, "abc", 5},
+        InPlaceCase{"backspace_inside", {'1', '2', '3', left, 8}, "13", 1, "13", 3},
+        InPlaceCase{"delete_inside", {'1', '2', '3', home, del}, "23", 0, "23", 2},
+        InPlaceCase{"delete_at_the_end_does_nothing", {'1', '2', del}, "12", 2, "12", 4},
+        InPlaceCase{"left_at_the_start_stays", {'7', home, left, left, '1'}, "17", 1, "17", 3},
+        InPlaceCase{"right_at_the_end_stays", {'7', right, right, '1'}, "71", 2, "71", 4},
+        InPlaceCase{"right_moves_on", {'a', 'b', 'c', home, right, 'x'}, "axbc", 2, "axbc", 4},
+        InPlaceCase{"ctrl_u_takes_what_is_before_the_cursor",
+                    {'9', '9', '1', '2', left, left, 0x15},
+                    "12",
+                    0,
+                    "12",
+                    2},
+        InPlaceCase{"ctrl_w_takes_the_word_before_the_cursor",
+                    {'1', ' ', '2', '3', ' ', '4', left, left, 0x17},
+                    "1  4",
+                    2,
+                    "1  4",
+                    4},
+        InPlaceCase{"insert_before_a_tab_keeps_its_stop",
+                    {'a', '\t', 'b', home, 'x'},
+                    "xa\tb",
+                    1,
+                    "xa    b",
+                    3},
+        InPlaceCase{
+            "delete_before_a_tab", {'a', 'b', '\t', 'c', home, del}, "b\tc", 0, "b     c", 2},
+        InPlaceCase{"deletes_blank_what_the_line_left",
+                    {'a', '\t', 'c', home, right, del},
+                    "ac",
+                    1,
+                    "ac",
+                    3}));
 
 TEST(LineEditor, HoldsAtMost511Characters) {
     LineEditor editor;

@@ -54,21 +54,24 @@ TEST(Options, UsageFramesTheProgramsOwnWords) {
     EXPECT_EQ(usage.back(), '\n');
 }
 
-// A program's own keys, files and environment come among those both programs share, each
-// where its section reads them: keys after Y and before Ctrl-Z, variables after TERM.
+// A program's own terms, keys, files and environment come among those both programs share,
+// each where its section reads them: keys after Y and before Ctrl-Z, variables after TERM.
 TEST(Options, UsagePutsTheProgramsOwnLinesInTheirSections) {
     const ProgramFacts own{"korva",
                            "9.8",
                            "About.\n",
                            "  F1         its key\n",
                            "  its.file   its file\n",
-                           "  ITS_VAR    its variable\n"};
+                           "  ITS_VAR    its variable\n",
+                           "  its term   its limits\n"};
     const std::string text = usage_text(own);
     const auto at = [&](const char* part) {
         const std::size_t where = text.find(part);
         EXPECT_NE(where, std::string::npos) << part << " in\n" << text;
         return where;
     };
+    // Terms between what the program does and its keys, with how a line's rest is read.
+    EXPECT_LT(at("About.\n\nTerms:\n  its term   its limits\n  A number ends "), at("\nKeys:\n"));
     EXPECT_LT(at("\n  Y, y "), at("\n  F1         its key\n"));
     EXPECT_LT(at("\n  F1         its key\n"), at("\n  Ctrl-Z "));
     EXPECT_LT(at("\nFiles:\n  its.file   its file\n"), at("\nEnvironment:\n  TERM "));

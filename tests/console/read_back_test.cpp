@@ -61,11 +61,13 @@ struct ReportAtPause {
 TEST(ReadBack, PagesFromTheFirstLineToTheLastAndGivesTheScreenBackOnEnter) {
     // Screens at each wait: [0] the pause, then one after each paging key, the last one
     // before Enter.
-    ReportAtPause<> r(360, page_up + home + down + page_down + end + up + "\r");
+    ReportAtPause<> r(360, page_up + home + down + page_down + end + down + up + "\r");
     const std::vector<Grid>& at = r.host.screens;
-    ASSERT_EQ(at.size(), 7u);
+    ASSERT_EQ(at.size(), 8u);
     const Grid& pause = at[0];
-    EXPECT_EQ(row_utf8(pause, 24), "        PRESS RETURN");
+    // The bottom row tells of the read-back, at its right end.
+    EXPECT_EQ(row_utf8(pause, 24),
+              "        PRESS RETURN" + std::string(29, ' ') + "PgUp or b reads the report back");
     EXPECT_EQ(row_utf8(pause, 23), "");
     EXPECT_EQ(row_utf8(pause, 22), row_shown(360));
 
@@ -87,22 +89,67 @@ TEST(ReadBack, PagesFromTheFirstLineToTheLastAndGivesTheScreenBackOnEnter) {
     };
     EXPECT_TRUE(shows_from(at[1], 314));  // PgUp: a page above the last one
     EXPECT_EQ(row_utf8(at[1], 24), status(314, 337));
+    // The cursor, hidden, waits at the status line's end.
+    EXPECT_EQ(at[1].cursor_row, 24);
+    EXPECT_EQ(at[1].cursor_column, static_cast<int>(status(314, 337).size()));
     EXPECT_TRUE(shows_from(at[2], 1));  // Home
     EXPECT_EQ(row_utf8(at[2], 24), status(1, 24));
     EXPECT_TRUE(shows_from(at[3], 2));    // Down
     EXPECT_TRUE(shows_from(at[4], 26));   // PgDn
     EXPECT_TRUE(shows_from(at[5], 338));  // End
     EXPECT_EQ(row_utf8(at[5], 24), status(338, 361));
-    EXPECT_TRUE(shows_from(at[6], 337));  // Up
-    EXPECT_FALSE(at[6].cursor_visible);
+    EXPECT_TRUE(shows_from(at[6], 338));  // Down on the last page: no line past the end
+    EXPECT_EQ(row_utf8(at[6], 24), status(338, 361));
+    EXPECT_TRUE(shows_from(at[7], 337));  // Up
+    EXPECT_FALSE(at[7].cursor_visible);
 
     // Enter: the pause's screen as it was, then the line is read as usual.
     Grid after = r.console.screen();
     EXPECT_EQ(r.assigned, -1);  // an empty line
-    for (int row = 0; row < 24; ++row) {
+    for (int row = 0; row < 23; ++row) {
         EXPECT_EQ(row_utf8(after, row), row_utf8(pause, row + 1)) << row;  // Enter scrolled it
     }
+    EXPECT_EQ(row_utf8(after, 23), "        PRESS RETURN");  // the hint went with the pause
     EXPECT_TRUE(after.cursor_visible);
+}
+
+// The keys of a pager and of a mouse wheel: the first line each sequence leaves on the page of
+// a report of 101 lines (the last page starts at line 78).
+TEST(ReadBack, PagerKeys) {
+    struct Case {
+        std::string keys;
+        int first_line;
+    };
+    const Case cases[] = {
+        {"g", 1},      {"gG", 78},   {"g ", 25},   {"g\x06", 25}, {"g b", 1},
+        {"g \x02", 1}, {"gj", 2},    {"g\x05", 2}, {"gjk", 1},    {"gj\x19", 1},
+        {"k", 77},     {"\x19", 77}, {"b", 54},    {"j", 78},     {end + "g", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.keys);
+        ReportAtPause<> r(100, k.keys + "\r");
+        ASSERT_GE(r.host.screens.size(), 2u);
+        const Grid& last_page = r.host.screens.back();  // as the Enter found it
+        const std::string first =
+            "Lines " + std::to_string(k.first_line) + "-" + std::to_string(k.first_line + 23);
+        EXPECT_EQ(row_utf8(last_page, 24).rfind(first + " of 101.", 0), 0u)
+            << row_utf8(last_page, 24);
+        EXPECT_EQ(r.assigned, -1);  // the pause read an empty line: none of them was typed
+    }
+}
+
+// Space and the letters are text once something is typed on the pause's line; the keys that
+// are no characters still page. A report that fits the screen has no hint.
+TEST(ReadBack, LettersAreTypedAfterTextAndShortReportsHaveNoHint) {
+    ReportAtPause<> typed(100, "xb \x05\r");
+    ASSERT_EQ(typed.host.screens.size(), 5u);                                  // before each key
+    EXPECT_EQ(row_utf8(typed.host.screens[3], 24), "        PRESS RETURNxb");  // the hint went
+    EXPECT_EQ(row_utf8(typed.host.screens[4], 24).rfind("Lines 78-101 of 101.", 0), 0u);
+    EXPECT_EQ(typed.answer, 'x');
+
+    ReportAtPause<> short_report(10, "\r");
+    EXPECT_EQ(row_utf8(short_report.host.screens[0], 12), "        PRESS RETURN");
+    EXPECT_EQ(row_utf8(short_report.host.screens[0], 24), "");
 }
 
 TEST(ReadBack, ATypedAnswerGivesTheScreenBackAndIsReadAsUsual) {
@@ -207,7 +254,8 @@ TEST(ReadBack, TheProgramEndedWhileReadingBackLeavesThePausesScreen) {
 }
 
 TEST(ReadBack, PagingKeysDoNothingAwayFromTheReportsPause) {
-    ScriptedHost host(page_up + home + "7\r" + page_up + "\r");
+    // Away from a pause Home edits the answer: "7", Home, "1" is 17.
+    ScriptedHost host(page_up + home + "7" + home + "1\r" + page_up + "\r");
     host.keep_screens = true;
     Console console(host);
     OutputChannel channel = console.open_channel("con:");
@@ -216,7 +264,7 @@ TEST(ReadBack, PagingKeysDoNothingAwayFromTheReportsPause) {
     console.console_write("Number? ");
     float number = 0;
     ASSERT_EQ(console.console_scan("%f", &number), 1);  // no pause offered: nothing pages
-    EXPECT_EQ(number, 7.0f);
+    EXPECT_EQ(number, 17.0f);
     // Offered to a read that a pending rest answers, and so not to the read after it.
     ScriptedHost host2(std::string("ab\r") + home + "\r");
     host2.keep_screens = true;
@@ -256,6 +304,30 @@ TEST(ReadBack, AWindowOf24RowsSeesEveryLineOfItsPage) {
     EXPECT_EQ(row_utf8(top, 23), row_shown(22));
     EXPECT_EQ(row_utf8(top, 24), "Lines 1-23 of 101. PgUp PgDn Home End to read, Enter to go on");
     EXPECT_EQ(row_utf8(at[2], 1), row_shown(23));  // PgDn: the next 23 lines
+}
+
+// A window taller than the screen is a page as tall as itself: 42 lines above the status line
+// on its bottom row, below the screen; giving the pause back takes the rows below away again.
+TEST(ReadBack, ATallerWindowPagesThroughItsWholeHeight) {
+    struct TallWindow : ScriptedHost {
+        using ScriptedHost::ScriptedHost;
+        int window_rows() const override { return 43; }
+    };
+    ReportAtPause<TallWindow> r(100, home + page_down + down + "\r");
+    const std::vector<Grid>& at = r.host.screens;
+    ASSERT_EQ(at.size(), 4u);
+    const Grid& top = at[1];
+    ASSERT_EQ(top.rows(), 43);
+    EXPECT_EQ(row_utf8(top, 0), "HEADING");
+    EXPECT_EQ(row_utf8(top, 24), row_shown(24));
+    EXPECT_EQ(row_utf8(top, 41), row_shown(41));
+    EXPECT_EQ(row_utf8(top, 42), "Lines 1-42 of 101. PgUp PgDn Home End to read, Enter to go on");
+    EXPECT_EQ(top.cursor_row, 42);
+    EXPECT_EQ(row_utf8(at[2], 0), row_shown(42));  // PgDn: the next 42 lines
+    EXPECT_EQ(row_utf8(at[3], 42),
+              "Lines 44-85 of 101. PgUp PgDn Home End to read, Enter to go on");
+    EXPECT_EQ(r.console.screen().rows(), screen_rows);
+    EXPECT_EQ(row_utf8(r.console.screen(), 23), "        PRESS RETURN");
 }
 
 // The pause after an ended report is the last that pages back through it: its text goes with

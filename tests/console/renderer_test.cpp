@@ -300,11 +300,16 @@ TEST(Renderer, ATwentyFourRowWindowSeesTheRowsAroundTheCursor) {
         View view;
         const char* top;  // the window's first row
     } cases[] = {
-        {24, 24, false, {1, 24}, "row 1 "}, {12, 24, false, {0, 24}, "row 0 "},
-        {0, 24, false, {0, 24}, "row 0 "},  {23, 24, false, {0, 24}, "row 0 "},
-        {24, 25, false, {0, 25}, "row 0 "}, {24, 30, false, {0, 25}, "row 0 "},
-        {12, 24, true, {1, 24}, "row 1 "},  {0, 24, true, {0, 24}, "row 0 "},
-        {12, 25, true, {0, 25}, "row 0 "},  {1, 24, true, {1, 24}, "row 1 "},
+        {24, 24, false, {1, 24}, "row 1 "},
+        {12, 24, false, {0, 24}, "row 0 "},
+        {0, 24, false, {0, 24}, "row 0 "},
+        {23, 24, false, {0, 24}, "row 0 "},
+        {24, 25, false, {0, 25}, "row 0 "},
+        {24, 30, false, {0, 30}, "row 0 "},  // and the blank rows below the screen
+        {12, 24, true, {1, 24}, "row 1 "},
+        {0, 24, true, {0, 24}, "row 0 "},
+        {12, 25, true, {0, 25}, "row 0 "},
+        {1, 24, true, {1, 24}, "row 1 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursor_row);
@@ -429,6 +434,101 @@ TEST(Renderer, NoColoursMeansNoColourSequence) {
         EXPECT_EQ(bytes.find("\x1b[3"), std::string::npos);
         EXPECT_EQ(bytes.find("\x1b[4"), std::string::npos);
     }
+}
+
+// A page of text moved a line back or on, as the read-back does, above a status line that
+// changes: the terminal's region above the status line is scrolled by a row, and only the row
+// scrolled in and the status line are drawn. Without the terminal's scrolling region, or in a
+// window of 24 rows, the frame still leaves the grid; a change that is no such move is drawn
+// as before.
+TEST(Renderer, ALineBackOrOnScrollsRatherThanRepaints) {
+    const auto page = [](int first_line, int rows_from) {
+        Grid g;
+        g.cursor_visible = false;
+        for (int row = rows_from; row < screen_rows - 1; ++row) {
+            write_at(g, row, 0,
+                     "line " + std::to_string(first_line + row) + " of a report, long enough",
+                     (first_line + row) % 3 == 0 ? 0x1E : default_attribute);
+        }
+        write_at(g, screen_rows - 1, 0, "Lines " + std::to_string(first_line) + "- of 400");
+        g.cursor_row = screen_rows - 1;
+        return g;
+    };
+    struct Case {
+        const char* what;
+        int window_rows;
+        int from_line;
+        int to_line;
+        std::string scroll;  // the scroll expected, empty for none
+    };
+    const Case cases[] = {
+        {"a line back", 25, 50, 49, "\x1b[1;24r\x1b[H\x1bM\x1b[r"},
+        {"a line on", 25, 50, 51,
+         "\x1b[1;24r\x1b[24H\x1b"
+         "D\x1b[r"},
+        {"a line back in 24 rows", 24, 50, 49, "\x1b[1;23r\x1b[H\x1bM\x1b[r"},
+        {"a page back", 25, 50, 26, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const int rows_from = k.window_rows == 25 ? 0 : 1;
+        const Grid front = page(k.from_line, rows_from);
+        const Grid back = page(k.to_line, rows_from);
+        const View view = view_following(back, k.window_rows);
+        for (const bool scrolls : {true, false}) {
+            TerminalFacts facts;
+            facts.scrolls_region = scrolls;
+            const std::string bytes = render_frame(&front, back, facts, view);
+            TerminalModel model;
+            // The model's rows are the window's: a view from row 1 shows grid row 1 on row 0.
+            Grid on_window;
+            on_window.cursor_visible = false;
+            for (int row = 0; row < view.rows; ++row) {
+                for (int column = 0; column < screen_columns; ++column) {
+                    on_window.at(row, column) = front.at(row + view.top, column);
+                }
+            }
+            model.show(on_window);
+            model.row = screen_rows - 1 - view.top;
+            model.play(bytes);
+            for (int row = 0; row < view.rows; ++row) {
+                for (int column = 0; column < screen_columns; ++column) {
+                    ASSERT_EQ(model.cells[row][column].ch,
+                              cp437_to_unicode(back.at(row + view.top, column).glyph))
+                        << bytes << " at (" << row << ", " << column << ")";
+                }
+            }
+            const bool scrolled = scrolls && !k.scroll.empty();
+            EXPECT_EQ(bytes.find(k.scroll) != std::string::npos && !k.scroll.empty(), scrolled)
+                << bytes;
+            EXPECT_EQ(model.scrolls, scrolled ? 1 : 0);
+            if (scrolled) {
+                // The row scrolled in and the status line's change, nothing more.
+                EXPECT_LE(model.glyphs_drawn, screen_columns + 8) << bytes;
+            }
+        }
+    }
+}
+
+// A terminal without colours that has bold and reverse (a vt100) shows a banner's white on red
+// reversed and bold, bright text bold, and ordinary text plain; each change whole.
+TEST(Renderer, NoColoursButBoldAndReverseShowTheEmphasis) {
+    TerminalFacts facts;
+    facts.colours = Colours::none;
+    facts.bold = true;
+    facts.reverse = true;
+    Grid front;
+    front.cursor_visible = false;
+    Grid back = front;
+    back.at(0, 0) = Cell{'R', 0x4F};  // bright white on red: bold and reverse
+    back.at(0, 1) = Cell{'e', 0x0C};  // bright red on black: bold
+    back.at(0, 2) = Cell{'k', 0x30};  // black on cyan: reverse
+    back.at(0, 3) = Cell{'p', 0x07};  // plain
+    back.at(0, 4) = Cell{'q', 0x03};  // cyan on black: plain too
+    EXPECT_EQ(render_frame(&front, back, facts),
+              "\x1b[1;7mR\x1b[0;1me\x1b[0;7mk\x1b[mpq\r");  // CR: the cursor back at (0, 0)
+    facts.bold = false;                                     // a terminal with reverse alone
+    EXPECT_EQ(render_frame(&front, back, facts), "\x1b[7mR\x1b[me\x1b[7mk\x1b[mpq\r");
 }
 
 // Another program wrote over the screen; the program then clears it. The terminal must be

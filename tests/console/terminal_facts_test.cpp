@@ -20,7 +20,7 @@ namespace {
 // Terminal types of the test's own, as a terminfo source file: one with everything, one like
 // GNU screen's default (no alternate screen, eight colours), one with exactly sixteen colours
 // as xterm-16color has, one that addresses the cursor in another dialect than ANSI, one with no
-// colours and no cursor or autowrap switches.
+// colours and no cursor or autowrap switches, and one with no colours but bold and reverse.
 constexpr const char* test_descriptions = R"(korva-full|a terminal with everything,
 	cols#80, lines#25, colors#256, pairs#256,
 	clear=\E[H\E[2J, cup=\E[%i%p1%d;%p2%dH,
@@ -38,6 +38,9 @@ korva-vt52|another dialect,
 	cols#80, lines#24, clear=\EH\EJ, cup=\EY%p1%' '%+%c%p2%' '%+%c,
 korva-mono|cursor only,
 	am, cols#80, lines#25, clear=\E[H\E[J, cup=\E[%i%p1%d;%p2%dH,
+korva-boldrev|no colours but bold and reverse,
+	am, cols#80, lines#25, clear=\E[H\E[J, cup=\E[%i%p1%d;%p2%dH,
+	bold=\E[1m, rev=\E[7m, sgr0=\E[m,
 )";
 
 class TerminalDescriptions : public ::testing::Test {
@@ -88,6 +91,14 @@ TEST_F(TerminalDescriptions, DescriptionsGiveTheFactsTheRendererDrawsBy) {
     EXPECT_EQ(mono->colours, Colours::none);
     EXPECT_FALSE(mono->alternate_screen || mono->hides_cursor || mono->switches_autowrap);
     EXPECT_FALSE(mono->corner_safe) << "autowrap on for good, and no late wrap";
+    EXPECT_FALSE(mono->bold || mono->reverse);
+    // No colours, but emphasis: a vt100's bold and reverse.
+    const auto boldrev =
+        facts_for(read_terminal_description("korva-boldrev"), nullptr, Charset::utf8);
+    ASSERT_TRUE(boldrev);
+    EXPECT_EQ(boldrev->colours, Colours::none);
+    EXPECT_TRUE(boldrev->bold && boldrev->reverse);
+    EXPECT_FALSE(full->bold || full->reverse) << "colours show the emphasis themselves";
     // GNU screen's description: no autowrap switch, but the wrap waits for the next glyph.
     const auto screen = facts_for(read_terminal_description("screen"), nullptr, Charset::utf8);
     ASSERT_TRUE(screen);
@@ -108,6 +119,7 @@ TEST_F(TerminalDescriptions, NoColorTurnsColourOff) {
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->colours, Colours::none);
     EXPECT_TRUE(facts->alternate_screen) << "nothing but colour changes";
+    EXPECT_FALSE(facts->bold || facts->reverse);
 }
 
 TEST(LocaleCharset, UtfEightFromTheInstalledCodesetOrElseFromTheNames) {

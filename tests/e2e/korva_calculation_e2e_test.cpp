@@ -236,6 +236,8 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
         at(5, "Do you wish the output to go to the printer? (Y or N):");
     const std::string change_question = "Do You Wish to Change Any Variables? <Y or N> ";
     const std::string pause = at(8, "PRESS RETURN TO CONTINUE");
+    // After a report longer than the screen, the pause's row also says it can be read back.
+    const std::string long_pause = pause + std::string(17, ' ') + "PgUp or b reads the report back";
     const ScheduleRow& twelfth = rows[11];
 
     // The summary at the top left of a cleared screen, the change question below it.
@@ -277,7 +279,7 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
         for (std::size_t k = 339; k <= 360; ++k) {
             expected.push_back(schedule_line(rows[k - 1]));
         }
-        expected.insert(expected.end(), {"", "", pause});
+        expected.insert(expected.end(), {"", "", long_pause});
         EXPECT_TRUE(pane_is(s->screen(), expected));
         EXPECT_EQ(s->text_at(21, 16, 4), " 360");
         EXPECT_EQ(s->text_at(21, 27, 9), "    10.19");
@@ -305,6 +307,16 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
                 "",
                 "",
                 pause,
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                // The schedule before it ran past the screen, and can still be read back.
+                at(49, "PgUp or b reads the report back"),
             }));
         EXPECT_EQ(s->text_at(5, 16, 4), "  12");
     };
@@ -313,7 +325,7 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
         {8, printer_question, nullptr, "n"},
         {22, at(5, "Do You Wish to Change Any Variables? <Y or N>"), summary, "n"},
         {22, at(5, "Do You Want A Complete Amortization Schedule? <  Y or N >"), nullptr, "y"},
-        {24, pause, schedule_end, "", 30s},
+        {24, long_pause, schedule_end, "", 30s},
         {24, at(5, "Do You Want A Period Summary Schedule? <  Y or N >"), nullptr, "y"},
         {-1, "Enter the Starting Payment Number:", nullptr, "12"},
         {-1, "Enter the Ending Payment Number:", nullptr, "12"},

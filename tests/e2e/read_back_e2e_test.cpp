@@ -36,6 +36,13 @@ std::string dump(const TmuxSession::Screen& screen) {
     return text;
 }
 
+// A pause's row after a report longer than the screen: its text, and at the row's right end the
+// line that tells how to read the report back.
+std::string with_hint(const std::string& pause) {
+    const std::string hint = "PgUp or b reads the report back";
+    return pause + std::string(80 - hint.size() - pause.size(), ' ') + hint;
+}
+
 // A question on the pane and the answer typed to it (Enter after it).
 struct Exchange {
     std::string shown;
@@ -231,6 +238,17 @@ std::vector<Edition> editions() {
     return out;
 }
 
+// Types the edition's answers up to its report's pause, and waits for the pause with its hint.
+void to_pause(TmuxSession& s, const Edition& edition) {
+    ASSERT_NO_FATAL_FAILURE(converse(s, edition.to_pause));
+    ASSERT_TRUE(s.wait_for(
+        [&](const TmuxSession::Screen& screen) {
+            return screen[status_row] == with_hint(edition.pause);
+        },
+        60s))
+        << dump(s.screen());
+}
+
 class ReadBackE2eTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -253,11 +271,7 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
         TmuxSession::Options options;
         options.program = edition.program;
         TmuxSession s(options);
-        ASSERT_NO_FATAL_FAILURE(converse(s, edition.to_pause));
-        ASSERT_TRUE(s.wait_for(
-            [&](const TmuxSession::Screen& screen) { return screen[status_row] == edition.pause; },
-            60s))
-            << dump(s.screen());
+        ASSERT_NO_FATAL_FAILURE(to_pause(s, edition));
         const TmuxSession::Screen pause_screen = s.screen();
         const TmuxSession::Cursor pause_cursor = s.cursor();
 
@@ -279,6 +293,15 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
         ASSERT_TRUE(r.press("Home", 1));
         ASSERT_TRUE(r.press("End", total - page_rows + 1));
         ASSERT_EQ(r.lines.size(), total);
+        // The keys of a pager, and those a mouse wheel sends.
+        const std::size_t last_top = total - page_rows + 1;
+        const std::pair<const char*, std::size_t> pager_keys[] = {
+            {"g", 1},   {"Space", 25}, {"b", 1},   {"C-f", 25}, {"C-b", 1},
+            {"C-e", 2}, {"j", 3},      {"C-y", 2}, {"k", 1},    {"G", last_top},
+        };
+        for (const auto& [key, first] : pager_keys) {
+            ASSERT_TRUE(r.press(key, first)) << key;
+        }
 
         // Every row of the schedule once and in order, the known rows with their figures, and
         // each row the pause showed as the pause showed it.
@@ -322,6 +345,53 @@ TEST_F(ReadBackE2eTest, ThirtyYearScheduleReadBackToItsFirstRowAndForwardAgain) 
 }
 
 #ifdef KORVA_PROGRAM
+// A window of 132 x 43 pages through its whole height: 42 lines a page, the status line on its
+// bottom row, a line back scrolled in place; Enter gives the pause back, the rows below the
+// screen blank again.
+TEST_F(ReadBackE2eTest, ATallWindowPagesThroughItsWholeHeight) {
+    TmuxSession::Options options;
+    options.program = KORVA_PROGRAM;
+    options.columns = 132;
+    options.rows = 43;
+    TmuxSession s(options);
+    const std::vector<Edition> all = editions();
+    const Edition& plain = all.front();
+    ASSERT_NO_FATAL_FAILURE(to_pause(s, plain));
+    const TmuxSession::Screen pause_screen = s.screen();
+    const auto page_from = [&](std::size_t first) {
+        std::optional<Status> shown;
+        TmuxSession::Screen screen;
+        const bool ready = s.wait_for([&](const TmuxSession::Screen& now) {
+            shown = status_of(now[42]);
+            screen = now;
+            return shown && shown->first == first;
+        });
+        EXPECT_TRUE(ready) << dump(screen);
+        if (ready) {
+            EXPECT_EQ(shown->last, first + 41) << dump(screen);
+        }
+        return screen;
+    };
+    s.press("Home");
+    const TmuxSession::Screen first_page = page_from(1);
+    s.press("Space");
+    const TmuxSession::Screen second_page = page_from(43);
+    s.press("k");
+    const TmuxSession::Screen line_back = page_from(42);
+    // The page a line back is the second one a row lower, with the first page's last line on top.
+    EXPECT_EQ(line_back[0], first_page[41]);
+    for (int row = 1; row < 42; ++row) {
+        EXPECT_EQ(line_back[row], second_page[row - 1]) << row;
+    }
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("Do You Want A Period Summary Schedule?")) << dump(s.screen());
+    const TmuxSession::Screen after = s.screen();
+    for (int row = 25; row < 43; ++row) {
+        EXPECT_EQ(after[row], "") << row;
+    }
+    EXPECT_EQ(pause_screen[42], "");
+}
+
 // 100000 repaid .10 a week: a million rows, paged from the first at once.
 TEST_F(ReadBackE2eTest, AMillionRowNotePagesFromItsStart) {
     TmuxSession::Options options;
@@ -396,7 +466,7 @@ TEST_F(ReadBackE2eTest, APrinterFailureKeepsItsReasonInViewAtThePause) {
         "here it is:";
     const std::string again = "The report above was not printed (lp: The printer is out of paper).";
     ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen& screen) {
-        return screen[status_row] == "        NOT PRINTED.  PRESS RETURN TO CONTINUE";
+        return screen[status_row] == with_hint("        NOT PRINTED.  PRESS RETURN TO CONTINUE");
     })) << dump(s.screen());
     const TmuxSession::Screen pause_screen = s.screen();
     EXPECT_EQ(pause_screen[status_row - 1], again) << dump(pause_screen);

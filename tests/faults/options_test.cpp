@@ -142,6 +142,15 @@ TEST(ProgramOptions, ManualPageAgreesWithTheUsage) {
         }
         EXPECT_EQ(mentions(man_section(page, "FILES"), ".B korva.prn"),
                   mentions(usage, "  korva.prn"));
+        // Both tell the limits of every term, and how the rest of a line is read.
+        const std::string terms = man_section(page, "TERMS");
+        for (const char* limit : {"under one million", "under 999", "at most .35", "40 years",
+                                  "1040 weeks or days", "6,5", "12,000"}) {
+            EXPECT_TRUE(mentions(terms, limit)) << limit;
+            EXPECT_TRUE(mentions(usage, limit)) << limit;
+        }
+        EXPECT_EQ(mentions(terms, "percentage from 1 to"), p.name == std::string("korvascr"));
+        EXPECT_EQ(mentions(usage, "from 1 to 35"), p.name == std::string("korvascr"));
         EXPECT_TRUE(mentions(man_section(page, "SYNOPSIS"), "\\-\\-version"));
         EXPECT_TRUE(mentions(man_section(page, "EXIT STATUS"), ".B 2\n"));
         // Both tell the status of a failure (--help to a closed output is one).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/plain/session.h"
+#include "tests/support/name_keys.h"
 #include "tests/support/temp_folder.h"
 
 namespace korva::plain::testing {
@@ -310,6 +312,29 @@ TEST_F(Printer, DailyNoteIsOneJobWithExactText) {
     Canvas pause;
     pause.put(2, 8, "PRESS RETURN TO CONTINUE");
     EXPECT_TRUE(screen_is(s.host.screens.back(), pause.utf8()));
+}
+
+// The name as the screen showed it when it was entered is the name the print job prints.
+TEST_F(Printer, TheNamePrintedIsTheNameShown) {
+    const std::string prompt = "        Who is this Report Prepared for?  ";
+    int n = 0;
+    for (const korva::testing::NameKeys& k : korva::testing::name_key_cases()) {
+        SCOPED_TRACE(k.what);
+        Session s(k.keys + "\r1000\r.12\r30\rY\r\r");
+        s.host.keep_screens = true;
+        ASSERT_EQ(s.run(run_daily_note), Session::End::returned);
+        const auto at_amount =
+            std::find_if(s.host.screens.begin(), s.host.screens.end(), [](const console::Grid& g) {
+                return row_utf8(g, 9) == "          Enter Loan Amount:";
+            });
+        ASSERT_NE(at_amount, s.host.screens.end());
+        EXPECT_EQ(row_utf8(*at_amount, 7), prompt + k.name);
+        const std::vector<std::string> printed = jobs();
+        ASSERT_EQ(printed.size(), static_cast<std::size_t>(n + 1));
+        EXPECT_NE(printed[n].find("Prepared For: " + k.name + "\r\n"), std::string::npos)
+            << printed[n];
+        ++n;
+    }
 }
 
 TEST_F(Printer, WholeWordYesAtThePrinterQuestion) {

@@ -127,12 +127,11 @@ TEST(ReadPreparedFor, Names) {
         {name35 + "\r", name35, 0, 1},
         {name35 + "x\rBob\r", "Bob", 1, 2},
         {std::string(80, 'w') + "\rBob\r", "Bob", 1, 2},  // keys beyond the room are read too
-        {"Smith\b\rJones\r", "Jones", 0, 2},              // ends in a backspace: asked again
-        {"Ann\t\rAnn\r", "Ann", 0, 2},                    // any control character
-        {"Smitx\bh\r", "Smitx\bh", 0, 1},                 // stored as typed, backspace and all
+        {name35 + "xy\b\b\r", name35, 0, 1},              // backspaces bring it back to 35
+        {"Smith\b\r", "Smit", 0, 1},                      // a backspace takes its letter back
+        {"Smitx\bh\r", "Smith", 0, 1},
         {"   \r", "   ", 0, 1},
-        {"\r", "", 0, 1},                // an empty name is accepted as empty text
-        {"Ann\x1a\r", "Ann\xFF", 0, 1},  // the end-of-input key is kept as the byte 255
+        {"\r", "", 0, 1},  // an empty name is accepted as empty text
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
@@ -147,12 +146,12 @@ TEST(ReadPreparedFor, Names) {
 
 TEST(ReadPreparedFor, WherePromptsAreWrittenAgain) {
     const std::string prompt = "        Who is this Report Prepared for?";
-    // After a control character the prompt is written over the same row, and the rest of the
-    // earlier answer is blanked.
-    Session same_row("Smithson\b\rJo\r");
+    // The row shows the name as it is kept, and the cursor waits at its start for the next
+    // prompt's line feeds.
+    Session same_row("Smithson\b\b\r");
     same_row.console.set_cursor(7, 0);
-    read_prepared_for(same_row.console);
-    EXPECT_TRUE(rows_are(same_row.screen(), 7, {prompt + "  Jo", ""}));
+    EXPECT_EQ(read_prepared_for(same_row.console), "Smiths");
+    EXPECT_TRUE(rows_are(same_row.screen(), 7, {prompt + "  Smiths", ""}));
     EXPECT_EQ(same_row.screen().cursor_row, 7);
     EXPECT_EQ(same_row.screen().cursor_column, 0);
 

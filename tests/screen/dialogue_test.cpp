@@ -136,6 +136,31 @@ TEST(PendingText, DollarSignBeforeTheAmount) {
     EXPECT_EQ(screens_shown(s.host.screens[5]), (Names{"WINDOW", "ERRAMT"}));
 }
 
+// While an error screen waits for its answer the cursor is hidden, wherever a refusal comes
+// from; the prompt after it has its cursor again.
+TEST(ErrorScreens, HideTheCursorWhileTheyWait) {
+    struct Case {
+        const char* keys;
+        TermPrompt prompt;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"0\rx\r.05\r", TermPrompt::rate, "ERRINT"},     // out of limits
+        {"5\rn\r5000\r", TermPrompt::amount, "ERRAMT"},  // the small amount's confirmation
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.screen);
+        Session s(k.keys);
+        ASSERT_TRUE(s.run([&](Console& c) { prompt_term(c, k.prompt); }));
+        ASSERT_GE(s.host.screens.size(), 4U);
+        EXPECT_TRUE(s.host.screens[0].cursor_visible);  // at the prompt
+        EXPECT_EQ(screens_shown(s.host.screens[2]), (Names{"WINDOW", k.screen}));
+        EXPECT_FALSE(s.host.screens[2].cursor_visible);
+        EXPECT_FALSE(s.host.screens[3].cursor_visible);  // the answer typed, Enter to come
+        EXPECT_TRUE(s.host.screens[4].cursor_visible);   // the prompt again
+    }
+}
+
 // A prompt keeps its value across attempts: an answer with no number in it is judged with the
 // earlier attempt's 5, so the confirmation comes back once for each character the answers take.
 TEST(PendingText, AnswerWithoutANumberKeepsTheEarlierValue) {
@@ -161,7 +186,7 @@ TEST(PreparedFor, LengthBackspaceAndControlCharacters) {
         {"thirty_one", thirty + "4\r\rOk\r", "Ok", 1},
         {"backspaced", thirty + "456\b\b\b\r", thirty, 0},
         {"smith", "Smith\b\r", "Smit", 0},
-        {"tab", "Ann\t\rOk\r", "Ok", 0},
+        {"tab", "Ann\t\r", "Ann", 0},  // neither kept nor shown
         {"backspace_when_empty", "\b\bAl\r", "Al", 0},
         {"empty", "\r", "", 0},
     };

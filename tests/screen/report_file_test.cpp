@@ -1,9 +1,11 @@
 // The disk-file destination: one report of each calculator read back from korva.prn byte for
 // byte (CR LF line ends, the layouts exactly), a file left by an earlier report replaced, and a
 // korva.prn that cannot be written told to the user, with the report on the screen instead.
+#include <algorithm>
 #include <string>
 
 #include "tests/screen/session.h"
+#include "tests/support/name_keys.h"
 
 namespace korva::screen::testing {
 namespace {
@@ -65,6 +67,27 @@ TEST_F(ReportFile, DailyNote) {
         "\n"
         "\n\n\r\r");
     EXPECT_EQ(read_report(), expected);
+}
+
+// The name as the window showed it at its Enter is the name korva.prn holds.
+TEST_F(ReportFile, TheNameInTheFileIsTheNameShown) {
+    const std::string prompt = "Who is this Report Prepared for?  ";
+    for (const korva::testing::NameKeys& k : korva::testing::name_key_cases()) {
+        SCOPED_TRACE(k.what);
+        Session s(k.keys + "\r1000\r12\r30\rD\r\r");
+        s.host.keep_screens = true;
+        ASSERT_TRUE(s.run([](Console& c) { run_daily_note(c); }));
+        // The screen as the Enter after the name found it: the last with the name's prompt.
+        const auto at_enter = std::find_if(
+            s.host.screens.rbegin(), s.host.screens.rend(), [&](const console::Grid& g) {
+                return g.row_text(15).substr(10, prompt.size()) == prompt;
+            });
+        ASSERT_NE(at_enter, s.host.screens.rend());
+        const std::string shown = at_enter->row_text(15).substr(10 + prompt.size());
+        EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), k.name);
+        EXPECT_NE(read_report().find("Prepared For: " + k.name + "\r\n"), std::string::npos)
+            << read_report();
+    }
 }
 
 TEST_F(ReportFile, FixedPrincipalNote) {

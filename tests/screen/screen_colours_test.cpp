@@ -39,5 +39,28 @@ TEST(ScreenSet, EveryCellOfEveryScreenHasItsOwnBackground) {
     EXPECT_GT(coloured, 0) << "the screens have colours to check";
 }
 
+// A word is written in one colour: a colour row that stands a column off its text shows a
+// word's first or last letter in the colour beside it.
+TEST(ScreenSet, EveryWordIsInOneColour) {
+    for (const std::string& name : screens().names()) {
+        SCOPED_TRACE(name);
+        console::Grid grid;
+        console::Writer writer(grid);
+        console::ScreenDriver::paint(*screens().find(name), writer);
+        for (int row = 0; row < console::screen_rows; ++row) {
+            const auto letter = [&](int column) {
+                const std::uint8_t glyph = grid.at(row, column).glyph;
+                return (glyph >= 'A' && glyph <= 'Z') || (glyph >= 'a' && glyph <= 'z');
+            };
+            for (int column = 1; column < console::screen_columns; ++column) {
+                if (letter(column) && letter(column - 1)) {
+                    EXPECT_EQ(grid.at(row, column).attribute, grid.at(row, column - 1).attribute)
+                        << "(" << row << ", " << column << ") " << grid.row_text(row);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korva::screen::testing

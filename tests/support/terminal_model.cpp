@@ -33,13 +33,17 @@ void TerminalModel::play(const std::string& bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == 0x1b) {
+        if (b == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == 'M' || bytes[i + 1] == 'D')) {
+            index(bytes[i + 1] == 'M' ? -1 : 1);
+            i += 2;
+        } else if (b == 0x1b) {
             i = control_sequence(bytes, i);
         } else if (b == '\r') {
             column = 0;
             ++i;
         } else if (b == '\n') {
-            ASSERT_LT(row, screen_rows - 1) << "a line feed that would scroll";
+            ASSERT_TRUE(row != region_bottom && row < screen_rows - 1)
+                << "a line feed that would scroll";
             ++row;
             ++i;
         } else if (b == '\b') {
@@ -76,6 +80,28 @@ bool TerminalModel::shows(const console::Grid& grid, std::string& why) const {
         return false;
     }
     return true;
+}
+
+// Reverse index (-1) and index (1): a row up or down, the scrolling region scrolled where the
+// cursor stands on its edge.
+void TerminalModel::index(int direction) {
+    const int edge = direction < 0 ? region_top : region_bottom;
+    if (row != edge) {
+        row += direction;
+        return;
+    }
+    ++scrolls;
+    const ModelCell blank{U' ', attribute, fg_explicit_ && bg_explicit_};
+    if (direction < 0) {
+        for (int r = region_bottom; r > region_top; --r) {
+            cells[r] = cells[r - 1];
+        }
+    } else {
+        for (int r = region_top; r < region_bottom; ++r) {
+            cells[r] = cells[r + 1];
+        }
+    }
+    cells[edge].fill(blank);
 }
 
 std::size_t TerminalModel::glyph(const std::string& bytes, std::size_t i) {
@@ -205,6 +231,13 @@ std::size_t TerminalModel::control_sequence(const std::string& bytes, std::size_
             break;
         case 'm':
             sgr(params);
+            break;
+        case 'r':
+            region_top = (params.size() > 0 ? params[0] : 1) - 1;
+            region_bottom = (params.size() > 1 ? params[1] : screen_rows) - 1;
+            EXPECT_LT(region_top, region_bottom);
+            row = 0;
+            column = 0;
             break;
         default:
             ADD_FAILURE() << "unexpected sequence ending in " << final_byte;

@@ -1,6 +1,7 @@
 // A small model of a terminal that understands exactly the sequences the renderer lists: the
 // renderer's bytes are played on it, and the test reads back the cells, the cursor and the
-// colours as the screen attributes they stand for. Anything else the bytes hold (a sequence the
+// colours as the screen attributes they stand for; a scrolling region is scrolled as a
+// terminal scrolls it. Anything else the bytes hold (a sequence the
 // renderer does not list, a raw control byte, a line feed that would scroll) is a failure.
 #pragma once
 
@@ -37,6 +38,9 @@ class TerminalModel {
     int erases = 0;              // ESC [ 2 J seen
     bool colour_sent = false;    // an SGR with a colour parameter
     bool eight_colours = false;  // bright foregrounds come as bold (1), 90-97 are refused
+    int region_top = 0;          // the scrolling region (ESC [ t ; b r)
+    int region_bottom = console::screen_rows - 1;
+    int scrolls = 0;  // the region scrolled by ESC M or ESC D
 
     // Puts the model in the state the terminal is in after showing `grid`.
     void show(const console::Grid& grid);
@@ -45,6 +49,7 @@ class TerminalModel {
     bool shows(const console::Grid& grid, std::string& why) const;
 
   private:
+    void index(int direction);
     std::size_t glyph(const std::string& bytes, std::size_t i);
     void sgr(const std::vector<int>& params);
     std::size_t control_sequence(const std::string& bytes, std::size_t i);

@@ -24,17 +24,22 @@ const knownRows = new Map([
     [360, ['10.19', '1018.43', '0.11']],
 ]);
 
+// The pause's row after a report longer than the screen: its text, and at the row's right end
+// the line that tells how to read the report back.
+const hint = 'PgUp or b reads the report back';
+const withHint = (pause) => pause + ' '.repeat(80 - hint.length - pause.length) + hint;
+
 const editions = [
     {
         edition: 'plain',
         keys: '\r1\rJo Smith\r100000\r.12\r30\rn\rn\ry\r',
-        pause: '        PRESS RETURN TO CONTINUE',
+        pause: withHint('        PRESS RETURN TO CONTINUE'),
         next: 'Do You Want A Period Summary Schedule?',
     },
     {
         edition: 'screen',
         keys: '\r1\rJo Smith\r12\r30\rL\r100000\rN\rM\rY\r2020\r1\r',
-        pause: '                     PRESS RETURN TO CONTINUE',
+        pause: withHint('                     PRESS RETURN TO CONTINUE'),
         next: 'Do You Want A Period Summary Schedule?',
     },
 ];

@@ -50,7 +50,7 @@ void run_shell(Console& c);
 
 // Term entry, inside the input window at (15, 10).
 constexpr std::size_t max_prepared_for = 30;
-// Reads the prepared-for name, at most 30 characters, with backspace; on return the cursor is
+// Reads the prepared-for name, at most 30 characters, edited as an answer; on return the cursor is
 // at the start of the row below the name.
 void read_prepared_for(Console& c, std::string& prepared_for);
 // Asks for the term until it passes its check; returns the accepted value as typed, a 32-bit
@@ -58,6 +58,9 @@ void read_prepared_for(Console& c, std::string& prepared_for);
 // with), and a payment must be at least a cent; otherwise show_term_fault shows the error
 // screen and the prompt asks again.
 float prompt_term(Console& c, loan::TermPrompt prompt, const loan::SoundCheck& sound = {});
+// The one-character answer to an error screen. The cursor is hidden while the screen waits for
+// it: it would stand on the row below the refused answer, outside the box that asks.
+char answer_error_screen(Console& c);
 // The error screen of a term that would make unsound figures (a fault other than none), and
 // the answer to it.
 void show_term_fault(Console& c, loan::TermFault fault);

@@ -1,6 +1,6 @@
 // What both editions do at their prompts, in one place: a yes answer, a one-character answer,
-// a number whose answer gave none dropped whole, a pause and the keys a name is typed with (the
-// menus are in console/menus.h). The editions bring only their own words.
+// a number whose answer gave none dropped whole and a pause (the menus are in
+// console/menus.h). The editions bring only their own words.
 //
 // Input is line based: a one-character answer is the first character of the typed line, and
 // what the answer leaves stays pending for the next read.
@@ -16,16 +16,6 @@
 namespace korva::dialogue {
 
 using console::Console;
-
-// The keys a name is read with (read_key_echo), by name.
-constexpr int enter_key = console::key::enter;
-constexpr int backspace_key = console::key::backspace;
-constexpr int end_of_input_key = console::key::end_of_input;
-
-// A character no name may end in: the controls below blank, and DEL.
-inline bool is_control(unsigned char ch) {
-    return ch < 32 || ch == 127;
-}
 
 // 'Y' or 'y'; every other answer, an empty line included, is no.
 inline bool is_yes(char answer) {

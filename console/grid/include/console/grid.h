@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korva::console {
 
@@ -28,8 +29,17 @@ class Grid {
     Grid() { clear(); }
 
     // Rows and columns are zero-based screen positions; row 0 is the top row on the screen.
-    const Cell& at(int row, int column) const { return cells_[physical(row)][column]; }
-    Cell& at(int row, int column) { return cells_[physical(row)][column]; }
+    // Rows from 25 on are the rows below the screen (rows_below).
+    const Cell& at(int row, int column) const {
+        return row < screen_rows ? cells_[physical(row)][column]
+                                 : rows_below[static_cast<std::size_t>(row - screen_rows)][column];
+    }
+    Cell& at(int row, int column) {
+        return row < screen_rows ? cells_[physical(row)][column]
+                                 : rows_below[static_cast<std::size_t>(row - screen_rows)][column];
+    }
+    // The screen's rows and those below it.
+    int rows() const { return screen_rows + static_cast<int>(rows_below.size()); }
 
     // Moves every row up by one and blanks the bottom row (default attribute).
     void scroll_up();
@@ -50,6 +60,10 @@ class Grid {
     // too short for the whole screen to show the bottom row rather than the top one. A clear or
     // a scroll ends it.
     bool bottom_row_told = false;
+    // Rows below the screen's 25, for a window taller than the screen: the read-back of a report
+    // pages through the whole window with them. None unless it does; a clear drops them, and
+    // scrolling leaves them be.
+    std::vector<std::array<Cell, screen_columns>> rows_below;
 
     friend bool operator==(const Grid& a, const Grid& b);
 

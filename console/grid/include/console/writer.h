@@ -36,6 +36,9 @@ class Writer {
 
     // Paints one cell without moving the cursor (used by the named-screen driver).
     void paint(int row, int column, Cell cell);
+    // Gives the grid `count` blank rows below the screen (none: the screen alone), for a page as
+    // tall as the window; only painting and the cursor reach them.
+    void rows_below(int count);
 
   private:
     Grid& grid_;

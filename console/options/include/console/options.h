@@ -24,6 +24,7 @@ struct ProgramFacts {
     std::string_view keys = {};         // its own keys, listed after Y and before Ctrl-Z
     std::string_view files = {};        // what it writes, under Files
     std::string_view environment = {};  // what it reads besides TERM, LANG and PATH, after TERM
+    std::string_view terms = {};        // the limits of the terms it asks for, under Terms
 };
 
 struct OptionsOutcome {

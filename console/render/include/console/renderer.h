@@ -27,10 +27,18 @@
 //   ESC [ n C / D       cursor right / left n columns (n left out when 1)
 //   CR, CR LF, BS       column 0; column 0 of the next row; one column left
 //   « and »             not sequences but glyphs: the marks of a screen cut by a narrow window
+//   ESC [ t ; b r       the scrolling region, rows t - 1 to b - 1 (the cursor goes home),
+//   ESC M / ESC D       and a scroll of it by one row, down (reverse index, on its top row)
+//   ESC [ r             or up (index, on its bottom row); then the whole screen again: where
+//                       the rows above the bottom one moved by one row as they stand (a line
+//                       back or on in a text read back), and the terminal has csr, ri and ind
 //   ESC [ m             all attributes to the terminal's defaults
 //   ESC [ p ; ... m     colours: 30-37 / 90-97 foreground, 40-47 / 100-107 background;
 //                       on an eight-colour terminal 1 / 22 (bold / normal) for the bright
 //                       foregrounds instead of 90-97
+//   ESC [ 0 ; 1 ; 7 m   on a terminal without colours whose description has bold and rev:
+//                       bold (1) for a bright foreground, reverse (7) for a background not
+//                       black, after a reset (0) where either was on (ESC [ m takes them off)
 //
 // Colours: a cell attribute's low nibble is the foreground, the high nibble the background.
 // Light grey on black, the screen's ordinary text, is drawn in the terminal's own colours so the
@@ -42,7 +50,8 @@
 // light theme as on a dark one. Bright colours (8-15) are 90-97 and 100-107 where
 // the terminal has sixteen colours. The attribute's blink bit is taken as a bright
 // background, as a text screen with blinking switched off shows it. A terminal without colours (or
-// a user who set NO_COLOR) gets no colour at all.
+// a user who set NO_COLOR) gets no colour at all; a terminal without colours gets the bold and
+// reverse its description has, so that a banner still stands out.
 #pragma once
 
 #include <string>
@@ -83,6 +92,12 @@ struct TerminalFacts {
     bool alternate_screen = true;  // it keeps the shell's screen aside while the program runs
     // Every cell goes out with its own colours, light grey on black too (see above).
     bool paints_background = false;
+    // It has a scrolling region and scrolls it a row down and up (csr, ri, ind).
+    bool scrolls_region = false;
+    // With no colours: the bold and reverse the terminal has, for bright text and coloured
+    // backgrounds.
+    bool bold = false;
+    bool reverse = false;
 };
 
 // The part of the screen a window shows: `rows` rows from `top`, on the window's rows from its
@@ -103,13 +118,19 @@ struct View {
     friend bool operator==(const View&, const View&) = default;
 };
 
-// The view of `grid` for a window of `window_rows` rows and `window_columns` columns: the whole
-// screen where it fits; else the top of the screen as far down as the cursor's row allows (the
+// The most rows a view shows of a window taller than the screen.
+constexpr int tallest_view = 200;
+
+// The view of `grid` for a window of `window_rows` rows and `window_columns` columns. Down: the
+// whole screen where it fits, and the window's rows below it (up to tallest_view), which show
+// the grid's rows below the screen where it has them (a read-back as tall as the window) and
+// are blank otherwise; else the top of the screen as far down as the cursor's row allows (the
 // row being typed on, the question waiting for its answer), so that a screen's title shows
 // unless the cursor is below; the bottom of the screen where its bottom row holds a line told
-// there (Grid::bottom_row_told) and the cursor's row is in view with it. Across, the start of
-// the rows as far right as the cursor's column allows; else their end, where the cursor is in
-// it; else the columns that end at the cursor's, cut on both sides.
+// there (Grid::bottom_row_told) and the cursor's row is in view with it. Across, the whole
+// width where it fits; else the start of the rows as far right as the cursor's column allows;
+// else their end, where the cursor is in it; else the columns that end at the cursor's, cut on
+// both sides.
 View view_following(const Grid& grid, int window_rows, int window_columns = screen_columns);
 
 // The bytes that turn the terminal from showing `front` into showing `back`, both through

@@ -2,7 +2,7 @@
 // keyboard input with a pending rest, formatted output, the date and the report channels.
 // A Console runs on a Host, so the same code drives a real terminal or a test's script.
 //
-// Input is line based. console_scan reads a whole typed line (echoed, with backspace, at
+// Input is line based. console_scan reads a whole typed line (echoed and edited in place, at
 // most 511 characters) unless an unread rest of an earlier line is pending; what a read does
 // not take stays pending for the next read, whatever its format. An empty line assigns
 // nothing and returns -1.
@@ -78,11 +78,18 @@ class Console {
     // One key, echoed (the end-of-input key, key::end_of_input, shows nothing). Always a fresh
     // key from the keyboard: a pending rest is neither used nor dropped.
     int read_key_echo();
+    // A line of text kept as typed (a name), fresh from the keyboard: a pending rest is neither
+    // used nor dropped. It is edited as an answer is (see LineEditor), but a tab, the
+    // end-of-input key and the other control keys are neither kept nor shown, so the screen
+    // shows exactly the text returned. Enter takes the cursor back to column 0 of its row,
+    // with no line feed.
+    std::string read_text_line();
     // Drops the pending rest of the current line, so that the next read waits for a new one.
     void drop_pending_input();
-    // The next line read is the pause after a report: while it is typed, Up, Down, PgUp, PgDn,
-    // Home and End page through everything the report showed on the screen, from its first
-    // line, and any other key gives the screen back as it was before it goes on as usual.
+    // The next line read is the pause after a report: the paging keys (read_back.cpp) page
+    // through everything the report showed on the screen, from its first line, and any other
+    // key gives the screen back as it was before it goes on as usual. When the report ran past
+    // the screen, the bottom row says so until a key is typed.
     void offer_read_back();
 
     std::string date_stamp() const;
@@ -243,6 +250,11 @@ class Console {
     void paint_row(int row, std::string_view text);
     void tell_nothing_kept();
     int read_back_page_rows() const;
+    // Whether `key` pages at the pause; the letters and Space only while `typed` is empty.
+    bool pages(int key, const std::string& typed) const;
+    // The line on the bottom row at the pause that tells of the read-back, and its going.
+    void show_read_back_hint();
+    void take_read_back_hint();
 
     Host& host_;
     const Wording& wording_;
@@ -269,6 +281,7 @@ class Console {
     bool reading_back_ = false;
     std::size_t read_back_top_ = 0;  // the report's line on the screen's top row
     Grid screen_before_read_back_;
+    int read_back_hint_column_ = -1;  // where the hint starts on the bottom row; -1: not shown
 };
 
 }  // namespace korva::console

@@ -71,8 +71,8 @@ class Host {
     virtual ~Host() = default;
 
     // Shows `screen`, then blocks for the next key: a code page 437 code, with 13 for Enter,
-    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z), or one of the paging keys
-    // above 255 (line_editor.h); the terminal's other arrows and function keys are not
+    // 8 for backspace and 26 for the end-of-input key (Ctrl-Z), or one of the moving, editing
+    // and paging keys above 255 (line_editor.h); the terminal's function keys are not
     // delivered. Throws InputEnded or Interrupted.
     virtual int read_key(const Grid& screen) = 0;
 
@@ -127,6 +127,9 @@ class Host {
     // How many of the screen's rows the host shows at once: all of them, or those a smaller
     // window sees through a view that follows the cursor (see the renderer's View).
     virtual int rows_shown() const { return screen_rows; }
+    // The rows of the window the host shows the screen in: more than the screen's in a taller
+    // window, where the rows below it show the grid's rows below the screen.
+    virtual int window_rows() const { return rows_shown(); }
 
     // Today's local date, and the time as it runs on (for how long a report takes).
     virtual std::tm today() const;

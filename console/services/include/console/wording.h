@@ -82,6 +82,8 @@ struct Wording {
     // On the bottom row at a report's pause, for a paging key, when none of the report could be
     // kept to be read back.
     std::string_view nothing_kept;
+    // At the right of the bottom row at the pause after a report that ran past the screen.
+    std::string_view read_back_hint;
 
     // In place of the screen, when the terminal window is smaller than the screen needs.
     std::string (*window_too_small)(int needed_columns, int needed_rows, int columns, int rows);

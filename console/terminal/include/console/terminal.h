@@ -30,6 +30,7 @@ class Terminal : public Host {
     void note_for_exit(std::string_view line) override;
     bool wants_transcript() const override;
     int rows_shown() const override;
+    int window_rows() const override;
     bool keys_stop_a_wait() const override;
     void transcript(std::string_view utf8) override;
     ReportDevice& printer() override { return printer_; }

@@ -22,6 +22,9 @@ struct TerminalDescription {
     bool autowraps = false;            // am: a glyph in the last column moves the cursor on
     bool wraps_late = false;           // xenl: ... only when the next glyph comes
     int colours = 0;                   // colors with setaf and setab, else 0
+    bool scrolls_region = false;       // csr, ri and ind
+    bool bold = false;                 // bold, with sgr0 to take it off
+    bool reverse = false;              // rev, with sgr0 to take it off
 };
 
 // The description of terminal type `term` (nullptr or empty: none), or nothing when the

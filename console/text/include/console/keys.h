@@ -2,10 +2,10 @@
 // tests need no terminal and no clock. Characters, in UTF-8 or in a single-byte character set,
 // arrive as their code page 437 codes where code page 437 has them, as a visible stand-in
 // where it has not (Ł as L, € as '?'); invalid UTF-8 is dropped. The escape sequences of
-// arrow, function and editing keys are recognised, and those that move through text (Up,
-// Down, PgUp, PgDn, Home, End) delivered as key codes above 255, the rest dropped; a lone ESC
-// is told apart from the start of a sequence by a timeout the caller signals with timeout(); the
-// rest of a sequence that comes after that timeout is still taken as its key's.
+// arrow, function and editing keys are recognised, and those that move through text (the
+// arrows, PgUp, PgDn, Home, End) and Delete delivered as key codes above 255, the rest dropped;
+// a lone ESC is told apart from the start of a sequence by a timeout the caller signals with
+// timeout(); the rest of a sequence that comes after that timeout is still taken as its key's.
 //
 // CR and LF are both Enter (a CR LF pair counts once, as pasted text may carry it); DEL (0x7F)
 // and BS are backspace. Ctrl-S and Ctrl-Q are dropped, Ctrl-\ comes as Ctrl-C (3). Every

@@ -5,8 +5,8 @@
 // for the schedules.
 #include <string>
 
-#include "console/dialogue.h"
-#include "console/menus.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/menus.h"
 #include "loan/change.h"
 #include "plain/plain.h"
 

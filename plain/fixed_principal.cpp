@@ -4,7 +4,7 @@
 // so amounts and payments of any size the prompts admit count right, and it is printed in full.
 #include <string>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {

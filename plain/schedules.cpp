@@ -4,7 +4,7 @@
 // simply starts from the 32-bit starting balance the report keeps.
 #include <string>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {

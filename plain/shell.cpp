@@ -1,7 +1,7 @@
 // The plain edition's outer loop: the title screen, the main menu and its selection, the
 // calculators, and the question whether to go back to the menu.
-#include "console/dialogue.h"
-#include "console/menus.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/menus.h"
 #include "plain/plain.h"
 
 namespace korva::plain {

@@ -7,7 +7,7 @@
 // just below the double .35) is accepted.
 #include <string>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {

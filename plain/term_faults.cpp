@@ -1,7 +1,7 @@
 // The messages of the plain edition for a term that is within the limits of its kind but
 // would make the calculation's figures unsound (see loan/term_limits.h). They follow the
 // validation messages: what was wrong, what it must be, and another chance.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "plain/plain.h"
 
 namespace korva::plain {

@@ -4,7 +4,7 @@
 // body, since the screen already showed the figures.
 #include <vector>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "screen/screen.h"
 #include "summary.h"
 

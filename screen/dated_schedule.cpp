@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "screen/screen.h"
 #include "summary.h"
 

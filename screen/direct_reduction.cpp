@@ -7,8 +7,8 @@
 // report works on doubles, and what the change menu recomputes stays a double.
 #include <vector>
 
-#include "console/dialogue.h"
-#include "console/menus.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/menus.h"
 #include "loan/change.h"
 #include "screen/screen.h"
 #include "summary.h"

@@ -6,7 +6,7 @@
 // (loan::fixed_principal_count) and is kept as a wide integer, so every count shows in full.
 #include <vector>
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "screen/screen.h"
 #include "summary.h"
 

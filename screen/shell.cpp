@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/dialogue.h"
-#include "console/menus.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/menus.h"
 #include "screen/screen.h"
 
 namespace korva::screens {

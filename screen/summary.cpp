@@ -1,7 +1,7 @@
 // Drawing a summary table on the screen and in the report; see summary.h.
 #include "summary.h"
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "screen/screen.h"
 
 namespace korva::screen {

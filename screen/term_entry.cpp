@@ -5,7 +5,7 @@
 // doubles exactly. A prompt keeps its value across attempts: an answer with no number in it
 // leaves the previous attempt's value, and the error screen's one-character answer takes the
 // first character of what is still pending, so pending text always runs out.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "screen/screen.h"
 
 namespace korva::screen {

@@ -2,7 +2,7 @@
 // but would make the calculation's figures unsound (see loan/term_limits.h). Like the other
 // error screens, each is painted under the input window and answered with one character
 // before the prompt asks again.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "screen/screen.h"
 
 namespace korva::screen {

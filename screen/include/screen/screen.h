@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/menus.h"
+#include "dialogue/menus.h"
 #include "loan/loan.h"
 #include "loan/schedule.h"
 #include "loan/term_limits.h"

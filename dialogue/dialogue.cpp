@@ -1,5 +1,5 @@
 // The dialogue both editions share; see dialogue.h.
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 namespace korva::dialogue {
 

@@ -1,7 +1,7 @@
 // The menus both editions offer; see menus.h.
-#include "console/menus.h"
+#include "dialogue/menus.h"
 
-#include "console/dialogue.h"
+#include "dialogue/dialogue.h"
 
 namespace korva::dialogue {
 

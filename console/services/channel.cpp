@@ -431,7 +431,17 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     if (!held) {
         tell_user(wording_.file_not_written, state->name, failure);
     } else if (held->device_bytes == 0) {
+        // Nothing of the report is in the file (one replaced only when its report is finished
+        // holds none of it until then): the report is shown from its first byte, what the job
+        // took and kept to give back first, then what it did not take.
         tell_user(wording_.file_not_written_at_all, state->name, failure);
+        notice_ = std::string(wording_.file_not_replaced.before) + shown_name(state->name) +
+                  std::string(wording_.file_not_replaced.after_name);
+        replay_job(*state, state->buffer.view().substr(held->of_failed_part));
+        state->buffer.clear();
+        state->job.reset();
+        state->set_kind(OutputChannel::Kind::console);
+        return;
     } else {
         const Wording::CutMessage& cut = wording_.file_cut_short;
         tell_user(std::string(cut.before) + shown_name(state->name) + std::string(cut.after_name) +
@@ -529,6 +539,11 @@ void Console::finish_print_job(OutputChannel::State& state) {
 }
 
 void Console::close_channel(OutputChannel& channel) {
+    close_channel_before_pause(channel);
+    drop_pending_input();
+}
+
+void Console::close_channel_before_pause(OutputChannel& channel) {
     // A file's last piece first; if that fails, the channel has become the console.
     channel_flush(channel);
     // The channel is closed from here on, whatever happens below.
@@ -555,7 +570,6 @@ void Console::close_channel(OutputChannel& channel) {
     }
     // The report has ended: what of it came to the screen is shown now.
     show_held_report_text();
-    drop_pending_input();
 }
 
 }  // namespace korva::console

@@ -46,6 +46,7 @@ const Wording standard{
     .writing_report_of = " of ",
     .writing_report_rows = " rows",
     .report_is_in = {"The report is in ", " (", " bytes)."},
+    .file_not_replaced = {"The report is not in ", ", which is as it was.", ""},
     .file_kept_part = {"", " holds only the first ", " bytes of the report."},
     .file_abandoned = " holds only part of the report: the program was ended while writing it",
     .file_left_as_it_was = " was left as it was: the program was ended before the report went in",

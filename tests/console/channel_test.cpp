@@ -101,12 +101,15 @@ TEST_F(ChannelTest, FileGetsCrLfAndTheNameAsUtf8) {
     EXPECT_EQ(row_utf8(console_.screen(), 0), "");  // nothing of the report on the screen
 }
 
-TEST_F(ChannelTest, FileIsCompleteAtEachFlushAndLongReportsArriveWhole) {
+// The earlier file stays as it was through every flush, and the report replaces it whole at
+// the close.
+TEST_F(ChannelTest, FileIsReplacedAtTheCloseAndLongReportsArriveWhole) {
     const fs::path file = "korva.prn";
+    std::ofstream(file) << "an earlier report\r\n";
     OutputChannel channel = console_.open_channel(file.string());
     console_.channel_write(channel, "header\n");
     console_.channel_flush(channel);
-    EXPECT_EQ(read_file(file), "header\r\n");
+    EXPECT_EQ(read_file(file), "an earlier report\r\n");
 
     // Far more than one buffer's worth, so the file is written in several pieces.
     std::string expected = "header\r\n";
@@ -204,28 +207,25 @@ class FileSizeLimit {
     struct sigaction old_action_ {};
 };
 
-// A refused write is found when the report is written: the message says how much of the
-// report reached the file, and the screen shows it from the first byte that did not, for a
-// report that fits in one buffer and one that does not, and a limit that falls inside a line
-// end and one that falls inside a character of the name.
-TEST_F(ChannelTest, RefusedWriteSendsTheRestToTheScreen) {
+// A refused write is found when the report is written: the earlier file is as it was, and
+// the screen shows the whole report from its first byte, the pieces the new file had taken
+// included, for a report that fits in one piece and one that does not, and a limit that falls
+// inside a line end and one that falls inside a character of the name.
+TEST_F(ChannelTest, RefusedWriteSendsTheReportToTheScreen) {
+    const std::string message =
+        "Could not write korva.prn (file too large); the report is shown here.";
     const struct {
         int rows;
         rlim_t limit;
-        std::size_t kept;  // bytes that reach the file
-        std::string message;
     } cases[] = {
-        {2, 0, 0, "Could not write korva.prn (file too large); the report is shown here."},
-        {10000, 0, 0, "Could not write korva.prn (file too large); the report is shown here."},
-        // Within the first buffer of 64 KB, between the CR and the LF of a line end.
-        {10000, 12006, 12006,
-         "korva.prn holds only 12006 bytes (file too large); the rest is shown here."},
-        // Past the first buffer, between the two bytes of the glyph of code 0x81.
-        {10000, 100005, 100005,
-         "korva.prn holds only 100005 bytes (file too large); the rest is shown here."},
+        {2, 0},
+        {10000, 0},
+        {10000, 12006},   // between the CR and the LF of a line end
+        {40000, 300005},  // past the first piece, between the two bytes of the glyph of 0x81
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.limit);
+        std::ofstream("korva.prn", std::ios::binary) << "an earlier report\r\n";
         ScriptedHost host{{}, ScriptedHost::Devices::system};
         host.set_transcript(true);
         Console console(host);
@@ -243,31 +243,17 @@ TEST_F(ChannelTest, RefusedWriteSendsTheRestToTheScreen) {
             }
             console.close_channel(channel);
         }
-        const std::string file = read_file("korva.prn");
-        EXPECT_EQ(file.size(), c.kept);
-        // The file is the report's start, exactly; the screen takes up where the last whole
-        // character of the file ends.
-        std::string device;
-        std::size_t whole = 0;
-        for (const char ch : report) {
-            const std::string piece = ch == '\n'     ? std::string("\r\n")
-                                      : ch == '\x81' ? std::string("\xC3\xBC")
-                                                     : std::string(1, ch);
-            if (device.size() + piece.size() <= file.size()) {
-                ++whole;
-            }
-            device += piece;
-        }
-        EXPECT_EQ(file, device.substr(0, file.size()));
+        EXPECT_EQ(read_file("korva.prn"), "an earlier report\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
         const std::string transcript = host.transcript_text;
-        ASSERT_EQ(transcript.substr(0, c.message.size() + 1), c.message + "\n");
-        std::string rest;  // as the transcript shows it: UTF-8, no CR
-        for (const char ch : report.substr(whole)) {
-            rest += ch == '\x81' ? std::string("\xC3\xBC") : ch == '\r' ? "" : std::string(1, ch);
+        ASSERT_EQ(transcript.substr(0, message.size() + 1), message + "\n");
+        std::string shown;  // as the transcript shows it: UTF-8, no CR
+        for (const char ch : report) {
+            shown += ch == '\x81' ? std::string("\xC3\xBC") : ch == '\r' ? "" : std::string(1, ch);
         }
-        EXPECT_TRUE(transcript.substr(c.message.size() + 1) == rest)
-            << transcript.substr(c.message.size() + 1, 200) << "\n---\n"
-            << rest.substr(0, 200);
+        EXPECT_TRUE(transcript.substr(message.size() + 1) == shown)
+            << transcript.substr(message.size() + 1, 200) << "\n---\n"
+            << shown.substr(0, 200);
     }
 }
 
@@ -612,29 +598,23 @@ class InterruptedAfter : public ScriptedHost {
     int steps_;
 };
 
-// Ended in the middle of a report to korva.prn, the program says on the way out that the file
-// holds only part of it; ended before any of it went in, that the earlier report is still
-// there, untouched. The host gets its chance to act once for every piece the file is to be
-// handed, not on every row: ended at its first chance, the rows written are those that filled
-// the first piece, and none of them went in; ended at its third, after the first row went in
-// at a pause, the file holds that row and the two pieces after it.
-TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
+// Ended in the middle of a report to korva.prn, before or after pieces of it were handed to
+// the new file, the program says on the way out that the earlier report is still there,
+// untouched, and nothing of the new one is left. The host gets its chance to act once for
+// every piece the file is to be handed, not on every row: ended at its first chance, the rows
+// written are those that filled the first piece.
+TEST_F(ChannelTest, FileEndedWithTheProgramIsLeftAsItWas) {
     const std::string earlier = "an earlier report\r\n";
     const std::string row = "\t  1      12.50\n";
     const std::string device_row = "\t  1      12.50\r\n";
-    std::string rows_as_written;
-    while (rows_as_written.size() < 4 * OutputChannel::piece_size) {
-        rows_as_written += device_row;
-    }
     const struct {
         int chance;  // the host's chance that ends the program
         bool paused_after_first_row;
         std::string note;
         std::string file;
     } cases[] = {
-        {3, true,
-         "korva.prn holds only part of the report: the program was ended while writing it\n",
-         rows_as_written.substr(0, device_row.size() + 2 * OutputChannel::piece_size)},
+        {3, true, "korva.prn was left as it was: the program was ended before the report went in\n",
+         earlier},
         {1, false,
          "korva.prn was left as it was: the program was ended before the report went in\n",
          earlier},
@@ -658,6 +638,7 @@ TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
         }
         EXPECT_EQ(host.notes, c.note);
         EXPECT_EQ(read_file(dir_ / "korva.prn"), c.file);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
         if (c.chance == 1) {
             // The row that filled the first piece brought the chance.
             EXPECT_LT(rows * device_row.size(), OutputChannel::piece_size);
@@ -861,9 +842,9 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
 namespace korva::console {
 namespace {
 
-// A file that fills up during its report holds part of it: the next screen says so again, as
-// the line that told it scrolled away with the rest of the report on the screen.
-TEST_F(ChannelTest, AFileThatHoldsPartOfTheReportIsToldOnTheNextScreen) {
+// A file that fills up during its report is left as it was: the next screen says so again, as
+// the line that told it scrolled away with the report on the screen.
+TEST_F(ChannelTest, AFileLeftAsItWasIsToldOnTheNextScreen) {
     struct rlimit old_limit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -879,10 +860,10 @@ TEST_F(ChannelTest, AFileThatHoldsPartOfTheReportIsToldOnTheNextScreen) {
     console.close_channel(channel);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
-    ASSERT_EQ(fs::file_size(dir_ / "korva.prn"), 100000u);
+    EXPECT_FALSE(fs::exists(dir_ / "korva.prn"));
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24),
-              "korva.prn holds only the first 100,000 bytes of the report.");
+              "The report is not in korva.prn, which is as it was.");
 }
 
 // A host whose clock runs half a second on at every look, and which keeps what the bottom row

@@ -292,10 +292,14 @@ TEST(TerminalFaults, EveryEndingSignalAtAPromptGivesTheTerminalBack) {
     }
 }
 
-TEST(TerminalFaults, EveryEndingSignalInALongDiskReportTellsTheFileIsCutShort) {
+// Ended by a signal in the middle of a long report to korva.prn, the program leaves the
+// earlier korva.prn byte for byte, says so, and leaves nothing of the cut report in the folder.
+TEST(TerminalFaults, EveryEndingSignalInALongDiskReportLeavesTheEarlierFile) {
+    const std::string earlier = "an earlier report\r\n";
     for (const EndingSignal& ending : every_ending_signal()) {
         SCOPED_TRACE(ending.name);
         TempDir dir;
+        write_file(dir / "korva.prn", earlier);
         TmuxSession s(wrapped(dir, no_core));
         // 9,999,990 rows: far longer than any test waits for.
         ASSERT_NO_FATAL_FAILURE(start_schedule(s, ".1", "D"));
@@ -306,7 +310,10 @@ TEST(TerminalFaults, EveryEndingSignalInALongDiskReportTellsTheFileIsCutShort) {
         })) << shown(s);
         // The line is wider than the pane: its start is looked for.
         end_by_signal_and_expect_terminal_back(s, *pid, ending.signal,
-                                               "korvascr: korva.prn holds only part of the report");
+                                               "korvascr: korva.prn was left as it was");
+        EXPECT_EQ(read_file(dir / "korva.prn"), earlier);
+        // The wrapper's own start script is there too; nothing else.
+        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"korva.prn", "start"}));
     }
 }
 
@@ -401,7 +408,7 @@ TEST(TerminalFaults, FileSizeLimitLeavesTheSessionAndTheTerminalWhole) {
         << shown(s);
     ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
-    EXPECT_EQ(read_file(dir / "korva.prn").size(), 65536u);  // sh counts blocks of 512 bytes
+    EXPECT_FALSE(std::filesystem::exists(dir / "korva.prn"));  // never got the whole report
 }
 
 // A terminal that stops taking output (as after Ctrl-S, or a terminal program that hangs):

@@ -129,6 +129,9 @@ class Console {
     void channel_flush(OutputChannel& channel);
     // Flushes and closes; drops the console's pending input rest.
     void close_channel(OutputChannel& channel);
+    // The same for a report whose pause is still to come: the pending rest stays for it (the
+    // caller drops it after the pause). A file is whole and in place at its pause so.
+    void close_channel_before_pause(OutputChannel& channel);
 
     [[noreturn]] void exit_program(int status);
 

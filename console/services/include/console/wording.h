@@ -71,8 +71,10 @@ struct Wording {
     // Where a report written whole to a file is, on the next screen's bottom row: its place (a
     // full path), then its size in bytes.
     FileMessage report_is_in;
-    // On the next screen's bottom row after a file that failed during its report: name, then
-    // the bytes it holds.
+    // On the next screen's bottom row after a file that failed during its report and holds
+    // none of it.
+    FileMessage file_not_replaced;
+    // The same for a file that holds part of it: name, then the bytes it holds.
     FileMessage file_kept_part;
     // Said on the way out, after the name, when the program was ended while writing the file.
     std::string_view file_abandoned;

@@ -93,19 +93,6 @@ std::string shown_name(const std::string& name) {
     return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
 }
 
-// 27449 as "27,449".
-std::string grouped(std::uint64_t number) {
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) {
-            text += ',';
-        }
-        text += digits[i];
-    }
-    return text;
-}
-
 // Where a report to a file is, in one row: a path too long for it keeps its end, which names
 // the file and its nearest folders.
 std::string report_is_in(const Wording& words, std::string place, std::uint64_t bytes) {

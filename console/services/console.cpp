@@ -219,10 +219,16 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
     hide_progress();  // the report waits for the user now
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
-    // A report whose text could not be kept at all (no room for the temporary file) says so
-    // at the first paging key, rather than have the keys do nothing.
-    const bool nothing_kept = may_read_back && history_.empty() && history_.cut_short();
+    // A report whose text could not all be kept to be read back says so on the bottom row at
+    // its pause, before any paging key finds out; any key gives the row back.
+    if (may_read_back) {
+        (void)history_.flush();
+    }
+    const bool told_cut = may_read_back && history_.cut_short();
     may_read_back = may_read_back && !history_.empty();
+    if (told_cut) {
+        tell_kept_part();
+    }
     for (;;) {
         int key = 0;
         try {
@@ -238,8 +244,8 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
         if (key::is_navigation(key)) {
             if (may_read_back) {
                 read_back(key);
-            } else if (nothing_kept && !reading_back_) {
-                tell_nothing_kept();
+            } else if (told_cut && !reading_back_) {
+                tell_kept_part();
             }
             continue;
         }
@@ -267,6 +273,11 @@ void Console::drop_pending_input() {
 int Console::scan(const char* format, std::span<const ScanField> fields) {
     // Offered for this read alone: taken from a pending rest, it is not offered at all.
     const bool may_read_back = std::exchange(read_back_offered_, false);
+    if (!may_read_back && open_reports_ == 0) {
+        // A read that is no report's pause: the last report's pauses are behind it, and what
+        // it kept to be read back, with its room on the disk, goes now, not at the next report.
+        history_.clear();
+    }
     if (!pending_) {
         std::optional<std::string> line = read_line(may_read_back);
         if (may_read_back && open_reports_ == 0) {

@@ -9,7 +9,7 @@
 
 namespace korva::console {
 
-void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length) {
+void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length, std::uint64_t most) {
     // A report of a few pages gains nothing; past that the room taken at a time grows with the
     // report, from 4 MiB to 64 MiB, so that few steps are taken and little is left over.
     constexpr std::uint64_t worth_it = 1 << 20;
@@ -20,8 +20,11 @@ void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE) && !defined(__EMSCRIPTEN__)
     constexpr std::uint64_t least_step = 4 << 20;
     constexpr std::uint64_t most_step = 64 << 20;
-    const std::uint64_t to = needed + std::clamp(end, least_step, most_step);
+    const std::uint64_t to = std::min(needed + std::clamp(end, least_step, most_step), most);
     const std::uint64_t from = std::max(taken_to_, end);
+    if (to <= from) {
+        return;
+    }
     int result = -1;
     do {
         result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
@@ -35,6 +38,7 @@ void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length) {
     taken_to_ = to;
 #else
     (void)fd;
+    (void)most;
     refused_ = true;
 #endif
 }

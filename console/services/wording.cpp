@@ -50,11 +50,24 @@ const Wording standard{
     .file_kept_part = {"", " holds only the first ", " bytes of the report."},
     .file_abandoned = " holds only part of the report: the program was ended while writing it",
     .file_left_as_it_was = " was left as it was: the program was ended before the report went in",
-    .nothing_kept = "There was no room to keep this report to be read back; Enter goes on.",
+    .nothing_kept = {"Nothing of this report can be read back (", "); Enter goes on."},
+    .kept_part = {"Kept to read back: lines 1-", " (", "); Enter goes on."},
     .window_too_small = window_too_small,
 };
 
 }  // namespace
+
+std::string grouped(std::uint64_t number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
 
 const Wording& standard_wording() {
     return standard;

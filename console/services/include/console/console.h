@@ -244,7 +244,7 @@ class Console {
     void paint_read_back_page();
     // Paints `text` over row `row`, blanks after it, without moving the cursor (read_back.cpp).
     void paint_row(int row, std::string_view text);
-    void tell_nothing_kept();
+    void tell_kept_part();
     int read_back_page_rows() const;
 
     Host& host_;

@@ -16,8 +16,12 @@ namespace korva::console {
 // they would anyway: taking room never fails a report.
 class RoomAhead {
   public:
-    // Before `length` more bytes are written at `end`, the file's end.
-    void before_write(int fd, std::uint64_t end, std::size_t length);
+    // Before `length` more bytes are written at `end`, the file's end; no room is taken past
+    // `most` (a file that must leave room for others).
+    void before_write(int fd, std::uint64_t end, std::size_t length,
+                      std::uint64_t most = UINT64_MAX);
+    // Where the room taken ends: the bytes from the file's end to here are the file's already.
+    std::uint64_t taken_to() const { return taken_to_; }
     // The room the report did not fill, given back; the file's size is as the writes left it.
     void give_back(int fd);
 

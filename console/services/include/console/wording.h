@@ -4,6 +4,7 @@
 // kept here as data the program hands to its Console and its Terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -81,9 +82,10 @@ struct Wording {
     // The same when nothing of the report had gone in: the file is as it was before.
     std::string_view file_left_as_it_was;
 
-    // On the bottom row at a report's pause, for a paging key, when none of the report could be
-    // kept to be read back.
-    std::string_view nothing_kept;
+    // On the bottom row at a report's pause, when none of the report could be kept to be read
+    // back, and when only its first lines were: the reason, after the count of lines kept.
+    Message nothing_kept;
+    FileMessage kept_part;
 
     // In place of the screen, when the terminal window is smaller than the screen needs.
     std::string (*window_too_small)(int needed_columns, int needed_rows, int columns, int rows);
@@ -91,5 +93,8 @@ struct Wording {
 
 // The words both editions use.
 const Wording& standard_wording();
+
+// A count as every message writes one: 27449 as "27,449".
+std::string grouped(std::uint64_t number);
 
 }  // namespace korva::console

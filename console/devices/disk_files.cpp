@@ -96,9 +96,11 @@ class DiskFile : public ReportJob {
   public:
     // `folder_fd`: the folder the file is replaced in, locked; `base`: the file's name there;
     // `earlier`: whether a file of that name was there at the open.
-    DiskFile(int folder_fd, std::string place, std::string base, bool earlier)
+    DiskFile(int folder_fd, std::string place, const std::string& folder, std::string base,
+             bool earlier)
         : folder_fd_(folder_fd),
           place_(std::move(place)),
+          target_(folder + "/" + base),
           base_(std::move(base)),
           earlier_(earlier) {}
     DiskFile(const DiskFile&) = delete;
@@ -112,7 +114,12 @@ class DiskFile : public ReportJob {
         if (!named_.empty()) {
             (void)::unlinkat(folder_fd_, named_.c_str(), 0);
         }
-        (void)::close(folder_fd_);
+        if (folder_fd_ >= 0) {
+            (void)::close(folder_fd_);
+        }
+        if (placed_fd_ >= 0) {
+            (void)::close(placed_fd_);
+        }
     }
 
     // Makes the new file, with the earlier file's mode and owner; 0 or the errno.
@@ -222,12 +229,25 @@ class DiskFile : public ReportJob {
             }
             named_.clear();
         }
+        // Held on to, so that its number cannot pass to another file while the notice that
+        // says where it is waits for the next screen.
+        placed_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        // The report is in place: the folder's lock goes with the descriptors, so that the
+        // next report may follow while this one's pause is on the screen.
+        (void)::close(std::exchange(folder_fd_, -1));
         const int fd = std::exchange(fd_, -1);
         // On Linux the descriptor is gone even when close is interrupted.
         if (::close(fd) != 0 && errno != EINTR) {
             return posix_io::plain_reason(errno);
         }
         return {};
+    }
+
+    bool still_in_place() const override {
+        struct stat placed {};
+        struct stat named {};
+        return placed_fd_ < 0 || (::fstat(placed_fd_, &placed) == 0 &&
+                                  ::stat(target_.c_str(), &named) == 0 && same_file(placed, named));
     }
 
   private:
@@ -260,7 +280,9 @@ class DiskFile : public ReportJob {
 
     int folder_fd_;
     int fd_ = -1;
-    std::string place_;  // the name as the report was sent to it
+    std::string place_;   // the name as the report was sent to it
+    std::string target_;  // the file it replaces, at the end of any links
+    int placed_fd_ = -1;  // the file, once it has taken the name
     std::string base_;
     bool earlier_;
     std::string named_;  // the new file's hidden name, while it has one
@@ -338,7 +360,8 @@ ReportDevice::Opened DiskFiles::open(std::string_view name) {
             refuse(earlier.st_mode);
             return opened;
         }
-        auto job = std::make_unique<DiskFile>(folder_fd, std::string(name), base_of(path), there);
+        auto job =
+            std::make_unique<DiskFile>(folder_fd, std::string(name), folder, base_of(path), there);
         if (const int error = job->make(there ? &earlier : nullptr)) {
             return fail(error);  // the job goes, and the new file with it
         }

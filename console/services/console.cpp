@@ -128,6 +128,10 @@ void Console::clear_screen() {
 // On the bottom row of a fresh screen, out of the way of the dialogue that follows on it; the
 // cursor stays where the dialogue expects it.
 void Console::show_notice() {
+    if (delivered_ != nullptr && !delivered_->still_in_place()) {
+        notice_ = shown_name(delivered_name_) + std::string(wording_.report_gone);
+    }
+    delivered_.reset();
     const int row = grid_.cursor_row;
     const int column = grid_.cursor_column;
     writer_.set_cursor(screen_rows - 1, 0);

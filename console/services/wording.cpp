@@ -41,7 +41,9 @@ const Wording standard{
     .file_cut_short = {"", " holds only ", " bytes (", "); the rest is shown here."},
     .file_not_a_file = {"", " is ", ", not a disk file; the report is shown here."},
     .file_in_use = {"", " is in use by another program", "; the report is shown here."},
-    .file_not_finished = {"Could not finish ", " (", "); the file may be incomplete."},
+    .file_not_finished = {"Could not finish ", " (",
+                          "); it is as it was, and the report is shown here."},
+    .report_gone = " is gone: another program removed or replaced it.",
     .writing_report = "Writing the report: ",
     .writing_report_of = " of ",
     .writing_report_rows = " rows",
@@ -56,6 +58,11 @@ const Wording standard{
 };
 
 }  // namespace
+
+std::string shown_name(const std::string& name) {
+    constexpr std::size_t longest = 20;
+    return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
+}
 
 std::string grouped(std::uint64_t number) {
     const std::string digits = std::to_string(number);

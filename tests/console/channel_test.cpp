@@ -412,17 +412,20 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
     }
 }
 
-TEST_F(ChannelTest, LongLpMessageIsCutToOneRow) {
+// lp's message longer than a row, with no blank to break it at: it goes on over the next
+// rows, broken where each ends, and is given whole.
+TEST_F(ChannelTest, LongLpMessageGoesOnOverTheNextRowsWhole) {
     fake_lp("echo 'lp: " + std::string(120, 'x') + "' >&2\nexit 1\n");
     ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "report");
     console.close_channel(channel);
-    const std::string message = row_utf8(console.screen(), 0);
-    EXPECT_EQ(message.size(), 79u);
-    EXPECT_EQ(message.substr(message.size() - 17), "...); here it is:");
-    EXPECT_EQ(row_utf8(console.screen(), 1), "report");
+    const Grid& screen = console.screen();
+    EXPECT_EQ(row_utf8(screen, 0), "The report was not printed (lp:");
+    EXPECT_EQ(row_utf8(screen, 1), std::string(79, 'x'));
+    EXPECT_EQ(row_utf8(screen, 2), std::string(41, 'x') + "); here it is:");
+    EXPECT_EQ(row_utf8(screen, 3), "report");
 }
 
 }  // namespace
@@ -834,6 +837,42 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24),
               "The report is in " + (dir_ / "työ" / "korva.prn").string() + " (11 bytes).");
+
+    // A report of several pieces is told its whole size, not its last piece's; a path too
+    // long for the row keeps its end, which names the file and its nearest folders.
+    const fs::path deep = dir_ / std::string(60, 'd') / "reports";
+    fs::create_directories(deep);
+    OutputChannel big = console.open_channel((deep / "korva.prn").string());
+    for (int row = 0; row < 100000; ++row) {
+        console.channel_write(big, "Row 12345\n");
+    }
+    console.close_channel(big);
+    ASSERT_EQ(fs::file_size(deep / "korva.prn"), 1100000u);
+    console.clear_screen();
+    const std::string told = row_utf8(console.screen(), 24);
+    EXPECT_EQ(told.size(), 79u) << told;
+    EXPECT_TRUE(told.starts_with("The report is in ...ddd")) << told;
+    EXPECT_TRUE(told.ends_with("ddd/reports/korva.prn (1,100,000 bytes).")) << told;
+}
+
+// A file removed or replaced by another program after its report went in (at the pause, say)
+// is not where the user will look: the next screen says it is gone, not where it is.
+TEST_F(ChannelTest, AFileRemovedOrReplacedBeforeTheNextScreenIsToldGone) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        ScriptedHost host({}, ScriptedHost::Devices::system);
+        Console console(host);
+        OutputChannel channel = console.open_channel("korva.prn");
+        console.channel_write(channel, "Row 12345\n");
+        console.close_channel(channel);
+        fs::remove(dir_ / "korva.prn");
+        if (replaced) {
+            std::ofstream(dir_ / "korva.prn") << "another program's file\r\n";
+        }
+        console.clear_screen();
+        EXPECT_EQ(row_utf8(console.screen(), 24),
+                  "korva.prn is gone: another program removed or replaced it.");
+    }
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ TEST(TerminalFaults, EveryEndingSignalInALongDiskReportLeavesTheEarlierFile) {
 
 // korvascr's daily note sent to the printer, up to the moment lp is given the report (the
 // pause after it, answered).
-void daily_note_to_printer(TmuxSession& s) {
+void daily_note_to(TmuxSession& s, const std::string& destination) {
     ASSERT_NO_FATAL_FAILURE(converse(s, {
                                             {"Press ENTER to start", ""},
                                             {"Please Enter Your Selection", "3"},
@@ -327,9 +327,12 @@ void daily_note_to_printer(TmuxSession& s) {
                                             {"Enter Loan Amount:", "1000"},
                                             {"Enter Interest Rate:", ".12"},
                                             {"Enter the Period in Days:", "30"},
-                                            {"Printer, Disk File or Monitor", "P"},
-                                            {"PRESS RETURN TO CONTINUE", ""},
+                                            {"Printer, Disk File or Monitor", destination},
                                         }));
+}
+void daily_note_to_printer(TmuxSession& s) {
+    ASSERT_NO_FATAL_FAILURE(daily_note_to(s, "P"));
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"PRESS RETURN TO CONTINUE", ""}}));
 }
 
 // A printer command that never ends: the program waits for it, but ends with it on a signal
@@ -409,6 +412,25 @@ TEST(TerminalFaults, FileSizeLimitLeavesTheSessionAndTheTerminalWhole) {
     ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
     EXPECT_FALSE(std::filesystem::exists(dir / "korva.prn"));  // never got the whole report
+}
+
+// At the pause after a report to korva.prn the file is already whole and in place; removed
+// there by another program, the next screen says that it is gone rather than where it is.
+TEST(TerminalFaults, KorvaPrnRemovedAtThePauseIsToldGone) {
+    TempDir dir;
+    TmuxSession s(wrapped(dir, ""));
+    ASSERT_NO_FATAL_FAILURE(daily_note_to(s, "D"));
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE")) << shown(s);
+    const std::string file = read_file(dir / "korva.prn");
+    EXPECT_TRUE(file.ends_with("360 Day Banking Year\r\n\r\n\r\n\r\r")) << file;
+    ASSERT_TRUE(std::filesystem::remove(dir / "korva.prn"));
+    s.press("Enter");
+    EXPECT_TRUE(s.wait_for_text("korva.prn is gone: another program removed or replaced it."))
+        << shown(s);
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
 // A terminal that stops taking output (as after Ctrl-S, or a terminal program that hangs):

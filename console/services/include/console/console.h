@@ -262,6 +262,10 @@ class Console {
     bool transcript_at_line_start_ = true;
     // A line for the bottom row of the next cleared screen (a job the printer took).
     std::string notice_;
+    // The file the last report went to whole, until the notice saying where it is is shown:
+    // it may be gone by then.
+    std::unique_ptr<ReportJob> delivered_;
+    std::string delivered_name_;
     // What the report of the moment has shown on the screen, for its pause to page back to.
     ReportHistory history_;
     bool read_back_offered_ = false;

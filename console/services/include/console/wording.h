@@ -61,9 +61,12 @@ struct Wording {
         std::string_view after;
     };
     CutMessage file_cut_short;
-    FileMessage file_not_a_file;  // the name is a pipe or a device: the reason says which
-    FileMessage file_in_use;      // another program is writing its report there
-    FileMessage file_not_finished;
+    FileMessage file_not_a_file;    // the name is a pipe or a device: the reason says which
+    FileMessage file_in_use;        // another program is writing its report there
+    FileMessage file_not_finished;  // the file is as it was, and the report is shown
+    // After the name, on the next screen, when a file the report went to whole was removed or
+    // replaced by another program before that screen came (at the pause after the report).
+    std::string_view report_gone;
     // How far a long report to a printer or a file has come: "Writing the report: 123,456 of
     // 999,999 rows" (" of " and the rows due only when the report said how many).
     std::string_view writing_report;
@@ -94,6 +97,8 @@ struct Wording {
 // The words both editions use.
 const Wording& standard_wording();
 
+// A file name as a message shows it: its end, which names the file, if it is long.
+std::string shown_name(const std::string& name);
 // A count as every message writes one: 27449 as "27,449".
 std::string grouped(std::uint64_t number);
 

@@ -936,6 +936,37 @@ TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
     }
 }
 
+// A write that fails once the count is on the bottom row takes the count away before the
+// report comes to the screen: the rows the screen shows scroll over the whole screen, and the
+// last of them stays in view.
+TEST_F(ChannelTest, TheCountGoesWhenAWriteFails) {
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 5 * OutputChannel::piece_size;  // the count is shown by then
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SlowClockHost host;
+    Console console(host);
+    OutputChannel channel = console.open_channel("korva.prn");
+    const ReportFormat row("\n\r%6d  %9.2f");
+    constexpr int rows = 160000;
+    console.expect_rows(channel, rows);
+    for (int n = 1; n <= rows; ++n) {
+        console.channel_printf(channel, row, n, 1.5);
+    }
+    console.channel_printf(channel, "\nlast row");
+    console.close_channel(channel);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_GE(host.seen.size(), 2u);
+    EXPECT_TRUE(host.seen[1].starts_with("Writing the report: ")) << host.seen[1];
+    const Grid& screen = console.screen();
+    EXPECT_EQ(row_utf8(screen, 24), "last row");
+    EXPECT_EQ(row_utf8(screen, 23), "160000       1.50");
+    EXPECT_FALSE(screen.bottom_row_told);
+}
+
 void ChannelTest::shows_how_far_it_has_come(bool batched) {
     SlowClockHost host;
     Console console(host);

@@ -148,7 +148,11 @@ TEST(ReportHistory, WithoutATemporaryFileTheTextIsKeptInMemoryUpToItsRoom) {
     const struct {
         std::size_t room;
         bool whole;
-    } cases[] = {{4 * 1024 * 1024, true}, {200000, false}};
+    } cases[] = {
+        {4 * 1024 * 1024, true},
+        {200000, false},
+        {300000, false},  // more than a piece: the room counts what earlier pieces took
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.room);
         ReportHistory h(c.room);
@@ -156,6 +160,7 @@ TEST(ReportHistory, WithoutATemporaryFileTheTextIsKeptInMemoryUpToItsRoom) {
         for (std::size_t at = 0; at < text.size(); at += 997) {
             h.append(std::string_view(text).substr(at, 997));
         }
+        (void)h.flush();  // as at the pause
         EXPECT_EQ(h.cut_short(), !c.whole);
         const std::size_t count = h.line_count();
         if (c.whole) {
@@ -224,6 +229,24 @@ TEST(ReportHistory, ASmallFolderKeepsTheStartAndLeavesHalfItsRoom) {
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_EQ(tail[0], row((count - 2) % 3000));
     EXPECT_EQ(h.lines(0, 1), (Lines{row(0)}));
+}
+
+// A line the program tells while the report is kept starts a line of its own, also after a
+// last row left open; and a write of nothing changes nothing, also right after a whole piece
+// that ended inside a line.
+TEST(ReportHistory, ToldLinesAndEmptyWritesKeepTheLinesAsTheScreenShowsThem) {
+    ReportHistory h;
+    h.start();
+    std::string piece(256 * 1024 - 7, 'x');
+    piece += "\npartly";  // a whole piece, its last line open
+    h.append(piece);
+    h.append("");
+    h.append(" done\nlast row, open");
+    h.append_line("The report was not printed (lp ended with status 3).");
+    h.append("");
+    EXPECT_EQ(h.line_count(), 4u);
+    EXPECT_EQ(h.lines(1, 5), (Lines{"partly done", "last row, open",
+                                    "The report was not printed (lp ended with status 3)."}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // folder as the file it replaces, and takes that file's name in one rename once it is complete,
 // its closing bytes included: until then the earlier file is there as it was, and a program
 // ended at any moment (a signal, a kill that cannot be caught, a power cut) leaves either the
-// earlier report or the new one, whole, never a part. The new file is made unnamed (O_TMPFILE)
+// earlier report or the new one, whole, never a part (a power cut, as far as the file system
+// writes a file's data before the rename that names it: the file is not synced, which would
+// cost a long report half as long again). The new file is made unnamed (O_TMPFILE)
 // where the file system can, so that a kill leaves nothing of it behind; elsewhere it is made
 // under a hidden name beside the file and removed on every way out the program can catch (a
 // kill -9 there leaves that hidden file, never a cut korva.prn).
@@ -287,7 +289,7 @@ class DiskFile : public ReportJob {
     bool earlier_;
     std::string named_;  // the new file's hidden name, while it has one
     std::size_t taken_ = 0;
-    RoomAhead room_;
+    RoomAhead room_{0};
 };
 
 // What a path that is not a disk file is, in a user's words.

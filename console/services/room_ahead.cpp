@@ -10,11 +10,10 @@
 namespace korva::console {
 
 void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length, std::uint64_t most) {
-    // A report of a few pages gains nothing; past that the room taken at a time grows with the
-    // report, from 4 MiB to 64 MiB, so that few steps are taken and little is left over.
-    constexpr std::uint64_t worth_it = 1 << 20;
+    // A report of a few pages gains nothing, as a rule; past that the room taken at a time grows
+    // with the report, from 4 MiB to 64 MiB, so that few steps are taken and little is left over.
     const std::uint64_t needed = end + length;
-    if (refused_ || needed < worth_it || needed <= taken_to_) {
+    if (refused_ || needed < worth_it_ || needed <= taken_to_) {
         return;
     }
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE) && !defined(__EMSCRIPTEN__)

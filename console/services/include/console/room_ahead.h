@@ -16,6 +16,11 @@ namespace korva::console {
 // they would anyway: taking room never fails a report.
 class RoomAhead {
   public:
+    // Room is taken once the file is to hold `worth_it` bytes: from its first byte for a file
+    // that is to be renamed over another (0), since a file system that allocates its blocks
+    // late (ext4) writes out all of such a file in the rename, unless every block was taken.
+    explicit RoomAhead(std::uint64_t worth_it = 1 << 20) : worth_it_(worth_it) {}
+
     // Before `length` more bytes are written at `end`, the file's end; no room is taken past
     // `most` (a file that must leave room for others).
     void before_write(int fd, std::uint64_t end, std::size_t length,
@@ -26,6 +31,7 @@ class RoomAhead {
     void give_back(int fd);
 
   private:
+    std::uint64_t worth_it_;
     std::uint64_t taken_to_ = 0;  // room is taken up to here
     bool refused_ = false;        // the file system takes no room ahead
 };

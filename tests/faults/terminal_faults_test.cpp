@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -431,6 +433,63 @@ TEST(TerminalFaults, KorvaPrnRemovedAtThePauseIsToldGone) {
     const auto status = s.wait_for_exit();
     ASSERT_TRUE(status.has_value()) << shown(s);
     EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+// A report on the screen far larger than a small temporary folder (a tmpfs of 50 MiB, mounted
+// for the program alone): at its pause the read-back's store has left at least half of the
+// folder free and says that it kept only part, and once the pause is over its room is given
+// back, while the program goes on.
+TEST(TerminalFaults, TheReadBackLeavesASmallTmpfsRoomAndGivesItBackAfterThePause) {
+    TempDir dir;
+    const std::string folder = dir / "tmp";
+    std::filesystem::create_directory(folder);
+    const std::string mount =
+        "mount -t tmpfs -o size=50m tmpfs \"$0\" && TMPDIR=\"$0\" exec \"$1\"";
+    RunOptions probe;
+    probe.input = "";
+    if (!run_program({"unshare", "-m", "sh", "-c", mount, folder, "/bin/true"}, probe).exited) {
+        GTEST_SKIP() << "no private mount of a tmpfs here";
+    }
+    write_file(dir / "start",
+               "#!/bin/sh\nexec unshare -m sh -c '" + mount + "' '" + folder +
+                   "' '" KORVASCR_PROGRAM "'\n",
+               0755);
+    TmuxSession s(program(dir / "start"));
+    ASSERT_NO_FATAL_FAILURE(converse(s, {
+                                            {"Press ENTER to start", ""},
+                                            {"Please Enter Your Selection", "4"},
+                                            {"Who is this Report Prepared for?", "Smith"},
+                                            {"Enter Loan Amount:", "999999"},
+                                            {"Enter Interest Rate:", ".12"},
+                                            {"Enter the Principal Payment:", "1"},
+                                            {"Printer, Disk File or Monitor", "M"},
+                                            {"Complete Amortization Schedule", "Y"},
+                                        }));
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE", 120s)) << shown(s);
+    const auto pid = s.program_pid();
+    ASSERT_TRUE(pid.has_value());
+    // The program's own view of the folder, through its mounts.
+    const std::string seen = "/proc/" + std::to_string(*pid) + "/root" + folder;
+    const auto used_and_free = [&seen] {
+        struct statvfs info {};
+        EXPECT_EQ(::statvfs(seen.c_str(), &info), 0) << seen;
+        const auto mib = [&info](unsigned long blocks) {
+            return static_cast<double>(blocks * info.f_frsize) / (1 << 20);
+        };
+        return std::pair<double, double>{mib(info.f_blocks - info.f_bfree), mib(info.f_bavail)};
+    };
+    const auto [used, free] = used_and_free();
+    EXPECT_GT(used, 20.0);
+    EXPECT_GE(free, 25.0);
+    EXPECT_TRUE(s.wait_for_text("Kept to read back: lines 1-")) << shown(s);
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("return to the main menu")) << shown(s);
+    EXPECT_LT(used_and_free().first, 1.0);
+    s.type("N");
+    s.press("Enter");
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(*status, 0);
 }
 
 // A terminal that stops taking output (as after Ctrl-S, or a terminal program that hangs):

@@ -455,16 +455,7 @@ TEST(TerminalFaults, TheReadBackLeavesASmallTmpfsRoomAndGivesItBackAfterThePause
                    "' '" KORVASCR_PROGRAM "'\n",
                0755);
     TmuxSession s(program(dir / "start"));
-    ASSERT_NO_FATAL_FAILURE(converse(s, {
-                                            {"Press ENTER to start", ""},
-                                            {"Please Enter Your Selection", "4"},
-                                            {"Who is this Report Prepared for?", "Smith"},
-                                            {"Enter Loan Amount:", "999999"},
-                                            {"Enter Interest Rate:", ".12"},
-                                            {"Enter the Principal Payment:", "1"},
-                                            {"Printer, Disk File or Monitor", "M"},
-                                            {"Complete Amortization Schedule", "Y"},
-                                        }));
+    ASSERT_NO_FATAL_FAILURE(start_schedule(s, "1", "M"));  // 999,999 rows
     ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE", 120s)) << shown(s);
     const auto pid = s.program_pid();
     ASSERT_TRUE(pid.has_value());

@@ -124,12 +124,17 @@ class DiskFile : public ReportJob {
         }
     }
 
-    // Makes the new file, with the earlier file's mode and owner; 0 or the errno.
-    int make(const struct stat* earlier) {
+    // Makes the new file, with the earlier file's mode and owner, unnamed where the file
+    // system can and `unnamed` allows; 0 or the errno.
+    int make(const struct stat* earlier, bool unnamed) {
 #if defined(O_TMPFILE)
-        do {
+        errno = EOPNOTSUPP;
+        while (unnamed) {
             fd_ = ::openat(folder_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        } while (fd_ < 0 && errno == EINTR);
+            if (fd_ >= 0 || errno != EINTR) {
+                break;
+            }
+        }
         // Not every file system makes unnamed files (EOPNOTSUPP, EISDIR on an older kernel):
         // the new file is then made under a hidden name, removed again should the report not
         // be finished.
@@ -139,6 +144,7 @@ class DiskFile : public ReportJob {
             return errno;
         }
 #else
+        (void)unnamed;
         const bool unnamed_refused = true;
 #endif
         if (unnamed_refused) {
@@ -364,7 +370,7 @@ ReportDevice::Opened DiskFiles::open(std::string_view name) {
         }
         auto job =
             std::make_unique<DiskFile>(folder_fd, std::string(name), folder, base_of(path), there);
-        if (const int error = job->make(there ? &earlier : nullptr)) {
+        if (const int error = job->make(there ? &earlier : nullptr, unnamed_files_)) {
             return fail(error);  // the job goes, and the new file with it
         }
         opened.job = std::move(job);

@@ -246,5 +246,30 @@ TEST_F(ReportFileLock, RoomTakenAheadIsGivenBack) {
     EXPECT_EQ(contents("korva.prn"), piece + piece + piece + "tail\r\n");
 }
 
+// Where the file system makes no unnamed files, the new file is made under a hidden name
+// beside the earlier one: it is there while the report is written, gone again when the report
+// is dropped, and korva.prn's when it is finished; the earlier file is as it was until then.
+TEST_F(ReportFileLock, AHiddenNewFileIsGoneWhenTheReportIsDroppedOrFinished) {
+    files.make_named_files();
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "dropped");
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        put("korva.prn", "an earlier report\r\n");
+        {
+            ReportDevice::Opened opened = files.open(path("korva.prn"));
+            ASSERT_NE(opened.job, nullptr) << opened.reason;
+            EXPECT_EQ(opened.job->write("new\r\n"), "");
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+            EXPECT_EQ(contents("korva.prn"), "an earlier report\r\n");
+            if (finished) {
+                EXPECT_EQ(opened.job->finish(), "");
+            }
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+        EXPECT_EQ(contents("korva.prn"), finished ? "new\r\n" : "an earlier report\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace korva::console

@@ -59,8 +59,13 @@ class DiskFiles : public ReportDevice {
         between_open_and_lock_ = std::move(call);
     }
 
+    // For tests: the new file made under a hidden name, as where the file system makes no
+    // unnamed files.
+    void make_named_files() { unnamed_files_ = false; }
+
   private:
     std::function<void()> between_open_and_lock_;
+    bool unnamed_files_ = true;
 };
 
 }  // namespace korva::console

@@ -371,6 +371,12 @@ ReportDevice::Opened DiskFiles::open(std::string_view name) {
         auto job =
             std::make_unique<DiskFile>(folder_fd, std::string(name), folder, base_of(path), there);
         if (const int error = job->make(there ? &earlier : nullptr, unnamed_files_)) {
+            // The new file is made in the folder: a file there that could be written is no
+            // help when the folder cannot be, and the reason says which of them refused.
+            if (error == EACCES || error == EPERM) {
+                opened.reason = "no permission to write in its folder";
+                return opened;
+            }
             return fail(error);  // the job goes, and the new file with it
         }
         opened.job = std::move(job);

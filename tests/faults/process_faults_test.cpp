@@ -168,8 +168,17 @@ TEST(DiskFaults, DirectoryThatCannotBeWritten) {
     options.directory = folder;
     options.as_nobody = true;
     const RunResult result = run_program({KORVASCR_PROGRAM}, options);
-    expect_told_and_shown(result, {"korva.prn", "permission"});
+    expect_told_and_shown(result, {"korva.prn", "permission", "folder"});
     EXPECT_NE(access((folder + "/korva.prn").c_str(), F_OK), 0);
+
+    // A korva.prn there that could be written is replaced by a new file made in the folder:
+    // the folder refuses it, and the earlier file is as it was.
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    write_file(folder + "/korva.prn", "an earlier report\r\n", 0666);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const RunResult again = run_program({KORVASCR_PROGRAM}, options);
+    expect_told_and_shown(again, {"korva.prn", "no permission to write in its folder"});
+    EXPECT_EQ(read_file(folder + "/korva.prn"), "an earlier report\r\n");
 }
 
 TEST(DiskFaults, WriteProtectedDisk) {

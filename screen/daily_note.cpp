@@ -69,9 +69,7 @@ void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan:
 
     ChosenOutput out = report_summary(c, lines);
     OutputChannel& ch = out.channel;
-    finish_page(c, ch, "\n\n                       PRESS RETURN TO CONTINUE");
-    c.channel_printf(ch, "\n\n\r\r");
-    c.close_channel(ch);
+    end_report(c, ch, "\n\n                       PRESS RETURN TO CONTINUE");
 }
 
 }  // namespace korva::screen

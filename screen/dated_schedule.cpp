@@ -125,6 +125,7 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
 void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     c.console_write("\n\n          Do You Want A Period Summary Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
+        end_report(c, channel);
         return;
     }
     float end = 0;
@@ -166,7 +167,7 @@ void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputCh
                      static_cast<double>(totals.interest));
     c.channel_printf(channel, "\n          Total Principal Paid  %9.2f",
                      static_cast<double>(totals.principal));
-    finish_page(c, channel, "\n\n                       PRESS RETURN TO CONTINUE");
+    end_report(c, channel, "\n\n                       PRESS RETURN TO CONTINUE");
 }
 
 }  // namespace korva::screen

@@ -91,12 +91,10 @@ void change_variable(Console& c, loan::ScheduleTerms& terms) {
     loan::change_term(terms, changed, in_use(static_cast<double>(typed)));
 }
 
-// The schedules, on the channel the summary went to, which they close.
+// The schedules, on the channel the summary went to; the period summary ends the report.
 void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     print_full_schedule(c, terms, channel);
     print_period_summary(c, terms, channel);
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
 }
 
 }  // namespace

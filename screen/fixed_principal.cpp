@@ -98,10 +98,10 @@ void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, Period
                               loan::fixed_principal_count(terms.amount, terms.principal_payment)));
         c.channel_rows(ch, row_format,
                        [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
-        finish_page(c, ch, "\n\n                     PRESS RETURN TO CONTINUE");
+        end_report(c, ch, "\n\n                     PRESS RETURN TO CONTINUE");
+        return;
     }
-    c.channel_printf(ch, "\n\n\r\r");
-    c.close_channel(ch);
+    end_report(c, ch);
 }
 
 }  // namespace korva::screen

@@ -41,4 +41,21 @@ void finish_page(console::Console& c, console::OutputChannel& channel,
     dialogue::pause(c, pause_text);
 }
 
+void end_report(console::Console& c, console::OutputChannel& channel) {
+    c.channel_printf(channel, "\n\n\r\r");
+    c.close_channel(channel);
+}
+
+void end_report(console::Console& c, console::OutputChannel& channel, std::string_view pause_text) {
+    if (channel.kind() != console::OutputChannel::Kind::file) {
+        finish_page(c, channel, pause_text);
+        end_report(c, channel);
+        return;
+    }
+    c.channel_printf(channel, "\n\n\n\r\r");
+    c.close_channel_before_pause(channel);
+    dialogue::pause(c, pause_text);
+    c.drop_pending_input();
+}
+
 }  // namespace korva::screen

@@ -1,15 +1,26 @@
-// A disk file, written with write(2) as the report goes, so that what the console has flushed
-// is in the file. Only a disk file will do: a pipe would hold the program in its open until a
-// reader came, and a device would swallow the report or hold it back; neither is written.
+// A disk file, replaced whole or not at all. The report is written to a new file in the same
+// folder as the file it replaces, and takes that file's name in one rename once it is complete,
+// its closing bytes included: until then the earlier file is there as it was, and a program
+// ended at any moment (a signal, a kill that cannot be caught, a power cut) leaves either the
+// earlier report or the new one, whole, never a part (a power cut, as far as the file system
+// writes a file's data before the rename that names it: the file is not synced, which would
+// cost a long report half as long again). The new file is made unnamed (O_TMPFILE)
+// where the file system can, so that a kill leaves nothing of it behind; elsewhere it is made
+// under a hidden name beside the file and removed on every way out the program can catch (a
+// kill -9 there leaves that hidden file, never a cut korva.prn).
 //
-// One report at a time: the file is locked (flock) from its open to its close, so that a
-// second program sending a report to the same file is refused at once and shows its report
-// on the screen, rather than writing into the first one's. The lock is on the file itself, so
-// a name that is a link to the file shares it with the file's own name, and the file keeps its
-// identity (its links, owner and permissions) as it is replaced report by report. The earlier
-// report stays as it was until the new one starts to go in: the file is emptied at the first
-// write, never at the open, so that a program ended before any of its report was written
-// leaves the file as it found it.
+// What the user set on the earlier file stays: the new one gets its mode and, as far as the
+// system lets this user, its owner and group. A name that is a symbolic link keeps being one:
+// the file at the link's end is replaced, in that file's folder. A file with several hard
+// links is replaced under the name the report was sent to (or the link's end); its other names
+// keep the earlier report, as an editor's save leaves them.
+//
+// One report at a time: the folder the file is replaced in is locked (flock) from the open to
+// the end of the report. A lock on the earlier file would not do: the rename puts a new file
+// under the name, and one session would lock the old file while another locked the new one (or
+// none, while there is no file yet). The folder stays the same through every rename, so a
+// second program sending a report to the same file, under whichever of its names, is refused
+// at once and shows its report on the screen.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +28,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -45,116 +57,245 @@ std::string full_path(const std::string& name) {
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path the report replaces: `path` itself, or, where it is a symbolic link, the path at
+// the end of its links, there or not yet. ELOOP for a chain of links that never ends.
+int file_replaced(std::string& path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return 0;
+        }
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return errno;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : folder_of(path) + "/" + target;
+    }
+    return ELOOP;
+}
+
+// A name beside `base` that nothing else uses, hidden: the new file's name in its folder for
+// the moment before it takes the file's own.
+std::string hidden_name(const std::string& base) {
+    static std::minstd_rand draw(static_cast<unsigned>(::getpid()) ^
+                                 static_cast<unsigned>(std::random_device{}()));
+    return "." + base + ".new-" + std::to_string(draw());
+}
+
 class DiskFile : public ReportJob {
   public:
-    // `created`: the file was not there before this open, and goes again should nothing of the
-    // report ever be written to it.
-    DiskFile(int fd, std::string path, bool created)
-        : fd_(fd), path_(std::move(path)), created_(created) {}
+    // `folder_fd`: the folder the file is replaced in, locked; `base`: the file's name there;
+    // `earlier`: whether a file of that name was there at the open.
+    DiskFile(int folder_fd, std::string place, const std::string& folder, std::string base,
+             bool earlier)
+        : folder_fd_(folder_fd),
+          place_(std::move(place)),
+          target_(folder + "/" + base),
+          base_(std::move(base)),
+          earlier_(earlier) {}
     DiskFile(const DiskFile&) = delete;
     DiskFile& operator=(const DiskFile&) = delete;
-    // Dropped after a failure or unfinished: the descriptor goes, and there is no one left to
-    // tell should closing it fail.
+    // Dropped unfinished (the program was ended, or a write failed): the new file goes, and the
+    // earlier one is as it was. There is no one left to tell should that fail.
     ~DiskFile() override {
-        if (fd_ < 0) {
-            return;
+        if (fd_ >= 0) {
+            (void)::close(fd_);
         }
-        if (written_to_) {
-            room_.give_back(fd_);
+        if (!named_.empty()) {
+            (void)::unlinkat(folder_fd_, named_.c_str(), 0);
         }
-        if (created_ && !written_to_) {
-            // Still locked, so no other report is in it: the file goes if the name still leads
-            // to it. A link that named a file not yet there stays, and the file made at its end
-            // goes: the link is as it was.
-            struct stat mine {};
-            struct stat named {};
-            std::string made = path_;
-            if (char* resolved = ::realpath(path_.c_str(), nullptr)) {
-                made = resolved;
-                std::free(resolved);
-            }
-            if (::fstat(fd_, &mine) == 0 && ::lstat(made.c_str(), &named) == 0 &&
-                same_file(mine, named)) {
-                (void)::unlink(made.c_str());
-            }
+        if (folder_fd_ >= 0) {
+            (void)::close(folder_fd_);
         }
-        (void)::close(fd_);
+        if (placed_fd_ >= 0) {
+            (void)::close(placed_fd_);
+        }
     }
 
-    // A part that fails may have reached the file in part (a full disk, a file-size limit):
-    // held() says how much.
+    // Makes the new file, with the earlier file's mode and owner, unnamed where the file
+    // system can and `unnamed` allows; 0 or the errno.
+    int make(const struct stat* earlier, bool unnamed) {
+#if defined(O_TMPFILE)
+        errno = EOPNOTSUPP;
+        while (unnamed) {
+            fd_ = ::openat(folder_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            if (fd_ >= 0 || errno != EINTR) {
+                break;
+            }
+        }
+        // Not every file system makes unnamed files (EOPNOTSUPP, EISDIR on an older kernel):
+        // the new file is then made under a hidden name, removed again should the report not
+        // be finished.
+        const bool unnamed_refused = fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR ||
+                                                 errno == EINVAL || errno == ENOSYS);
+        if (fd_ < 0 && !unnamed_refused) {
+            return errno;
+        }
+#else
+        (void)unnamed;
+        const bool unnamed_refused = true;
+#endif
+        if (unnamed_refused) {
+            for (int tries = 0; fd_ < 0 && tries < 100; ++tries) {
+                const std::string name = hidden_name(base_);
+                fd_ =
+                    ::openat(folder_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd_ >= 0) {
+                    named_ = name;
+                } else if (errno != EEXIST && errno != EINTR) {
+                    return errno;
+                }
+            }
+            if (fd_ < 0) {
+                return EEXIST;
+            }
+        }
+        if (earlier != nullptr) {
+            // What the user set on the earlier file. An owner this user may not give (another
+            // user's file in a shared folder) stays this user's, and so does the group then.
+            if (earlier->st_uid != ::geteuid() || earlier->st_gid != ::getegid()) {
+                if (::fchown(fd_, earlier->st_uid, earlier->st_gid) != 0) {
+                    (void)::fchown(fd_, static_cast<uid_t>(-1), earlier->st_gid);
+                }
+            }
+            if (::fchmod(fd_, earlier->st_mode & 07777) != 0) {
+                return errno;
+            }
+        }
+        return 0;
+    }
+
     std::string write(std::string_view report) override {
         if (report.empty()) {
             return {};
         }
-        if (!written_to_) {
-            written_to_ = true;
-            if (const int error = empty_file()) {
+        room_.before_write(fd_, taken_, report.size());
+        std::size_t written = 0;
+        const int error = posix_io::write_all(fd_, report, &written);
+        if (error != 0) {
+            // A part written in part is not taken: the rest of what is replayed starts with it.
+            (void)::ftruncate(fd_, static_cast<off_t>(taken_));
+            return posix_io::plain_reason(error);
+        }
+        taken_ += written;
+        return {};
+    }
+    bool takes_device_text() const override {
+        return true;
+    }
+
+    // The report reaches the file only at finish, whole: until then the file holds none of
+    // it, and after a failed write replay shows on the screen what was taken.
+    std::optional<Held> held() const override {
+        return Held{};
+    }
+    std::string replay(const std::function<void(std::string_view)>& show) const override {
+        ReportTextDecoder decoder;
+        const int error =
+            posix_io::read_back(fd_, taken_, [&show, &decoder](std::string_view part) {
+                show(decoder.feed(part));
+                return 0;
+            });
+        show(decoder.finish());
+        return error == 0 ? std::string() : posix_io::plain_reason(error);
+    }
+
+    std::string place() const override {
+        return full_path(place_);
+    }
+
+    // The new file takes the name: linked in under its own name where there was no earlier
+    // file (a name that appeared meanwhile is replaced as the earlier one would be), else
+    // under a hidden one first and renamed over the earlier file in one step.
+    std::string finish() override {
+        room_.give_back(fd_);
+        if (named_.empty()) {
+            if (int error = link_in(earlier_ ? std::string() : base_); error == EEXIST) {
+                error = link_in({});
+                if (error != 0) {
+                    return posix_io::plain_reason(error);
+                }
+            } else if (error != 0) {
                 return posix_io::plain_reason(error);
             }
         }
-        room_.before_write(fd_, held_.device_bytes, report.size());
-        std::size_t written = 0;
-        const int error = posix_io::write_all(fd_, report, &written);
-        held_.device_bytes += written;
-        if (error == 0) {
-            return {};
+        if (!named_.empty()) {
+            if (::renameat(folder_fd_, named_.c_str(), folder_fd_, base_.c_str()) != 0) {
+                return posix_io::plain_reason(errno);
+            }
+            named_.clear();
         }
-        held_.of_failed_part = device_bytes_within(report, written);
-        return posix_io::plain_reason(error);
-    }
-    bool takes_device_text() const override { return true; }
-
-    std::optional<Held> held() const override { return held_; }
-    std::string place() const override { return full_path(path_); }
-
-    std::string finish() override {
-        room_.give_back(fd_);
-        // A report whose file was removed or replaced by another program meanwhile is not where
-        // the user will look for it: that is a failure, told as one.
-        struct stat mine {};
-        struct stat named {};
-        const bool still_named = ::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 &&
-                                 same_file(mine, named);
+        // Held on to, so that its number cannot pass to another file while the notice that
+        // says where it is waits for the next screen.
+        placed_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        // The report is in place: the folder's lock goes with the descriptors, so that the
+        // next report may follow while this one's pause is on the screen.
+        (void)::close(std::exchange(folder_fd_, -1));
         const int fd = std::exchange(fd_, -1);
         // On Linux the descriptor is gone even when close is interrupted.
         if (::close(fd) != 0 && errno != EINTR) {
             return posix_io::plain_reason(errno);
         }
-        return still_named ? std::string() : "it was removed or replaced meanwhile";
+        return {};
     }
 
-    // Opened without waiting; written waiting, as a disk file always is. 0 or the errno.
-    int wait_in_writes() const {
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            return errno;
-        }
-        return 0;
+    bool still_in_place() const override {
+        struct stat placed {};
+        struct stat named {};
+        return placed_fd_ < 0 || (::fstat(placed_fd_, &placed) == 0 &&
+                                  ::stat(target_.c_str(), &named) == 0 && same_file(placed, named));
     }
 
   private:
-    // The earlier report goes as the new one starts. An empty file is left as it is: emptying
-    // one has the file system write the new report out to the disk as soon as it is closed (a
-    // guard for programs that replace a file's contents), which a report written to a new file
-    // is spared. 0 or the errno.
-    int empty_file() const {
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0) {
-            return errno;
+    // Links the unnamed file into the folder as `name`, or, when `name` is empty, under a
+    // hidden name (kept in named_). 0 or the errno.
+    int link_in(const std::string& name) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int tries = 0; tries < 100; ++tries) {
+            const std::string as = name.empty() ? hidden_name(base_) : name;
+            int result =
+                ::linkat(AT_FDCWD, self.c_str(), folder_fd_, as.c_str(), AT_SYMLINK_FOLLOW);
+#if defined(AT_EMPTY_PATH)
+            if (result != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+                // No /proc: the descriptor itself, which takes privileges some systems give.
+                result = ::linkat(fd_, "", folder_fd_, as.c_str(), AT_EMPTY_PATH);
+            }
+#endif
+            if (result == 0) {
+                if (name.empty()) {
+                    named_ = as;
+                }
+                return 0;
+            }
+            if (errno != EEXIST || !name.empty()) {
+                return errno;
+            }
         }
-        if (info.st_size != 0 && ::ftruncate(fd_, 0) != 0) {
-            return errno;
-        }
-        return 0;
+        return EEXIST;
     }
 
-    int fd_;
-    std::string path_;
-    bool created_;
-    bool written_to_ = false;  // a write has been made: the earlier contents are gone
-    Held held_;
-    RoomAhead room_;
+    int folder_fd_;
+    int fd_ = -1;
+    std::string place_;   // the name as the report was sent to it
+    std::string target_;  // the file it replaces, at the end of any links
+    int placed_fd_ = -1;  // the file, once it has taken the name
+    std::string base_;
+    bool earlier_;
+    std::string named_;  // the new file's hidden name, while it has one
+    std::size_t taken_ = 0;
+    RoomAhead room_{0};
 };
 
 // What a path that is not a disk file is, in a user's words.
@@ -167,80 +308,76 @@ std::string what_it_is(mode_t mode) {
                             : "something else";
 }
 
-// Opens `path` for writing, without waiting, as it is or, when it is not there, created;
-// `created` says which. -1 with errno set when it cannot be opened.
-int open_for_report(const std::string& path, bool& created) {
-    created = false;
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != ENOENT) {
-        return fd;
-    }
-    // Not there (or a link to nothing, whose target is then created). Should another program
-    // create it in between, it is opened all the same and counted as new: it was not there
-    // before either of them, and the one that gets the lock decides what becomes of it.
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    created = fd >= 0;
-    return fd;
-}
-
 }  // namespace
 
 ReportDevice::Opened DiskFiles::open(std::string_view name) {
-    const std::string path(name);
     Opened opened;
     const auto refuse = [&opened](mode_t mode) {
         opened.not_a_file = true;
         opened.reason = what_it_is(mode);
     };
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        refuse(info.st_mode);
-        return opened;
+    const auto fail = [&opened](int error) {
+        opened.reason = posix_io::plain_reason(error);
+        return std::move(opened);
+    };
+    std::string path(name);
+    if (const int error = file_replaced(path)) {
+        return fail(error);
     }
-    // A file another program removed or replaced between this one's open and its lock is not
-    // the file of that name any more: the name is opened again, a few times at most.
+    const std::string folder = folder_of(path);
+    // A folder another program renamed or replaced between this one's open and its lock is
+    // not the folder of that name any more: it is opened again, a few times at most.
     constexpr int tries = 3;
     for (int attempt = 1;; ++attempt) {
-        bool created = false;
-        const int fd = open_for_report(path, created);
-        if (fd < 0 && errno == ENXIO) {
-            refuse(S_IFIFO);  // a pipe with no reader
-            return opened;
+        int folder_fd = -1;
+        do {
+            folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (folder_fd < 0 && errno == EINTR);
+        if (folder_fd < 0) {
+            return fail(errno);
         }
-        if (fd < 0) {
-            opened.reason = posix_io::plain_reason(errno);
-            return opened;
+        if (between_open_and_lock_) {
+            between_open_and_lock_();
         }
-        // Not locked, and not written, until it is known to be a disk file: it may have become
-        // something else since the look above.
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            (void)::close(fd);
-            refuse(info.st_mode);
-            return opened;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(folder_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
-                (void)::close(fd);
+                (void)::close(folder_fd);
                 opened.in_use = true;
                 return opened;
             }
             // A file system that keeps no locks (ENOLCK, EOPNOTSUPP) still takes the report,
             // as it would have without them.
         }
+        struct stat locked {};
         struct stat named {};
-        if (attempt < tries && (::stat(path.c_str(), &named) != 0 || !same_file(info, named))) {
-            (void)::close(fd);
+        if (attempt < tries && (::fstat(folder_fd, &locked) != 0 ||
+                                ::stat(folder.c_str(), &named) != 0 || !same_file(locked, named))) {
+            (void)::close(folder_fd);
             continue;
         }
-        auto job = std::make_unique<DiskFile>(fd, path, created);
-        if (const int error = job->wait_in_writes()) {
-            opened.reason = posix_io::plain_reason(error);
-            return opened;  // the job goes, and a file it created with it
+        // Looked at under the lock: no other report changes it now.
+        struct stat earlier {};
+        const bool there = ::fstatat(folder_fd, base_of(path).c_str(), &earlier, 0) == 0;
+        if (!there && errno != ENOENT) {
+            const int error = errno;
+            (void)::close(folder_fd);
+            return fail(error);
+        }
+        if (there && !S_ISREG(earlier.st_mode)) {
+            (void)::close(folder_fd);
+            refuse(earlier.st_mode);
+            return opened;
+        }
+        auto job =
+            std::make_unique<DiskFile>(folder_fd, std::string(name), folder, base_of(path), there);
+        if (const int error = job->make(there ? &earlier : nullptr, unnamed_files_)) {
+            // The new file is made in the folder: a file there that could be written is no
+            // help when the folder cannot be, and the reason says which of them refused.
+            if (error == EACCES || error == EPERM) {
+                opened.reason = "no permission to write in its folder";
+                return opened;
+            }
+            return fail(error);  // the job goes, and the new file with it
         }
         opened.job = std::move(job);
         return opened;

@@ -89,25 +89,6 @@ namespace {
 constexpr std::size_t job_buffer_size = OutputChannel::piece_size;
 constexpr std::size_t message_width = 79;  // one row, without the cursor wrapping
 
-// A file name as a message shows it: its end, which names the file, if it is long.
-std::string shown_name(const std::string& name) {
-    constexpr std::size_t longest = 20;
-    return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
-}
-
-// 27449 as "27,449".
-std::string grouped(std::uint64_t number) {
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) {
-            text += ',';
-        }
-        text += digits[i];
-    }
-    return text;
-}
-
 // Where a report to a file is, in one row: a path too long for it keeps its end, which names
 // the file and its nearest folders.
 std::string report_is_in(const Wording& words, std::string place, std::uint64_t bytes) {
@@ -123,8 +104,8 @@ std::string report_is_in(const Wording& words, std::string place, std::uint64_t 
 
 }  // namespace
 
-// Tells the user one line on a fresh row: prefix, reason, suffix. A reason too long for the
-// row is shortened, and should even that not do, the line's end.
+// Tells the user one line on a fresh row: prefix, reason, suffix. A line too long for one row
+// goes on over the next, broken between words, so that the reason is always given whole.
 void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
     // A reason that ends a sentence (lp's own words may) brings its period: no second one,
     // after it or after the bracket it stands in.
@@ -136,25 +117,29 @@ void Console::tell_user(std::string_view prefix, std::string reason, std::string
             closing.erase(1, 1);
         }
     }
-    suffix = closing;
-    const std::size_t fixed = prefix.size() + suffix.size();
-    if (fixed + reason.size() > message_width && fixed + 3 < message_width) {
-        reason = reason.substr(0, message_width - fixed - 3) + "...";
-    }
     std::string line(prefix);
     line += reason;
-    line += suffix;
-    if (line.size() > message_width) {
-        line = line.substr(0, message_width - 3) + "...";
-    }
+    line += closing;
     if (screen().cursor_column != 0) {
         console_write("\n");
     }
-    console_write(line);
-    console_write("\n");
-    // Told while a report is on the screen, so the read-back at its pause shows it too: a
-    // long report would scroll it away.
-    history_.append_line(line);
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        std::size_t cut = rest.size();
+        std::size_t next = cut;
+        if (rest.size() > message_width) {
+            const std::size_t blank = rest.rfind(' ', message_width);
+            cut = blank != std::string_view::npos && blank > 0 ? blank : message_width;
+            next = blank != std::string_view::npos && blank > 0 ? blank + 1 : message_width;
+        }
+        const std::string_view row = rest.substr(0, cut);
+        console_write(row);
+        console_write("\n");
+        // Told while a report is on the screen, so the read-back at its pause shows it too: a
+        // long report would scroll it away.
+        history_.append_line(row);
+        rest.remove_prefix(next);
+    }
 }
 
 void Console::tell_user(const Wording::Message& message, std::string reason) {
@@ -435,11 +420,21 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     if (!held) {
         tell_user(wording_.file_not_written, state->name, failure);
     } else if (held->device_bytes == 0) {
+        // Nothing of the report is in the file (one replaced only when its report is finished
+        // holds none of it until then): the report is shown from its first byte, what the job
+        // took and kept to give back first, then what it did not take.
         tell_user(wording_.file_not_written_at_all, state->name, failure);
+        notice_ = std::string(wording_.file_not_replaced.before) + shown_name(state->name) +
+                  std::string(wording_.file_not_replaced.after_name);
+        replay_job(*state, state->buffer.view().substr(held->of_failed_part));
+        state->buffer.clear();
+        state->job.reset();
+        state->set_kind(OutputChannel::Kind::console);
+        return;
     } else {
         const Wording::CutMessage& cut = wording_.file_cut_short;
         tell_user(std::string(cut.before) + shown_name(state->name) + std::string(cut.after_name) +
-                      std::to_string(held->device_bytes) + std::string(cut.after_bytes),
+                      grouped(held->device_bytes) + std::string(cut.after_bytes),
                   failure, cut.after);
     }
     // The line above scrolls away with the rest of the report on the screen: where a file
@@ -534,6 +529,11 @@ void Console::finish_print_job(OutputChannel::State& state) {
 }
 
 void Console::close_channel(OutputChannel& channel) {
+    close_channel_before_pause(channel);
+    drop_pending_input();
+}
+
+void Console::close_channel_before_pause(OutputChannel& channel) {
     // A file's last piece first; if that fails, the channel has become the console.
     channel_flush(channel);
     // The channel is closed from here on, whatever happens below.
@@ -548,19 +548,27 @@ void Console::close_channel(OutputChannel& channel) {
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
         const std::string failure = state->job->finish();
         const std::string place = state->job->place();
-        state->job.reset();  // finished: nothing is left to tell on the way out
         if (!failure.empty()) {
+            // The file is as it was: the report is shown from what the job took.
             tell_user(wording_.file_not_finished, state->name, failure);
+            notice_ = std::string(wording_.file_not_replaced.before) + shown_name(state->name) +
+                      std::string(wording_.file_not_replaced.after_name);
+            replay_job(*state, {});
+            state->job.reset();  // told: nothing is left to tell on the way out
         } else if (!place.empty()) {
-            // Said on the next screen, as a printed job is: where the report is now.
+            // Said on the next screen, as a printed job is: where the report is now, unless
+            // another program has removed or replaced it by then (at the pause, say).
             notice_ = report_is_in(wording_, utf8_to_cp437(place), state->delivered);
+            delivered_ = std::move(state->job);
+            delivered_name_ = state->name;
+        } else {
+            state->job.reset();
         }
     } else if (state != nullptr && state->kind == OutputChannel::Kind::printer) {
         finish_print_job(*state);
     }
     // The report has ended: what of it came to the screen is shown now.
     show_held_report_text();
-    drop_pending_input();
 }
 
 }  // namespace korva::console

@@ -128,6 +128,10 @@ void Console::clear_screen() {
 // On the bottom row of a fresh screen, out of the way of the dialogue that follows on it; the
 // cursor stays where the dialogue expects it.
 void Console::show_notice() {
+    if (delivered_ != nullptr && !delivered_->still_in_place()) {
+        notice_ = shown_name(delivered_name_) + std::string(wording_.report_gone);
+    }
+    delivered_.reset();
     const int row = grid_.cursor_row;
     const int column = grid_.cursor_column;
     writer_.set_cursor(screen_rows - 1, 0);
@@ -238,11 +242,16 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
     hide_progress();  // the report waits for the user now
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
-    // A report whose text could not be kept at all (no room for the temporary file) says so
-    // at the first paging key, rather than have the keys do nothing.
-    const bool nothing_kept = may_read_back && history_.empty() && history_.cut_short();
-    may_read_back = may_read_back && !history_.empty();
+    // A report whose text could not all be kept to be read back says so on the bottom row at
+    // its pause, before any paging key finds out; any key gives the row back.
     if (may_read_back) {
+        (void)history_.flush();
+    }
+    const bool told_cut = may_read_back && history_.cut_short();
+    may_read_back = may_read_back && !history_.empty();
+    if (told_cut) {
+        tell_kept_part();
+    } else if (may_read_back) {
         show_read_back_hint();
     }
     for (;;) {
@@ -257,11 +266,11 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
             }
             throw;
         }
-        if ((may_read_back || nothing_kept) && pages(key, editor_.line())) {
+        if ((may_read_back || told_cut) && pages(key, editor_.line())) {
             if (may_read_back) {
                 read_back(key);
-            } else if (!reading_back_) {
-                tell_nothing_kept();
+            } else if (told_cut && !reading_back_) {
+                tell_kept_part();
             }
             continue;
         }
@@ -294,6 +303,11 @@ void Console::drop_pending_input() {
 int Console::scan(const char* format, std::span<const ScanField> fields) {
     // Offered for this read alone: taken from a pending rest, it is not offered at all.
     const bool may_read_back = std::exchange(read_back_offered_, false);
+    if (!may_read_back && open_reports_ == 0) {
+        // A read that is no report's pause: the last report's pauses are behind it, and what
+        // it kept to be read back, with its room on the disk, goes now, not at the next report.
+        history_.clear();
+    }
     if (!pending_) {
         std::optional<std::string> line = read_line(may_read_back);
         if (may_read_back && open_reports_ == 0) {

@@ -220,10 +220,26 @@ void Console::paint_read_back_page() {
     writer_.show_cursor(false);
 }
 
-void Console::tell_nothing_kept() {
+// How much of the report can be read back, and why no more, over the bottom row (or the row
+// above it, when the pause's own words are on the bottom row): the first paging key moves
+// from the report's end as ever, and any other key gives the row back.
+void Console::tell_kept_part() {
     screen_before_read_back_ = grid_;
     reading_back_ = true;
-    paint_row(status_row, wording_.nothing_kept);
+    const std::size_t total = history_.line_count();
+    const std::size_t page_rows = static_cast<std::size_t>(read_back_page_rows());
+    read_back_top_ = total > page_rows ? total - page_rows : 0;
+    const std::string& why = history_.why_cut();
+    std::string told;
+    if (total == 0) {
+        told = std::string(wording_.nothing_kept.before) + why +
+               std::string(wording_.nothing_kept.after);
+    } else {
+        told = std::string(wording_.kept_part.before) + grouped(total) +
+               std::string(wording_.kept_part.after_name) + why +
+               std::string(wording_.kept_part.after);
+    }
+    paint_row(grid_.cursor_row == status_row ? status_row - 1 : status_row, told);
 }
 
 void Console::end_read_back() {

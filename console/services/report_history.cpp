@@ -5,6 +5,7 @@
 #include "console/report_history.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -23,20 +24,27 @@ namespace {
 constexpr std::size_t piece = 256 * 1024;
 
 // A file no other program can find: made in TMPDIR (or /tmp) and removed from it at once, so
-// that it goes when its descriptor is closed, whatever ends the program.
-int open_unnamed_file() {
+// that it goes when its descriptor is closed, whatever ends the program. -1 when it cannot be
+// made, `why` then saying so in a few words.
+int open_unnamed_file(std::string& why) {
 #ifdef __EMSCRIPTEN__
+    (void)why;
     return -1;  // the page is built without a file system: there is none to ask
 #else
     const char* folder = std::getenv("TMPDIR");
-    std::string name = (folder != nullptr && *folder != '\0') ? folder : "/tmp";
+    const bool named = folder != nullptr && *folder != '\0';
+    std::string name = named ? folder : "/tmp";
+    const std::string shown = named ? "TMPDIR" : "/tmp";
     name += "/korva-report-XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // not handed to lp
     if (fd < 0) {
+        why = errno == ENOENT || errno == ENOTDIR ? shown + " is missing"
+              : errno == EACCES || errno == EPERM || errno == EROFS
+                  ? shown + " is not writable"
+                  : shown + ": " + std::strerror(errno);
         return -1;
     }
     ::unlink(name.c_str());
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);  // not handed to lp
     return fd;
 #endif
 }
@@ -97,6 +105,14 @@ std::size_t count_line_feeds(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::uint64_t> ReportHistory::free_space_of(int fd) {
+    struct statvfs info {};
+    if (::fstatvfs(fd, &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
 ReportHistory::~ReportHistory() {
     clear();
 }
@@ -118,14 +134,25 @@ void ReportHistory::clear() {
     cut_short_ = false;
     file_ends_a_line_ = true;
     starts_.clear();
+    left_free_ = least_left_free;
+    why_cut_.clear();
+    why_in_memory_.clear();
 }
 
 void ReportHistory::start() {
     clear();
     starts_.push_back(0);
-    fd_ = open_unnamed_file();
+    fd_ = open_unnamed_file(why_in_memory_);
     in_memory_ = fd_ < 0 && memory_room_ > 0;
     cut_short_ = fd_ < 0 && !in_memory_;
+    if (cut_short_) {
+        why_cut_ = why_in_memory_.empty() ? "no room for it" : why_in_memory_;
+    }
+    if (fd_ >= 0) {
+        if (const std::optional<std::uint64_t> free = free_space_(fd_)) {
+            left_free_ = std::max(least_left_free, *free / 2);
+        }
+    }
     if (!cut_short_) {
         pending_.reserve(piece);
     }
@@ -169,10 +196,12 @@ void ReportHistory::append(std::string_view text) {
     note_line_starts(text);
     open_line_ = text.back() != '\n';
     size_ += text.size();
-    if (pending_.size() + text.size() >= piece) {
-        // A piece's worth goes into the store behind what was pending, as it is: a run of a
-        // long report is not copied first.
-        (void)keep(text);
+    if (const std::size_t total = pending_.size() + text.size(); total >= piece) {
+        // Whole pieces go into the store behind what was pending, as they are (a run of a long
+        // report is not copied first), and the rest waits for the next: a write of whole pages
+        // goes to the file system far faster than one that ends inside a page.
+        const std::size_t now = total - total % piece - pending_.size();
+        (void)keep(text.substr(0, now), text.substr(now));
         return;
     }
     pending_.append(text);
@@ -204,9 +233,24 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
                 taken += take;
             }
         }
+        if (taken < first.size() + second.size()) {
+            why_cut_ =
+                why_in_memory_.empty() ? "memory holds no more" : why_in_memory_ + ", memory full";
+        }
         return taken;
     }
-    room_.before_write(fd_, kept_, first.size() + second.size());
+    std::string why_not;
+    const std::size_t room = file_room(first.size() + second.size(), why_not);
+    if (room < first.size() + second.size()) {
+        why_cut_ = why_not;
+        if (room <= first.size()) {
+            first = first.substr(0, room);
+            second = {};
+        } else {
+            second = second.substr(0, room - first.size());
+        }
+    }
+    room_.before_write(fd_, kept_, first.size() + second.size(), kept_ + room);
     iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
                       {const_cast<char*>(second.data()), second.size()}};
     iovec* part = parts;
@@ -223,6 +267,10 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
             continue;
         }
         if (n <= 0) {
+            why_cut_ = n < 0 && errno == ENOSPC  ? "the disk is full"
+                       : n < 0 && errno == EFBIG ? "file too large"
+                       : n < 0                   ? std::strerror(errno)
+                                                 : "the file takes no more";
             break;
         }
         written += static_cast<std::size_t>(n);
@@ -240,11 +288,27 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
     return written;
 }
 
+std::size_t ReportHistory::file_room(std::size_t wanted, std::string& why_not) {
+    std::uint64_t room = most_kept > kept_ ? most_kept - kept_ : 0;
+    why_not = "it keeps at most " + std::to_string(most_kept >> 20) + " MiB";
+    if (const std::optional<std::uint64_t> free = free_space_(fd_)) {
+        // Room taken ahead of the writes is the file's already, counted as used by the file
+        // system but not yet written.
+        const std::uint64_t ahead = room_.taken_to() > kept_ ? room_.taken_to() - kept_ : 0;
+        const std::uint64_t usable = *free + ahead > left_free_ ? *free + ahead - left_free_ : 0;
+        if (usable < room) {
+            room = usable;
+            why_not = "the temporary folder is nearly full";
+        }
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(room, wanted));
+}
+
 bool ReportHistory::flush() {
     return keep({});
 }
 
-bool ReportHistory::keep(std::string_view then) {
+bool ReportHistory::keep(std::string_view then, std::string_view carried) {
     const std::string_view first = pending_;
     const std::size_t written = store(first, then);
     const std::size_t total = first.size() + then.size();
@@ -257,9 +321,10 @@ bool ReportHistory::keep(std::string_view then) {
         if (total > 0) {
             file_ends_a_line_ = byte(total - 1) == '\n';
         }
-        pending_.clear();
+        pending_.assign(carried);
         return true;
     }
+    complete_lines_ -= count_line_feeds(carried);
     // The file is full: what it holds stays readable; what it could not take is forgotten,
     // and so is everything after.
     cut_short_ = true;

@@ -9,19 +9,21 @@
 
 namespace korva::console {
 
-void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length) {
-    // A report of a few pages gains nothing; past that the room taken at a time grows with the
-    // report, from 4 MiB to 64 MiB, so that few steps are taken and little is left over.
-    constexpr std::uint64_t worth_it = 1 << 20;
+void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length, std::uint64_t most) {
+    // A report of a few pages gains nothing, as a rule; past that the room taken at a time grows
+    // with the report, from 4 MiB to 64 MiB, so that few steps are taken and little is left over.
     const std::uint64_t needed = end + length;
-    if (refused_ || needed < worth_it || needed <= taken_to_) {
+    if (refused_ || needed < worth_it_ || needed <= taken_to_) {
         return;
     }
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE) && !defined(__EMSCRIPTEN__)
     constexpr std::uint64_t least_step = 4 << 20;
     constexpr std::uint64_t most_step = 64 << 20;
-    const std::uint64_t to = needed + std::clamp(end, least_step, most_step);
+    const std::uint64_t to = std::min(needed + std::clamp(end, least_step, most_step), most);
     const std::uint64_t from = std::max(taken_to_, end);
+    if (to <= from) {
+        return;
+    }
     int result = -1;
     do {
         result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
@@ -35,6 +37,7 @@ void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length) {
     taken_to_ = to;
 #else
     (void)fd;
+    (void)most;
     refused_ = true;
 #endif
 }

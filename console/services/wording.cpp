@@ -41,20 +41,41 @@ const Wording standard{
     .file_cut_short = {"", " holds only ", " bytes (", "); the rest is shown here."},
     .file_not_a_file = {"", " is ", ", not a disk file; the report is shown here."},
     .file_in_use = {"", " is in use by another program", "; the report is shown here."},
-    .file_not_finished = {"Could not finish ", " (", "); the file may be incomplete."},
+    .file_not_finished = {"Could not finish ", " (",
+                          "); it is as it was, and the report is shown here."},
+    .report_gone = " is gone: another program removed or replaced it.",
     .writing_report = "Writing the report: ",
     .writing_report_of = " of ",
     .writing_report_rows = " rows",
     .report_is_in = {"The report is in ", " (", " bytes)."},
+    .file_not_replaced = {"The report is not in ", ", which is as it was.", ""},
     .file_kept_part = {"", " holds only the first ", " bytes of the report."},
     .file_abandoned = " holds only part of the report: the program was ended while writing it",
     .file_left_as_it_was = " was left as it was: the program was ended before the report went in",
-    .nothing_kept = "There was no room to keep this report to be read back; Enter goes on.",
+    .nothing_kept = {"Nothing of this report can be read back (", "); Enter goes on."},
+    .kept_part = {"Kept to read back: lines 1-", " (", "); Enter goes on."},
     .read_back_hint = "PgUp or b reads the report back",
     .window_too_small = window_too_small,
 };
 
 }  // namespace
+
+std::string shown_name(const std::string& name) {
+    constexpr std::size_t longest = 20;
+    return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
+}
+
+std::string grouped(std::uint64_t number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
 
 const Wording& standard_wording() {
     return standard;

@@ -101,12 +101,15 @@ TEST_F(ChannelTest, FileGetsCrLfAndTheNameAsUtf8) {
     EXPECT_EQ(row_utf8(console_.screen(), 0), "");  // nothing of the report on the screen
 }
 
-TEST_F(ChannelTest, FileIsCompleteAtEachFlushAndLongReportsArriveWhole) {
+// The earlier file stays as it was through every flush, and the report replaces it whole at
+// the close.
+TEST_F(ChannelTest, FileIsReplacedAtTheCloseAndLongReportsArriveWhole) {
     const fs::path file = "korva.prn";
+    std::ofstream(file) << "an earlier report\r\n";
     OutputChannel channel = console_.open_channel(file.string());
     console_.channel_write(channel, "header\n");
     console_.channel_flush(channel);
-    EXPECT_EQ(read_file(file), "header\r\n");
+    EXPECT_EQ(read_file(file), "an earlier report\r\n");
 
     // Far more than one buffer's worth, so the file is written in several pieces.
     std::string expected = "header\r\n";
@@ -204,28 +207,25 @@ class FileSizeLimit {
     struct sigaction old_action_ {};
 };
 
-// A refused write is found when the report is written: the message says how much of the
-// report reached the file, and the screen shows it from the first byte that did not, for a
-// report that fits in one buffer and one that does not, and a limit that falls inside a line
-// end and one that falls inside a character of the name.
-TEST_F(ChannelTest, RefusedWriteSendsTheRestToTheScreen) {
+// A refused write is found when the report is written: the earlier file is as it was, and
+// the screen shows the whole report from its first byte, the pieces the new file had taken
+// included, for a report that fits in one piece and one that does not, and a limit that falls
+// inside a line end and one that falls inside a character of the name.
+TEST_F(ChannelTest, RefusedWriteSendsTheReportToTheScreen) {
+    const std::string message =
+        "Could not write korva.prn (file too large); the report is shown here.";
     const struct {
         int rows;
         rlim_t limit;
-        std::size_t kept;  // bytes that reach the file
-        std::string message;
     } cases[] = {
-        {2, 0, 0, "Could not write korva.prn (file too large); the report is shown here."},
-        {10000, 0, 0, "Could not write korva.prn (file too large); the report is shown here."},
-        // Within the first buffer of 64 KB, between the CR and the LF of a line end.
-        {10000, 12006, 12006,
-         "korva.prn holds only 12006 bytes (file too large); the rest is shown here."},
-        // Past the first buffer, between the two bytes of the glyph of code 0x81.
-        {10000, 100005, 100005,
-         "korva.prn holds only 100005 bytes (file too large); the rest is shown here."},
+        {2, 0},
+        {10000, 0},
+        {10000, 12006},   // between the CR and the LF of a line end
+        {40000, 300005},  // past the first piece, between the two bytes of the glyph of 0x81
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.limit);
+        std::ofstream("korva.prn", std::ios::binary) << "an earlier report\r\n";
         ScriptedHost host{{}, ScriptedHost::Devices::system};
         host.set_transcript(true);
         Console console(host);
@@ -243,31 +243,17 @@ TEST_F(ChannelTest, RefusedWriteSendsTheRestToTheScreen) {
             }
             console.close_channel(channel);
         }
-        const std::string file = read_file("korva.prn");
-        EXPECT_EQ(file.size(), c.kept);
-        // The file is the report's start, exactly; the screen takes up where the last whole
-        // character of the file ends.
-        std::string device;
-        std::size_t whole = 0;
-        for (const char ch : report) {
-            const std::string piece = ch == '\n'     ? std::string("\r\n")
-                                      : ch == '\x81' ? std::string("\xC3\xBC")
-                                                     : std::string(1, ch);
-            if (device.size() + piece.size() <= file.size()) {
-                ++whole;
-            }
-            device += piece;
-        }
-        EXPECT_EQ(file, device.substr(0, file.size()));
+        EXPECT_EQ(read_file("korva.prn"), "an earlier report\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
         const std::string transcript = host.transcript_text;
-        ASSERT_EQ(transcript.substr(0, c.message.size() + 1), c.message + "\n");
-        std::string rest;  // as the transcript shows it: UTF-8, no CR
-        for (const char ch : report.substr(whole)) {
-            rest += ch == '\x81' ? std::string("\xC3\xBC") : ch == '\r' ? "" : std::string(1, ch);
+        ASSERT_EQ(transcript.substr(0, message.size() + 1), message + "\n");
+        std::string shown;  // as the transcript shows it: UTF-8, no CR
+        for (const char ch : report) {
+            shown += ch == '\x81' ? std::string("\xC3\xBC") : ch == '\r' ? "" : std::string(1, ch);
         }
-        EXPECT_TRUE(transcript.substr(c.message.size() + 1) == rest)
-            << transcript.substr(c.message.size() + 1, 200) << "\n---\n"
-            << rest.substr(0, 200);
+        EXPECT_TRUE(transcript.substr(message.size() + 1) == shown)
+            << transcript.substr(message.size() + 1, 200) << "\n---\n"
+            << shown.substr(0, 200);
     }
 }
 
@@ -426,17 +412,20 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
     }
 }
 
-TEST_F(ChannelTest, LongLpMessageIsCutToOneRow) {
+// lp's message longer than a row, with no blank to break it at: it goes on over the next
+// rows, broken where each ends, and is given whole.
+TEST_F(ChannelTest, LongLpMessageGoesOnOverTheNextRowsWhole) {
     fake_lp("echo 'lp: " + std::string(120, 'x') + "' >&2\nexit 1\n");
     ScriptedHost host("\n", ScriptedHost::Devices::system);
     Console console(host);
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "report");
     console.close_channel(channel);
-    const std::string message = row_utf8(console.screen(), 0);
-    EXPECT_EQ(message.size(), 79u);
-    EXPECT_EQ(message.substr(message.size() - 17), "...); here it is:");
-    EXPECT_EQ(row_utf8(console.screen(), 1), "report");
+    const Grid& screen = console.screen();
+    EXPECT_EQ(row_utf8(screen, 0), "The report was not printed (lp:");
+    EXPECT_EQ(row_utf8(screen, 1), std::string(79, 'x'));
+    EXPECT_EQ(row_utf8(screen, 2), std::string(41, 'x') + "); here it is:");
+    EXPECT_EQ(row_utf8(screen, 3), "report");
 }
 
 }  // namespace
@@ -643,29 +632,23 @@ TEST_F(ChannelTest, PrintJobNotYetSentWhenTheProgramEndsIsTold) {
     }
 }
 
-// Ended in the middle of a report to korva.prn, the program says on the way out that the file
-// holds only part of it; ended before any of it went in, that the earlier report is still
-// there, untouched. The host gets its chance to act once for every piece the file is to be
-// handed, not on every row: ended at its first chance, the rows written are those that filled
-// the first piece, and none of them went in; ended at its third, after the first row went in
-// at a pause, the file holds that row and the two pieces after it.
-TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
+// Ended in the middle of a report to korva.prn, before or after pieces of it were handed to
+// the new file, the program says on the way out that the earlier report is still there,
+// untouched, and nothing of the new one is left. The host gets its chance to act once for
+// every piece the file is to be handed, not on every row: ended at its first chance, the rows
+// written are those that filled the first piece.
+TEST_F(ChannelTest, FileEndedWithTheProgramIsLeftAsItWas) {
     const std::string earlier = "an earlier report\r\n";
     const std::string row = "\t  1      12.50\n";
     const std::string device_row = "\t  1      12.50\r\n";
-    std::string rows_as_written;
-    while (rows_as_written.size() < 4 * OutputChannel::piece_size) {
-        rows_as_written += device_row;
-    }
     const struct {
         int chance;  // the host's chance that ends the program
         bool paused_after_first_row;
         std::string note;
         std::string file;
     } cases[] = {
-        {3, true,
-         "korva.prn holds only part of the report: the program was ended while writing it\n",
-         rows_as_written.substr(0, device_row.size() + 2 * OutputChannel::piece_size)},
+        {3, true, "korva.prn was left as it was: the program was ended before the report went in\n",
+         earlier},
         {1, false,
          "korva.prn was left as it was: the program was ended before the report went in\n",
          earlier},
@@ -689,6 +672,7 @@ TEST_F(ChannelTest, FileEndedWithTheProgramIsToldIncomplete) {
         }
         EXPECT_EQ(host.notes, c.note);
         EXPECT_EQ(read_file(dir_ / "korva.prn"), c.file);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
         if (c.chance == 1) {
             // The row that filled the first piece brought the chance.
             EXPECT_LT(rows * device_row.size(), OutputChannel::piece_size);
@@ -884,6 +868,42 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24),
               "The report is in " + (dir_ / "työ" / "korva.prn").string() + " (11 bytes).");
+
+    // A report of several pieces is told its whole size, not its last piece's; a path too
+    // long for the row keeps its end, which names the file and its nearest folders.
+    const fs::path deep = dir_ / std::string(60, 'd') / "reports";
+    fs::create_directories(deep);
+    OutputChannel big = console.open_channel((deep / "korva.prn").string());
+    for (int row = 0; row < 100000; ++row) {
+        console.channel_write(big, "Row 12345\n");
+    }
+    console.close_channel(big);
+    ASSERT_EQ(fs::file_size(deep / "korva.prn"), 1100000u);
+    console.clear_screen();
+    const std::string told = row_utf8(console.screen(), 24);
+    EXPECT_EQ(told.size(), 79u) << told;
+    EXPECT_TRUE(told.starts_with("The report is in ...ddd")) << told;
+    EXPECT_TRUE(told.ends_with("ddd/reports/korva.prn (1,100,000 bytes).")) << told;
+}
+
+// A file removed or replaced by another program after its report went in (at the pause, say)
+// is not where the user will look: the next screen says it is gone, not where it is.
+TEST_F(ChannelTest, AFileRemovedOrReplacedBeforeTheNextScreenIsToldGone) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        ScriptedHost host({}, ScriptedHost::Devices::system);
+        Console console(host);
+        OutputChannel channel = console.open_channel("korva.prn");
+        console.channel_write(channel, "Row 12345\n");
+        console.close_channel(channel);
+        fs::remove(dir_ / "korva.prn");
+        if (replaced) {
+            std::ofstream(dir_ / "korva.prn") << "another program's file\r\n";
+        }
+        console.clear_screen();
+        EXPECT_EQ(row_utf8(console.screen(), 24),
+                  "korva.prn is gone: another program removed or replaced it.");
+    }
 }
 
 }  // namespace
@@ -892,9 +912,9 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
 namespace korva::console {
 namespace {
 
-// A file that fills up during its report holds part of it: the next screen says so again, as
-// the line that told it scrolled away with the rest of the report on the screen.
-TEST_F(ChannelTest, AFileThatHoldsPartOfTheReportIsToldOnTheNextScreen) {
+// A file that fills up during its report is left as it was: the next screen says so again, as
+// the line that told it scrolled away with the report on the screen.
+TEST_F(ChannelTest, AFileLeftAsItWasIsToldOnTheNextScreen) {
     struct rlimit old_limit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -910,10 +930,10 @@ TEST_F(ChannelTest, AFileThatHoldsPartOfTheReportIsToldOnTheNextScreen) {
     console.close_channel(channel);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
-    ASSERT_EQ(fs::file_size(dir_ / "korva.prn"), 100000u);
+    EXPECT_FALSE(fs::exists(dir_ / "korva.prn"));
     console.clear_screen();
     EXPECT_EQ(row_utf8(console.screen(), 24),
-              "korva.prn holds only the first 100,000 bytes of the report.");
+              "The report is not in korva.prn, which is as it was.");
 }
 
 // A host whose clock runs half a second on at every look, and which keeps what the bottom row
@@ -945,6 +965,37 @@ TEST_F(ChannelTest, ALongFileReportShowsHowFarItHasCome) {
         SCOPED_TRACE(batched ? "in batches" : "one by one");
         shows_how_far_it_has_come(batched);
     }
+}
+
+// A write that fails once the count is on the bottom row takes the count away before the
+// report comes to the screen: the rows the screen shows scroll over the whole screen, and the
+// last of them stays in view.
+TEST_F(ChannelTest, TheCountGoesWhenAWriteFails) {
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 5 * OutputChannel::piece_size;  // the count is shown by then
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SlowClockHost host;
+    Console console(host);
+    OutputChannel channel = console.open_channel("korva.prn");
+    const ReportFormat row("\n\r%6d  %9.2f");
+    constexpr int rows = 160000;
+    console.expect_rows(channel, rows);
+    for (int n = 1; n <= rows; ++n) {
+        console.channel_printf(channel, row, n, 1.5);
+    }
+    console.channel_printf(channel, "\nlast row");
+    console.close_channel(channel);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_GE(host.seen.size(), 2u);
+    EXPECT_TRUE(host.seen[1].starts_with("Writing the report: ")) << host.seen[1];
+    const Grid& screen = console.screen();
+    EXPECT_EQ(row_utf8(screen, 24), "last row");
+    EXPECT_EQ(row_utf8(screen, 23), "160000       1.50");
+    EXPECT_FALSE(screen.bottom_row_told);
 }
 
 void ChannelTest::shows_how_far_it_has_come(bool batched) {

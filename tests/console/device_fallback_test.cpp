@@ -183,7 +183,9 @@ TEST_F(DeviceFallback, DeviceThatCannotOpenIsToldAndTheReportShown) {
         {"prn:", false, false, "No printer here",
          "Could not start the print job (No printer here); the report is shown here.\n"},
         {"a/rather/long/path/to/korva.prn", false, false, "No printer here",
-         "Could not create ...path/to/korva.prn (No printe...); the report is shown here.\n"},
+         // A reason is given whole: a line too long for its row goes on over the next.
+         "Could not create ...path/to/korva.prn (No printer here); the report is shown\n"
+         "here.\n"},
         {"korva.prn", false, true, "",
          "korva.prn is in use by another program; the report is shown here.\n"},
     };
@@ -206,6 +208,36 @@ TEST_F(DeviceFallback, DeviceThatCannotOpenIsToldAndTheReportShown) {
         fresh.close_channel(channel);
         EXPECT_EQ(quiet.transcript_text, c.message + report.shown) << c.name;
         EXPECT_EQ(quiet.keys_read, 0);
+    }
+}
+
+// A message too long for its row goes on over the next, broken between words, the reason
+// whole; one of exactly the row's width takes one row, and one a character longer two.
+TEST_F(DeviceFallback, AMessageTooLongForItsRowGoesOnOverTheNext) {
+    const std::string frame_start = "Could not create korva.prn (";
+    const std::string frame_end = "); the report is shown here.";
+    const struct {
+        std::string reason;
+        std::string told;
+    } cases[] = {
+        {std::string(23, 'r'), frame_start + std::string(23, 'r') + frame_end + "\n"},
+        {std::string(24, 'r'),
+         frame_start + std::string(24, 'r') + "); the report is shown\nhere.\n"},
+        {"too many levels of symbolic links in the folder",
+         "Could not create korva.prn (too many levels of symbolic links in the folder);\n"
+         "the report is shown here.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ScriptedHost quiet;
+        quiet.set_transcript(true);
+        FakeDevice device;
+        device.open_failure = c.reason;
+        quiet.disk_device = &device;
+        Console fresh(quiet);
+        OutputChannel channel = fresh.open_channel("korva.prn");
+        fresh.close_channel(channel);
+        EXPECT_EQ(quiet.transcript_text, c.told);
     }
 }
 
@@ -412,8 +444,10 @@ TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
     OutputChannel channel = fresh.open_channel("korva.prn");
     fresh.channel_write(channel, "\tSummary\n");
     fresh.close_channel(channel);
+    // The file is as it was, and the report is shown from what the job took.
     EXPECT_EQ(other.transcript_text,
-              "Could not finish korva.prn (device error); the file may be incomplete.\n");
+              "Could not finish korva.prn (device error); it is as it was, and the report is\n"
+              "shown here.\n\tSummary\n");
     EXPECT_EQ(unfinished.taken, "\tSummary\n");
 }
 

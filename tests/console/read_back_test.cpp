@@ -357,18 +357,43 @@ TEST(ReadBack, KeptUntilTheReportsLastPauseAndNotWithoutAScreen) {
     }
 }
 
-// With no room for the temporary file, a paging key at the pause says that the report could
-// not be kept, and the next key gives the screen back.
-TEST(ReadBack, NoRoomToKeepTheReportIsSaidAtThePause) {
+// With TMPDIR missing or not writable the report is kept in memory and pages back as ever;
+// with no room to keep any of it, the pause says so at once, and says why, and the next key
+// gives the screen back.
+TEST(ReadBack, NoTemporaryFolderOrNoRoomIsSaidAtThePause) {
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
-    ::setenv("TMPDIR", "/nonexistent/korva-no-room", 1);
-    ReportAtPause<> r(30, home + "\r");
+    for (const char* folder : {"/nonexistent/korva-no-room", "/sys"}) {
+        SCOPED_TRACE(folder);
+        ::setenv("TMPDIR", folder, 1);
+        ReportAtPause<> r(30, home + "\r");
+        ASSERT_EQ(r.host.screens.size(), 2u);
+        // Kept in memory, the report can be read back, and the pause says so.
+        EXPECT_EQ(
+            row_utf8(r.host.screens[0], 24),
+            "        PRESS RETURN                             PgUp or b reads the report back");
+        EXPECT_EQ(row_utf8(r.host.screens[1], 24),
+                  "Lines 1-24 of 31. PgUp PgDn Home End to read, Enter to go on");
+    }
     old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
-    ASSERT_EQ(r.host.screens.size(), 2u);  // at Home, and at Enter after it
-    EXPECT_EQ(row_utf8(r.host.screens[1], 24),
-              "There was no room to keep this report to be read back; Enter goes on.");
-    EXPECT_EQ(row_utf8(r.host.screens[1], 22), row_shown(30));  // the screen is the pause's
+
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 0;  // a disk with no room at all, for the history's file
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const ReportAtPause<> r(30, home + "\r");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(r.host.screens.size(), 2u);  // at the pause, and at Enter after Home
+    // Above the pause's own words, which are on the bottom row.
+    for (const Grid& at : r.host.screens) {
+        EXPECT_EQ(row_utf8(at, 23),
+                  "Nothing of this report can be read back (file too large); Enter goes on.");
+        EXPECT_EQ(row_utf8(at, 24), "        PRESS RETURN");
+        EXPECT_EQ(row_utf8(at, 22), row_shown(30));  // the screen is the pause's
+    }
     EXPECT_EQ(r.assigned, -1);
     EXPECT_EQ(row_utf8(r.console.screen(), 23), "        PRESS RETURN");
 }

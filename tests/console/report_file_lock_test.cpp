@@ -1,7 +1,7 @@
 // The disk files as reports meet them in a real folder: one report at a time in a file,
 // whichever of its names (the file's own, a link to it) each report was sent to; the earlier
-// report kept whole until the new one starts to go in, and then gone entirely, with no tail
-// of it left behind a shorter new one.
+// report kept whole until the new one is finished, and then replaced whole, keeping what the
+// user set on the file, with nothing of a report that was not finished left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,9 +88,10 @@ TEST_F(ReportFileLock, OneReportAtATimeWhicheverNameItIsSentTo) {
     }
 }
 
-// What a report that is dropped (the program ended) or finished leaves in the file, by what
-// was there before and how much of the report went in.
-TEST_F(ReportFileLock, EarlierReportStaysUntilTheNewOneGoesIn) {
+// What a report that is dropped (the program ended) or finished leaves in the folder, by what
+// was there before and how much of the report went in: the earlier file until the finish,
+// then the new report, whole; and no other file, ever.
+TEST_F(ReportFileLock, EarlierReportStaysUntilTheNewOneIsFinished) {
     const struct {
         const char* name;
         const char* before;  // null: no file
@@ -101,25 +102,27 @@ TEST_F(ReportFileLock, EarlierReportStaysUntilTheNewOneGoesIn) {
         {"dropped unwritten", "an earlier report\r\n", "", false, "an earlier report\r\n"},
         {"dropped unwritten, new", nullptr, "", false, nullptr},
         {"finished unwritten, new", nullptr, "", true, ""},
-        {"dropped written", "an earlier report\r\n", "row\r\n", false, "row\r\n"},
-        {"dropped written, new", nullptr, "row\r\n", false, "row\r\n"},
+        {"dropped written", "an earlier report\r\n", "row\r\n", false, "an earlier report\r\n"},
+        {"dropped written, new", nullptr, "row\r\n", false, nullptr},
         {"finished, shorter", "an earlier report, long\r\n", "new\r\n", true, "new\r\n"},
         {"finished into an empty file", "", "new\r\n", true, "new\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::error_code ignored;
-        fs::remove(dir_ / "korva.prn", ignored);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
         if (c.before != nullptr) {
             put("korva.prn", c.before);
         }
         {
             ReportDevice::Opened opened = files.open(path("korva.prn"));
             ASSERT_NE(opened.job, nullptr) << opened.reason;
-            if (c.before != nullptr) {
-                EXPECT_EQ(contents("korva.prn"), c.before);  // the open leaves it as it is
-            }
             EXPECT_EQ(opened.job->write(c.written), "");
+            if (c.before != nullptr) {
+                EXPECT_EQ(contents("korva.prn"), c.before);  // written, not yet finished
+            } else {
+                EXPECT_FALSE(fs::exists(dir_ / "korva.prn"));
+            }
             if (c.finished) {
                 EXPECT_EQ(opened.job->finish(), "");
             }
@@ -128,27 +131,90 @@ TEST_F(ReportFileLock, EarlierReportStaysUntilTheNewOneGoesIn) {
         if (c.after != nullptr) {
             EXPECT_EQ(contents("korva.prn"), c.after);
         }
+        const auto entries = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+        EXPECT_EQ(entries, c.after != nullptr ? 1 : 0) << "a file left beside korva.prn";
     }
 }
 
-// A link to a file not yet there, dropped unwritten: the file made at the link's end goes,
-// and the link stays, as it was.
-TEST_F(ReportFileLock, ALinkToNoFileStaysALinkWhenNothingWentIn) {
-    fs::create_symlink("target.txt", dir_ / "korva.prn");
-    {
-        ReportDevice::Opened opened = files.open(path("korva.prn"));
-        ASSERT_NE(opened.job, nullptr) << opened.reason;
-        EXPECT_TRUE(fs::exists(dir_ / "target.txt"));
-    }
+// A finished report keeps what the user set on the file it replaced: its mode, and a name that
+// is a link stays a link, the file at its end replaced in that file's own folder. A link to no
+// file yet gets a new file at its end, with the mode new files get, and only once finished.
+TEST_F(ReportFileLock, AReplacedFileKeepsItsModeAndItsLink) {
+    fs::create_directory(dir_ / "elsewhere");
+    put("elsewhere/target.prn", "an earlier report\r\n");
+    ASSERT_EQ(::chmod(path("elsewhere/target.prn").c_str(), 0640), 0);
+    fs::create_symlink("elsewhere/target.prn", dir_ / "korva.prn");
+    ReportDevice::Opened opened = files.open(path("korva.prn"));
+    ASSERT_NE(opened.job, nullptr) << opened.reason;
+    EXPECT_EQ(opened.job->write("new\r\n"), "");
+    EXPECT_EQ(opened.job->finish(), "");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "korva.prn")));
-    EXPECT_FALSE(fs::exists(dir_ / "target.txt"));
+    EXPECT_EQ(contents("elsewhere/target.prn"), "new\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path("elsewhere/target.prn").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    const mode_t mask = ::umask(027);
+    fs::create_symlink("made.prn", dir_ / "link.prn");
+    for (const bool finished : {false, true}) {
+        opened = files.open(path("link.prn"));
+        ASSERT_NE(opened.job, nullptr) << opened.reason;
+        EXPECT_FALSE(fs::exists(dir_ / "made.prn"));
+        if (finished) {
+            EXPECT_EQ(opened.job->finish(), "");
+        }
+        opened.job.reset();
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "link.prn")));
+        EXPECT_EQ(fs::exists(dir_ / "made.prn"), finished);
+    }
+    ::umask(mask);
+    ASSERT_EQ(::stat(path("made.prn").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-// A file removed or replaced by another program while its report was written is no longer
-// where the user would look: finishing it says so instead of succeeding.
-TEST_F(ReportFileLock, AFileRemovedOrReplacedMeanwhileIsAFailure) {
+// A file with another hard link: the name the report was sent to gets the new report, and
+// the other name keeps the earlier one.
+TEST_F(ReportFileLock, AnotherHardLinkKeepsTheEarlierReport) {
+    put("korva.prn", "an earlier report\r\n");
+    fs::create_hard_link(dir_ / "korva.prn", dir_ / "kept.prn");
+    ReportDevice::Opened opened = files.open(path("korva.prn"));
+    ASSERT_NE(opened.job, nullptr) << opened.reason;
+    EXPECT_EQ(opened.job->write("new\r\n"), "");
+    EXPECT_EQ(opened.job->finish(), "");
+    EXPECT_EQ(contents("korva.prn"), "new\r\n");
+    EXPECT_EQ(contents("kept.prn"), "an earlier report\r\n");
+}
+
+// The folder replaced by another program between its open and its lock: the lock taken is
+// not on the folder of that name, so the name is opened again, and the report goes to the
+// folder that has the name now, which stays locked while the report is written.
+TEST_F(ReportFileLock, AFolderReplacedBetweenItsOpenAndItsLockIsOpenedAgain) {
+    fs::create_directory(dir_ / "reports");
+    int calls = 0;
+    files.between_open_and_lock([this, &calls] {
+        if (++calls == 1) {
+            fs::rename(dir_ / "reports", dir_ / "moved");
+            fs::create_directory(dir_ / "reports");
+        }
+    });
+    ReportDevice::Opened opened = files.open(path("reports/korva.prn"));
+    ASSERT_NE(opened.job, nullptr) << opened.reason;
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(files.open(path("reports/korva.prn")).in_use);
+    EXPECT_FALSE(files.open(path("moved/korva.prn")).in_use);
+    EXPECT_EQ(opened.job->write("new\r\n"), "");
+    EXPECT_EQ(opened.job->finish(), "");
+    EXPECT_EQ(contents("reports/korva.prn"), "new\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "moved/korva.prn"));
+}
+
+// A file removed or replaced by another program while the report was written does not keep
+// the report out: the finished report takes the name whole, as it would have a moment later.
+TEST_F(ReportFileLock, AFileRemovedOrReplacedMeanwhileGetsTheReport) {
     for (const bool replaced : {false, true}) {
         SCOPED_TRACE(replaced ? "replaced" : "removed");
+        put("korva.prn", "an earlier report\r\n");
         ReportDevice::Opened opened = files.open(path("korva.prn"));
         ASSERT_NE(opened.job, nullptr) << opened.reason;
         EXPECT_EQ(opened.job->write("row\r\n"), "");
@@ -156,45 +222,52 @@ TEST_F(ReportFileLock, AFileRemovedOrReplacedMeanwhileIsAFailure) {
         if (replaced) {
             put("korva.prn", "another program's file\r\n");
         }
-        EXPECT_EQ(opened.job->finish(), "it was removed or replaced meanwhile");
+        EXPECT_EQ(opened.job->finish(), "");
+        EXPECT_EQ(contents("korva.prn"), "row\r\n");
     }
-    // Left in place, it finishes as ever.
-    fs::remove(dir_ / "korva.prn");
-    ReportDevice::Opened opened = files.open(path("korva.prn"));
-    ASSERT_NE(opened.job, nullptr);
-    EXPECT_EQ(opened.job->write("row\r\n"), "");
-    EXPECT_EQ(opened.job->finish(), "");
 }
 
 // A long report has room on the disk taken ahead of its writes, and the room it did not fill
-// given back when it is finished or dropped: the file takes no more of the disk than its
-// bytes, and holds them exactly.
+// given back when it is finished: the file takes no more of the disk than its bytes, and holds
+// them exactly.
 TEST_F(ReportFileLock, RoomTakenAheadIsGivenBack) {
     const std::string piece(1 << 20, 'x');
-    const auto disk_bytes = [this] {
-        struct stat info {};
-        EXPECT_EQ(::stat(path("korva.prn").c_str(), &info), 0);
-        return static_cast<std::uint64_t>(info.st_blocks) * 512;
-    };
-    for (const bool finished : {true, false}) {
+    ReportDevice::Opened opened = files.open(path("korva.prn"));
+    ASSERT_NE(opened.job, nullptr) << opened.reason;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(opened.job->write(piece), "");
+    }
+    ASSERT_EQ(opened.job->write("tail\r\n"), "");
+    EXPECT_EQ(opened.job->finish(), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(path("korva.prn").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 3 * piece.size() + 6);
+    EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, 3 * piece.size() + 64 * 1024);
+    EXPECT_EQ(contents("korva.prn"), piece + piece + piece + "tail\r\n");
+}
+
+// Where the file system makes no unnamed files, the new file is made under a hidden name
+// beside the earlier one: it is there while the report is written, gone again when the report
+// is dropped, and korva.prn's when it is finished; the earlier file is as it was until then.
+TEST_F(ReportFileLock, AHiddenNewFileIsGoneWhenTheReportIsDroppedOrFinished) {
+    files.make_named_files();
+    for (const bool finished : {false, true}) {
         SCOPED_TRACE(finished ? "finished" : "dropped");
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        put("korva.prn", "an earlier report\r\n");
         {
             ReportDevice::Opened opened = files.open(path("korva.prn"));
             ASSERT_NE(opened.job, nullptr) << opened.reason;
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(opened.job->write(piece), "");
-            }
-            if (disk_bytes() < 4 * piece.size()) {
-                GTEST_SKIP() << "this file system takes no room ahead of writes";
-            }
-            ASSERT_EQ(opened.job->write("tail\r\n"), "");
+            EXPECT_EQ(opened.job->write("new\r\n"), "");
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+            EXPECT_EQ(contents("korva.prn"), "an earlier report\r\n");
             if (finished) {
                 EXPECT_EQ(opened.job->finish(), "");
             }
         }
-        EXPECT_EQ(fs::file_size(dir_ / "korva.prn"), 3 * piece.size() + 6);
-        EXPECT_LT(disk_bytes(), 3 * piece.size() + 64 * 1024);
-        EXPECT_EQ(contents("korva.prn"), piece + piece + piece + "tail\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+        EXPECT_EQ(contents("korva.prn"), finished ? "new\r\n" : "an earlier report\r\n");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -77,14 +78,27 @@ TEST(ReportHistory, StartForgetsTheLastReportAndLeavesNoFileBehind) {
         EXPECT_EQ(h.lines(0, 5), (Lines{"second"}));
         EXPECT_TRUE(std::filesystem::is_empty(folder));
     }
-    // A folder that cannot be written: nothing is kept, and that is said.
-    ::setenv("TMPDIR", (folder / "missing").c_str(), 1);
-    {
-        ReportHistory h;
+    // A folder that is missing or cannot be written: the text is kept in memory, and why
+    // there is no file is said; with no room in memory either, nothing is kept, and why.
+    const struct {
+        std::string folder;
+        std::size_t memory_room;
+        std::string why;
+    } cases[] = {
+        {(folder / "missing").string(), 1024, "TMPDIR is missing"},
+        {"/sys", 1024, "TMPDIR is not writable"},
+        {(folder / "missing").string(), 0, "TMPDIR is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " " + std::to_string(c.memory_room));
+        ::setenv("TMPDIR", c.folder.c_str(), 1);
+        ReportHistory h(c.memory_room);
         h.start();
         h.append("text\n");
-        EXPECT_TRUE(h.cut_short());
-        EXPECT_TRUE(h.empty());
+        EXPECT_EQ(h.why_in_memory(), c.why);
+        EXPECT_EQ(h.cut_short(), c.memory_room == 0);
+        EXPECT_EQ(h.lines(0, 2), c.memory_room == 0 ? Lines{} : Lines{"text"});
+        EXPECT_EQ(h.why_cut(), c.memory_room == 0 ? c.why : "");
     }
     old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
     std::filesystem::remove_all(folder);
@@ -134,7 +148,11 @@ TEST(ReportHistory, WithoutATemporaryFileTheTextIsKeptInMemoryUpToItsRoom) {
     const struct {
         std::size_t room;
         bool whole;
-    } cases[] = {{4 * 1024 * 1024, true}, {200000, false}};
+    } cases[] = {
+        {4 * 1024 * 1024, true},
+        {200000, false},
+        {300000, false},  // more than a piece: the room counts what earlier pieces took
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.room);
         ReportHistory h(c.room);
@@ -142,6 +160,7 @@ TEST(ReportHistory, WithoutATemporaryFileTheTextIsKeptInMemoryUpToItsRoom) {
         for (std::size_t at = 0; at < text.size(); at += 997) {
             h.append(std::string_view(text).substr(at, 997));
         }
+        (void)h.flush();  // as at the pause
         EXPECT_EQ(h.cut_short(), !c.whole);
         const std::size_t count = h.line_count();
         if (c.whole) {
@@ -164,6 +183,70 @@ TEST(ReportHistory, WithoutATemporaryFileTheTextIsKeptInMemoryUpToItsRoom) {
         }
     }
     old != nullptr ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+}
+
+// A small temporary folder (50 MiB free, as a tmpfs may have): the file keeps the report's
+// start and stops where half the free space is left to other programs, whole lines readable
+// up to there, and says why; written in whole pieces of 256 KiB, never one that ends inside.
+TEST(ReportHistory, ASmallFolderKeepsTheStartAndLeavesHalfItsRoom) {
+    constexpr std::uint64_t free_at_start = 50ULL << 20;
+    std::vector<std::uint64_t> sizes;  // the file's size at each look
+    ReportHistory h;
+    h.measure_free_space([&sizes](int fd) -> std::optional<std::uint64_t> {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            return std::nullopt;
+        }
+        sizes.push_back(static_cast<std::uint64_t>(info.st_size));
+        const auto used = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        return used < free_at_start ? free_at_start - used : 0;
+    });
+    h.start();
+    const std::string run = [] {
+        std::string text;
+        for (std::size_t n = 0; n < 3000; ++n) {
+            text += row(n) + "\r\n";
+        }
+        return text;
+    }();
+    std::uint64_t appended = 0;
+    while (appended < 100ULL << 20) {
+        h.append(run);
+        appended += run.size();
+    }
+    EXPECT_TRUE(h.cut_short());
+    EXPECT_EQ(h.why_cut(), "the temporary folder is nearly full");
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_LE(sizes.back(), free_at_start / 2);
+    EXPECT_GE(sizes.back(), free_at_start / 2 - (1 << 20));
+    for (const std::uint64_t size : sizes) {
+        if (size < sizes.back()) {
+            EXPECT_EQ(size % (256 * 1024), 0u) << size;
+        }
+    }
+    const std::size_t count = h.line_count();
+    const Lines tail = h.lines(count - 2, 1);
+    ASSERT_EQ(tail.size(), 1u);
+    EXPECT_EQ(tail[0], row((count - 2) % 3000));
+    EXPECT_EQ(h.lines(0, 1), (Lines{row(0)}));
+}
+
+// A line the program tells while the report is kept starts a line of its own, also after a
+// last row left open; and a write of nothing changes nothing, also right after a whole piece
+// that ended inside a line.
+TEST(ReportHistory, ToldLinesAndEmptyWritesKeepTheLinesAsTheScreenShowsThem) {
+    ReportHistory h;
+    h.start();
+    std::string piece(256 * 1024 - 7, 'x');
+    piece += "\npartly";  // a whole piece, its last line open
+    h.append(piece);
+    h.append("");
+    h.append(" done\nlast row, open");
+    h.append_line("The report was not printed (lp ended with status 3).");
+    h.append("");
+    EXPECT_EQ(h.line_count(), 4u);
+    EXPECT_EQ(h.lines(1, 5), (Lines{"partly done", "last row, open",
+                                    "The report was not printed (lp ended with status 3)."}));
 }
 
 }  // namespace

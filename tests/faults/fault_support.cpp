@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +164,15 @@ long long bytes_written(pid_t pid) {
     const std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
     const std::size_t at = io.find("wchar: ");
     return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace korva::faults

@@ -44,4 +44,7 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
 char process_state(pid_t pid);
 long long bytes_written(pid_t pid);
 
+// The names in a folder, hidden ones too, sorted: what a session left there.
+std::vector<std::string> files_in(const std::string& folder);
+
 }  // namespace korva::faults

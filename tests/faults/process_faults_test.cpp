@@ -168,8 +168,17 @@ TEST(DiskFaults, DirectoryThatCannotBeWritten) {
     options.directory = folder;
     options.as_nobody = true;
     const RunResult result = run_program({KORVASCR_PROGRAM}, options);
-    expect_told_and_shown(result, {"korva.prn", "permission"});
+    expect_told_and_shown(result, {"korva.prn", "permission", "folder"});
     EXPECT_NE(access((folder + "/korva.prn").c_str(), F_OK), 0);
+
+    // A korva.prn there that could be written is replaced by a new file made in the folder:
+    // the folder refuses it, and the earlier file is as it was.
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    write_file(folder + "/korva.prn", "an earlier report\r\n", 0666);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const RunResult again = run_program({KORVASCR_PROGRAM}, options);
+    expect_told_and_shown(again, {"korva.prn", "no permission to write in its folder"});
+    EXPECT_EQ(read_file(folder + "/korva.prn"), "an earlier report\r\n");
 }
 
 TEST(DiskFaults, WriteProtectedDisk) {
@@ -271,33 +280,26 @@ RunResult run_under_file_size_limit(const TempDir& dir, char destination) {
 }
 
 // Past the limit a write is refused (the program must not be killed by SIGXFSZ): the user is
-// told in one line, and the report is complete between its devices, nothing lost and nothing
-// twice: the file holds its start, the screen the rest from the first byte the file lacks.
+// told in one line, the earlier file is as it was, and the whole report is on the screen,
+// nothing lost and nothing twice.
 TEST(DiskFaults, FileSizeLimitInTheMiddleOfAReport) {
     TempDir dir;
+    write_file(dir / "korva.prn", "an earlier report\r\n");
     const RunResult limited = run_under_file_size_limit(dir, 'D');
     ASSERT_TRUE(limited.exited) << "ended by signal " << limited.signal;
     EXPECT_EQ(limited.status, 0);
     const std::string message =
-        "korva.prn holds only 65536 bytes (file too large); the rest is shown here.\n";
+        "Could not write korva.prn (file too large); the report is shown here.\n";
     ASSERT_EQ(count_of(limited.out, message), 1u) << limited.out.substr(0, 2000);
-    const std::string file = read_file(dir / "korva.prn");
-    ASSERT_EQ(file.size(), 65536u);
+    EXPECT_EQ(read_file(dir / "korva.prn"), "an earlier report\r\n");
     // The whole report as the transcript shows it, from a run to the monitor.
     const RunResult whole = run_under_file_size_limit(dir, 'M');
     ASSERT_TRUE(whole.exited);
-    std::string file_text;  // as a transcript shows it: no CR
-    for (const char c : file) {
-        if (c != '\r')
-            file_text += c;
-    }
     const std::size_t rest = limited.out.find(message) + message.size();
-    const std::string junction =
-        file_text.substr(file_text.size() - 200) + limited.out.substr(rest, 200);
-    EXPECT_NE(whole.out.find(junction), std::string::npos)
-        << "the screen does not take up where the file ends:\n"
-        << junction;
-    EXPECT_NE(limited.out.find(last_row, rest), std::string::npos);
+    const std::string first_rows = whole.out.substr(whole.out.find("Mo. No."), 2000);
+    EXPECT_NE(limited.out.find(first_rows, rest), std::string::npos)
+        << "the report on the screen does not start where it should";
+    EXPECT_EQ(count_of(limited.out, last_row), 1u);
 }
 
 TEST(PrinterFaults, FileSizeLimitWhileTheJobIsCollected) {

@@ -1,7 +1,8 @@
 // Two korvascr in one folder, both sending a report to korva.prn: whatever the order and the
 // lengths, korva.prn ends up byte for byte as one of them would have left it alone, and the
 // other is told that it did not get there and shows its report on the screen. And an earlier
-// korva.prn survives, byte for byte, a session that ends before its report starts to go in.
+// korva.prn survives, byte for byte, a session that ends in any way before its report is
+// finished, with nothing of the cut report left for the next session to find.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fault_support.h"
@@ -96,6 +98,20 @@ class LiveSession {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string& transcript() const { return transcript_; }
+    pid_t pid() const { return pid_; }
+    // Sends `sig` and waits for the end; the signal that ended it, 0 when it exited.
+    int end_by(int sig) {
+        ::close(keys_);
+        keys_ = -1;
+        ::kill(pid_, sig);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ended_ = true;
+        const auto deadline = Clock::now() + 10s;
+        while (read_some(deadline)) {
+        }
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
 
   private:
     int occurrences(const std::string& text) const {
@@ -145,17 +161,21 @@ struct DiskReport {
 
 const std::string pause = "PRESS RETURN TO CONTINUE";
 
-// A schedule of 100,000 rows (about 7.5 MB), held at the pause after it: all of it is in the
-// file by then, the file not yet closed.
+// A schedule of 100,000 rows (about 7.5 MB), and a daily note, each held at the pause after
+// it: the report is finished by then, and korva.prn replaced.
 const DiskReport long_schedule{"long schedule", "\n4\nLong\n1000\n12\n.01\nD\nY\n", pause, "\nN\n",
                                "100000            0.00          0.01          0.00          0.01"};
-// A daily note, held at its pause.
 const DiskReport short_note{"short note", "\n3\nShort\n1000\n12\n30\nD\n", pause, "\nN\n",
                             "Interest Calculated using (*) 365 Day Banking Year"};
 // A dated schedule held at the start-year question: the file is opened, nothing written yet.
 const DiskReport unstarted_schedule{
     "schedule at its start year", "\n1\nYear\n12\n1\nL\n1000\nN\nD\nY\n",
     "What year does the Loan Start", "2024\n1\n\nN\nN\n", "Total Interest Paid on Loan"};
+// The same held at the pause after its schedule, the period summary still to be asked for: the
+// schedule is written, the report not finished.
+const DiskReport open_schedule{"schedule at its first pause",
+                               unstarted_schedule.to_hold + "2024\n1\n", pause, "\nN\nN\n",
+                               "Total Interest Paid on Loan"};
 
 const std::string in_use = "korva.prn is in use by another program; the report is shown here.";
 
@@ -174,10 +194,10 @@ TEST(SharedReportFile, SecondReportWhileTheFirstIsOpenIsShownAndTheFileIsTheFirs
         const DiskReport& first;
         const DiskReport& second;
     } cases[] = {
-        {long_schedule, short_note},
-        {short_note, long_schedule},
+        {open_schedule, short_note},
+        {open_schedule, long_schedule},
         {unstarted_schedule, short_note},
-        {short_note, unstarted_schedule},
+        {unstarted_schedule, long_schedule},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first.name) + " first, then " + c.second.name);
@@ -264,6 +284,62 @@ TEST(SharedReportFile, EarlierReportSurvivesAnEndAtTheStartYear) {
     EXPECT_EQ(result.err,
               "korvascr: korva.prn was left as it was: the program was ended before the report "
               "went in\n");
+}
+
+// Held at the pause after its report, a session has finished it: korva.prn is the whole
+// report, its closing bytes included, and another session may replace it meanwhile.
+TEST(SharedReportFile, AtThePauseAfterTheReportTheFileIsWhole) {
+    for (const DiskReport* report : {&short_note, &long_schedule}) {
+        SCOPED_TRACE(report->name);
+        const std::string alone = solo(*report);
+        TempDir dir;
+        LiveSession held(dir.path());
+        held.type(report->to_hold);
+        ASSERT_TRUE(held.wait_for(report->held_at)) << held.transcript();
+        EXPECT_TRUE(read_file(dir / "korva.prn") == alone) << read_file(dir / "korva.prn").size();
+        LiveSession other(dir.path());
+        other.type(short_note.to_hold + short_note.rest);
+        EXPECT_EQ(other.finish(), 0);
+        EXPECT_EQ(other.transcript().find(in_use), std::string::npos) << other.transcript();
+        held.type(report->rest);
+        EXPECT_EQ(held.finish(), 0);
+    }
+}
+
+// Killed (kill -9, which nothing can catch) or ended by SIGTERM in the middle of writing a
+// long report, a session leaves the earlier korva.prn byte for byte and no other file; the
+// next session's report replaces it as if nothing had happened.
+TEST(SharedReportFile, ASessionEndedMidWriteLeavesTheEarlierFileAndNothingElse) {
+    const std::string earlier = "an earlier report\r\n";
+    const std::string next_alone = solo(short_note);
+    for (const int sig : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(sig == SIGKILL ? "kill -9" : "SIGTERM");
+        TempDir dir;
+        write_file(dir / "korva.prn", earlier);
+        {
+            LiveSession s(dir.path());
+            // 9,999,990 rows: far longer than the test waits.
+            s.type("\n4\nHuge\n999999\n.12\n.1\nD\nY\n");
+            const auto deadline = Clock::now() + 60s;
+            // The report goes in at hundreds of megabytes a second: /proc is looked at often.
+            while (bytes_written(s.pid()) < 4'000'000 && Clock::now() < deadline) {
+                std::this_thread::sleep_for(1ms);
+            }
+            ASSERT_GE(bytes_written(s.pid()), 4'000'000) << s.transcript();
+            EXPECT_EQ(s.end_by(sig), sig);
+            if (sig == SIGTERM) {
+                EXPECT_NE(s.transcript().find("korva.prn was left as it was"), std::string::npos)
+                    << s.transcript();
+            }
+        }
+        EXPECT_TRUE(read_file(dir / "korva.prn") == earlier);
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"korva.prn"});
+        LiveSession next(dir.path());
+        next.type(short_note.to_hold + short_note.rest);
+        EXPECT_EQ(next.finish(), 0);
+        EXPECT_TRUE(read_file(dir / "korva.prn") == next_alone);
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"korva.prn"});
+    }
 }
 
 }  // namespace

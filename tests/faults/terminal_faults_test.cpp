@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -292,10 +294,14 @@ TEST(TerminalFaults, EveryEndingSignalAtAPromptGivesTheTerminalBack) {
     }
 }
 
-TEST(TerminalFaults, EveryEndingSignalInALongDiskReportTellsTheFileIsCutShort) {
+// Ended by a signal in the middle of a long report to korva.prn, the program leaves the
+// earlier korva.prn byte for byte, says so, and leaves nothing of the cut report in the folder.
+TEST(TerminalFaults, EveryEndingSignalInALongDiskReportLeavesTheEarlierFile) {
+    const std::string earlier = "an earlier report\r\n";
     for (const EndingSignal& ending : every_ending_signal()) {
         SCOPED_TRACE(ending.name);
         TempDir dir;
+        write_file(dir / "korva.prn", earlier);
         TmuxSession s(wrapped(dir, no_core));
         // 9,999,990 rows: far longer than any test waits for.
         ASSERT_NO_FATAL_FAILURE(start_schedule(s, ".1", "D"));
@@ -306,13 +312,16 @@ TEST(TerminalFaults, EveryEndingSignalInALongDiskReportTellsTheFileIsCutShort) {
         })) << shown(s);
         // The line is wider than the pane: its start is looked for.
         end_by_signal_and_expect_terminal_back(s, *pid, ending.signal,
-                                               "korvascr: korva.prn holds only part of the report");
+                                               "korvascr: korva.prn was left as it was");
+        EXPECT_EQ(read_file(dir / "korva.prn"), earlier);
+        // The wrapper's own start script is there too; nothing else.
+        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"korva.prn", "start"}));
     }
 }
 
 // korvascr's daily note sent to the printer, up to the moment lp is given the report (the
 // pause after it, answered).
-void daily_note_to_printer(TmuxSession& s) {
+void daily_note_to(TmuxSession& s, const std::string& destination) {
     ASSERT_NO_FATAL_FAILURE(converse(s, {
                                             {"Press ENTER to start", ""},
                                             {"Please Enter Your Selection", "3"},
@@ -320,9 +329,12 @@ void daily_note_to_printer(TmuxSession& s) {
                                             {"Enter Loan Amount:", "1000"},
                                             {"Enter Interest Rate:", ".12"},
                                             {"Enter the Period in Days:", "30"},
-                                            {"Printer, Disk File or Monitor", "P"},
-                                            {"PRESS RETURN TO CONTINUE", ""},
+                                            {"Printer, Disk File or Monitor", destination},
                                         }));
+}
+void daily_note_to_printer(TmuxSession& s) {
+    ASSERT_NO_FATAL_FAILURE(daily_note_to(s, "P"));
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"PRESS RETURN TO CONTINUE", ""}}));
 }
 
 // A printer command that never ends: the program waits for it, but ends with it on a signal
@@ -401,7 +413,74 @@ TEST(TerminalFaults, FileSizeLimitLeavesTheSessionAndTheTerminalWhole) {
         << shown(s);
     ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
-    EXPECT_EQ(read_file(dir / "korva.prn").size(), 65536u);  // sh counts blocks of 512 bytes
+    EXPECT_FALSE(std::filesystem::exists(dir / "korva.prn"));  // never got the whole report
+}
+
+// At the pause after a report to korva.prn the file is already whole and in place; removed
+// there by another program, the next screen says that it is gone rather than where it is.
+TEST(TerminalFaults, KorvaPrnRemovedAtThePauseIsToldGone) {
+    TempDir dir;
+    TmuxSession s(wrapped(dir, ""));
+    ASSERT_NO_FATAL_FAILURE(daily_note_to(s, "D"));
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE")) << shown(s);
+    const std::string file = read_file(dir / "korva.prn");
+    EXPECT_TRUE(file.ends_with("360 Day Banking Year\r\n\r\n\r\n\r\r")) << file;
+    ASSERT_TRUE(std::filesystem::remove(dir / "korva.prn"));
+    s.press("Enter");
+    EXPECT_TRUE(s.wait_for_text("korva.prn is gone: another program removed or replaced it."))
+        << shown(s);
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+// A report on the screen far larger than a small temporary folder (a tmpfs of 50 MiB, mounted
+// for the program alone): at its pause the read-back's store has left at least half of the
+// folder free and says that it kept only part, and once the pause is over its room is given
+// back, while the program goes on.
+TEST(TerminalFaults, TheReadBackLeavesASmallTmpfsRoomAndGivesItBackAfterThePause) {
+    TempDir dir;
+    const std::string folder = dir / "tmp";
+    std::filesystem::create_directory(folder);
+    const std::string mount =
+        "mount -t tmpfs -o size=50m tmpfs \"$0\" && TMPDIR=\"$0\" exec \"$1\"";
+    RunOptions probe;
+    probe.input = "";
+    if (!run_program({"unshare", "-m", "sh", "-c", mount, folder, "/bin/true"}, probe).exited) {
+        GTEST_SKIP() << "no private mount of a tmpfs here";
+    }
+    write_file(dir / "start",
+               "#!/bin/sh\nexec unshare -m sh -c '" + mount + "' '" + folder +
+                   "' '" KORVASCR_PROGRAM "'\n",
+               0755);
+    TmuxSession s(program(dir / "start"));
+    ASSERT_NO_FATAL_FAILURE(start_schedule(s, "1", "M"));  // 999,999 rows
+    ASSERT_TRUE(s.wait_for_text("PRESS RETURN TO CONTINUE", 120s)) << shown(s);
+    const auto pid = s.program_pid();
+    ASSERT_TRUE(pid.has_value());
+    // The program's own view of the folder, through its mounts.
+    const std::string seen = "/proc/" + std::to_string(*pid) + "/root" + folder;
+    const auto used_and_free = [&seen] {
+        struct statvfs info {};
+        EXPECT_EQ(::statvfs(seen.c_str(), &info), 0) << seen;
+        const auto mib = [&info](unsigned long blocks) {
+            return static_cast<double>(blocks * info.f_frsize) / (1 << 20);
+        };
+        return std::pair<double, double>{mib(info.f_blocks - info.f_bfree), mib(info.f_bavail)};
+    };
+    const auto [used, free] = used_and_free();
+    EXPECT_GT(used, 20.0);
+    EXPECT_GE(free, 25.0);
+    EXPECT_TRUE(s.wait_for_text("Kept to read back: lines 1-")) << shown(s);
+    s.press("Enter");
+    ASSERT_TRUE(s.wait_for_text("return to the main menu")) << shown(s);
+    EXPECT_LT(used_and_free().first, 1.0);
+    s.type("N");
+    s.press("Enter");
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(*status, 0);
 }
 
 // A terminal that stops taking output (as after Ctrl-S, or a terminal program that hangs):

@@ -89,6 +89,7 @@ ChosenOutput choose_output_channel(Console& c);
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
+// The period summary, asked for or not, ends the report and closes its channel.
 void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
 
 // The month names of the dated schedule, each four characters; index 1 is January.

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "console/device.h"
@@ -43,13 +45,27 @@ class LpPrinter : public ReportDevice {
     std::vector<pid_t> left_;
 };
 
-// Disk files: the named file is created or emptied, and written as the report goes; emptied
-// only as the report starts to go in, and locked from the open to the close, so that a second
+// Disk files: the named file is replaced whole when its report is finished, and not at all
+// before (see disk_files.cpp); its folder is locked from the open to the end, so that a second
 // report to the same file is refused while the first is written (Opened::in_use). Only a disk
-// file (or a link to one) is opened: a pipe or a device is refused.
+// file (or a link to one) is replaced: a pipe or a device is refused.
 class DiskFiles : public ReportDevice {
   public:
     Opened open(std::string_view name) override;
+
+    // For tests: called in open between opening the folder and locking it, the moment another
+    // program may replace it unseen.
+    void between_open_and_lock(std::function<void()> call) {
+        between_open_and_lock_ = std::move(call);
+    }
+
+    // For tests: the new file made under a hidden name, as where the file system makes no
+    // unnamed files.
+    void make_named_files() { unnamed_files_ = false; }
+
+  private:
+    std::function<void()> between_open_and_lock_;
+    bool unnamed_files_ = true;
 };
 
 }  // namespace korva::console

@@ -136,6 +136,9 @@ class Console {
     void channel_flush(OutputChannel& channel);
     // Flushes and closes; drops the console's pending input rest.
     void close_channel(OutputChannel& channel);
+    // The same for a report whose pause is still to come: the pending rest stays for it (the
+    // caller drops it after the pause). A file is whole and in place at its pause so.
+    void close_channel_before_pause(OutputChannel& channel);
 
     [[noreturn]] void exit_program(int status);
 
@@ -248,7 +251,7 @@ class Console {
     void paint_read_back_page();
     // Paints `text` over row `row`, blanks after it, without moving the cursor (read_back.cpp).
     void paint_row(int row, std::string_view text);
-    void tell_nothing_kept();
+    void tell_kept_part();
     int read_back_page_rows() const;
     // Whether `key` pages at the pause; the letters and Space only while `typed` is empty.
     bool pages(int key, const std::string& typed) const;
@@ -271,6 +274,10 @@ class Console {
     bool transcript_at_line_start_ = true;
     // A line for the bottom row of the next cleared screen (a job the printer took).
     std::string notice_;
+    // The file the last report went to whole, until the notice saying where it is is shown:
+    // it may be gone by then.
+    std::unique_ptr<ReportJob> delivered_;
+    std::string delivered_name_;
     // What the report of the moment has shown on the screen, for its pause to page back to.
     ReportHistory history_;
     bool read_back_offered_ = false;

@@ -48,6 +48,9 @@ class ReportJob {
     // Where a person finds the delivered report (a disk file's full path), for the line that
     // tells them; nothing for a device that has no such place.
     virtual std::string place() const { return {}; }
+    // After a finish that went well: whether the report is still where place() says, or
+    // another program has removed or replaced it since. A device that cannot tell says it is.
+    virtual bool still_in_place() const { return true; }
     // After a finish that returned a reason: the user stopped waiting for the device, which was
     // left to deliver the report on its own and may yet; the reason says how it was left.
     virtual bool left_to_deliver() const { return false; }

@@ -16,12 +16,22 @@ namespace korva::console {
 // they would anyway: taking room never fails a report.
 class RoomAhead {
   public:
-    // Before `length` more bytes are written at `end`, the file's end.
-    void before_write(int fd, std::uint64_t end, std::size_t length);
+    // Room is taken once the file is to hold `worth_it` bytes: from its first byte for a file
+    // that is to be renamed over another (0), since a file system that allocates its blocks
+    // late (ext4) writes out all of such a file in the rename, unless every block was taken.
+    explicit RoomAhead(std::uint64_t worth_it = 1 << 20) : worth_it_(worth_it) {}
+
+    // Before `length` more bytes are written at `end`, the file's end; no room is taken past
+    // `most` (a file that must leave room for others).
+    void before_write(int fd, std::uint64_t end, std::size_t length,
+                      std::uint64_t most = UINT64_MAX);
+    // Where the room taken ends: the bytes from the file's end to here are the file's already.
+    std::uint64_t taken_to() const { return taken_to_; }
     // The room the report did not fill, given back; the file's size is as the writes left it.
     void give_back(int fd);
 
   private:
+    std::uint64_t worth_it_;
     std::uint64_t taken_to_ = 0;  // room is taken up to here
     bool refused_ = false;        // the file system takes no room ahead
 };

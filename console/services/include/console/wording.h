@@ -4,6 +4,7 @@
 // kept here as data the program hands to its Console and its Terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,12 @@ struct Wording {
         std::string_view after;
     };
     CutMessage file_cut_short;
-    FileMessage file_not_a_file;  // the name is a pipe or a device: the reason says which
-    FileMessage file_in_use;      // another program is writing its report there
-    FileMessage file_not_finished;
+    FileMessage file_not_a_file;    // the name is a pipe or a device: the reason says which
+    FileMessage file_in_use;        // another program is writing its report there
+    FileMessage file_not_finished;  // the file is as it was, and the report is shown
+    // After the name, on the next screen, when a file the report went to whole was removed or
+    // replaced by another program before that screen came (at the pause after the report).
+    std::string_view report_gone;
     // How far a long report to a printer or a file has come: "Writing the report: 123,456 of
     // 999,999 rows" (" of " and the rows due only when the report said how many).
     std::string_view writing_report;
@@ -71,17 +75,20 @@ struct Wording {
     // Where a report written whole to a file is, on the next screen's bottom row: its place (a
     // full path), then its size in bytes.
     FileMessage report_is_in;
-    // On the next screen's bottom row after a file that failed during its report: name, then
-    // the bytes it holds.
+    // On the next screen's bottom row after a file that failed during its report and holds
+    // none of it.
+    FileMessage file_not_replaced;
+    // The same for a file that holds part of it: name, then the bytes it holds.
     FileMessage file_kept_part;
     // Said on the way out, after the name, when the program was ended while writing the file.
     std::string_view file_abandoned;
     // The same when nothing of the report had gone in: the file is as it was before.
     std::string_view file_left_as_it_was;
 
-    // On the bottom row at a report's pause, for a paging key, when none of the report could be
-    // kept to be read back.
-    std::string_view nothing_kept;
+    // On the bottom row at a report's pause, when none of the report could be kept to be read
+    // back, and when only its first lines were: the reason, after the count of lines kept.
+    Message nothing_kept;
+    FileMessage kept_part;
     // At the right of the bottom row at the pause after a report that ran past the screen.
     std::string_view read_back_hint;
 
@@ -91,5 +98,10 @@ struct Wording {
 
 // The words both editions use.
 const Wording& standard_wording();
+
+// A file name as a message shows it: its end, which names the file, if it is long.
+std::string shown_name(const std::string& name);
+// A count as every message writes one: 27449 as "27,449".
+std::string grouped(std::uint64_t number);
 
 }  // namespace korva::console

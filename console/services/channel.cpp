@@ -47,6 +47,7 @@ struct OutputChannel::State {
     std::uint64_t delivered = 0;  // bytes the file has taken
     std::string abandoned_note;
     std::string untouched_note;
+    std::string_view print_abandoned_note;
     bool abandoned_told = false;
     void tell_abandoned() {
         if (!abandoned_told && host != nullptr) {
@@ -61,7 +62,18 @@ struct OutputChannel::State {
                          ? Collecting{&buffer, device_form, &rows}
                          : Collecting{screen_run, false, &rows};
     }
+    // A print job the program is ended before its close (at a question, at a row, at the end
+    // of input) never reaches lp: the user is told so on the way out.
+    bool print_tried = false;
     ~State() {
+        if (kind == Kind::printer && job != nullptr && !print_tried && host != nullptr) {
+            try {
+                host->note_for_exit(print_abandoned_note);
+            } catch (...) {
+                // Nothing more can be done while the program is being ended.
+            }
+            return;
+        }
         if (kind != Kind::file || job == nullptr) {
             return;  // closed, or never a file
         }
@@ -121,9 +133,11 @@ std::string report_is_in(const Wording& words, std::string place, std::uint64_t 
 
 }  // namespace
 
-// Tells the user one line on a fresh row: prefix, reason, suffix. A reason too long for the
-// row is shortened, and should even that not do, the line's end.
-void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+namespace {
+
+// One row's line of prefix, reason and suffix: a reason too long for the row is shortened, and
+// should even that not do, the line's end.
+std::string fitted_line(std::string_view prefix, std::string reason, std::string_view suffix) {
     // A reason that ends a sentence (lp's own words may) brings its period: no second one,
     // after it or after the bracket it stands in.
     std::string closing(suffix);
@@ -145,6 +159,14 @@ void Console::tell_user(std::string_view prefix, std::string reason, std::string
     if (line.size() > message_width) {
         line = line.substr(0, message_width - 3) + "...";
     }
+    return line;
+}
+
+}  // namespace
+
+// Tells the user one line on a fresh row: prefix, reason, suffix, fitted to the row.
+void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+    const std::string line = fitted_line(prefix, std::move(reason), suffix);
     if (screen().cursor_column != 0) {
         console_write("\n");
     }
@@ -242,6 +264,8 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.job = std::move(opened.job);
             state.device_form = state.job->takes_device_text();
             state.set_kind(OutputChannel::Kind::printer);
+            state.host = &host_;
+            state.print_abandoned_note = wording_.print_abandoned;
         }
     } else {
         ReportDevice::Opened opened = host_.disk().open(name);
@@ -457,6 +481,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
 // spooler takes its time, the host may show the screen as it stands with its bottom row saying
 // why the program waits; a spooler the user stopped waiting for counts as not printed yet.
 void Console::finish_print_job(OutputChannel::State& state) {
+    state.print_tried = true;  // from here on the outcome is told here
     std::string failure = state.job->write(state.buffer.view());
     if (!failure.empty()) {
         failure.insert(0, wording_.printer_not_kept);
@@ -526,6 +551,46 @@ void Console::finish_print_job(OutputChannel::State& state) {
     offer_read_back();
     char answer = 0;
     (void)console_scan("%c", &answer);
+}
+
+void Console::gather_printer_news() {
+    ReportDevice::Later later = host_.printer().later();
+    for (std::string& reason : later.ended) {
+        printer_news_.push_back(std::move(reason));
+    }
+    printers_at_work_ = later.still;
+}
+
+// A job left to finish is told when it ends, on the next fresh screen (the pause that said it
+// was not printed yet is gone by then), so that the user need not print it again.
+void Console::take_printer_news() {
+    gather_printer_news();
+    if (!notice_.empty() || printer_news_.empty()) {
+        return;  // a notice of its own first; the news waits for the next screen
+    }
+    const std::string reason = std::move(printer_news_.front());
+    printer_news_.pop_front();
+    notice_ = reason.empty() ? std::string(wording_.printed_later)
+                             : fitted_line(wording_.not_printed_later.before, reason,
+                                           wording_.not_printed_later.after);
+}
+
+void Console::tell_printer_news_on_exit() noexcept {
+    try {
+        gather_printer_news();
+        for (const std::string& reason : printer_news_) {
+            const Wording::Message& frame = wording_.not_printed_later_at_exit;
+            host_.note_for_exit(reason.empty() ? std::string(wording_.printed_later_at_exit)
+                                               : std::string(frame.before) + reason +
+                                                     std::string(frame.after));
+        }
+        printer_news_.clear();
+        if (printers_at_work_ > 0) {
+            host_.note_for_exit(wording_.still_printing_at_exit);
+        }
+    } catch (...) {
+        // Nothing more can be told while the program is being ended.
+    }
 }
 
 void Console::close_channel(OutputChannel& channel) {

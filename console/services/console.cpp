@@ -24,6 +24,10 @@ std::string format_date_stamp(int year, int month, int day) {
 Console::Console(Host& host, const ScreenSet* screens, const Wording& wording)
     : host_(host), wording_(wording), driver_(screens) {}
 
+Console::~Console() {
+    tell_printer_news_on_exit();
+}
+
 // Transcript bookkeeping lives here rather than in the header: a Console is one per session.
 namespace {
 
@@ -120,6 +124,7 @@ void Console::clear_screen() {
     settle();
     transcript_new_line();
     writer_.clear_screen();
+    take_printer_news();
     if (!notice_.empty()) {
         show_notice();
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "tests/support/recorded_process.h"
 #include "tests/support/tmux_session.h"
 
 namespace korva::faults {
@@ -331,6 +332,7 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
     for (const Ending& ending : every_ending) {
         SCOPED_TRACE(ending.name);
         TempDir dir;
+        const korva::testing::RecordedProcess left(dir / "lp.pid");  // should the test fail
         write_file(dir / "lp", "#!/bin/sh\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
         TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
         ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
@@ -351,9 +353,11 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
 
 // A printer command that takes the whole job and then does not end: the bottom row says that
 // the report is being sent to the printer, and Esc stops the wait. lp is left to finish; the
-// report comes to the screen, then the pause, and the session goes on to its end.
+// report comes to the screen, then the pause, and the session goes on to its end, which says
+// that lp is still at work.
 TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
     TempDir dir;
+    const korva::testing::RecordedProcess left(dir / "lp.pid");  // left on Esc, ended here
     write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
     TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
     ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
@@ -376,7 +380,8 @@ TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
     EXPECT_EQ(kill(lp, 0), 0) << "lp was not left to finish";
     ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
-    kill(lp, SIGKILL);
+    // Still at work as the program ends: said on the way out.
+    EXPECT_TRUE(s.wait_for_text("lp is still at work on the report left to it")) << shown(s);
 }
 
 // A file-size limit (`ulimit -f`) reached by korva.prn must not kill the program with the

@@ -46,6 +46,13 @@ struct Wording {
     Message not_printed_again_short;
     std::string_view not_printed_pause;
     Message not_read_back;  // the collected report could not be read back for the screen
+    // A spooler left to finish that has ended since: on the bottom row of the next screen, or,
+    // not told there before the program ended, on the way out; and one still at work then.
+    std::string_view printed_later;
+    Message not_printed_later;
+    std::string_view printed_later_at_exit;
+    Message not_printed_later_at_exit;
+    std::string_view still_printing_at_exit;
 
     // A disk file that could not be created, written (the rest is shown) or finished.
     FileMessage file_not_created;

@@ -313,9 +313,9 @@ std::string job_title(std::string_view start) {
 }
 
 // Starts lp with `input` as its standard input, /dev/null as its output and `errors` as its
-// standard error, every signal at its default and none blocked, whatever the terminal code
-// has arranged for this program, in a process group of its own; `title` names the job.
-// 0 or the error of the start.
+// standard error, every signal at its default (the C library's own too) and none blocked, whatever
+// the terminal code has arranged for this program, in a process group of its own; `title` names the
+// job. 0 or the error of the start.
 int spawn_lp(const std::string& lp, const std::string& title, int input, int errors, pid_t& child) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -333,6 +333,13 @@ int spawn_lp(const std::string& lp, const std::string& title, int input, int err
     sigfillset(&all);
     sigdelset(&all, SIGKILL);  // no disposition to reset
     sigdelset(&all, SIGSTOP);
+    // The C library's own signals below SIGRTMIN (32, 33), which sigfillset leaves out and its
+    // posix_spawn would leave ignored in lp: the set is a plain mask, a bit for each signal.
+    constexpr unsigned bits = 8 * sizeof(all.__val[0]);
+    for (int sig = 32; sig < SIGRTMIN; ++sig) {
+        const auto bit = static_cast<unsigned>(sig - 1);
+        all.__val[bit / bits] |= 1UL << (bit % bits);
+    }
     std::string argv0 = "lp";
     std::string title_option = "-t";
     std::string title_text = title;

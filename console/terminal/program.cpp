@@ -9,28 +9,9 @@
 #include <string>
 
 #include "console/terminal.h"
+#include "signals.h"
 
 namespace korva::console {
-namespace {
-
-// Ends the process by `sig` with its default action, so the shell that started the program
-// sees the usual ending (for Ctrl-C: killed by SIGINT). Returns only if the signal did not end
-// the process, with the status a shell reports for it.
-int end_by_signal(int sig) {
-    struct sigaction dflt {};
-    dflt.sa_handler = SIG_DFL;
-    sigemptyset(&dflt.sa_mask);
-    sigaction(sig, &dflt, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(sig);
-    return 128 + sig;
-}
-
-}  // namespace
-
 int run_program(const std::function<void(Console&)>& shell, const ScreenSet* screens,
                 const Wording& wording) {
     int status = 0;

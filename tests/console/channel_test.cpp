@@ -387,6 +387,31 @@ TEST_F(ChannelTest, PrintJobIsNamedByItsTitleAndWhomItIsFor) {
     }
 }
 
+// lp starts with every signal at its default and none blocked, whatever this program ignores
+// or blocks, and the C library's own two (32, 33), which its posix_spawn would leave ignored.
+TEST_F(ChannelTest, PrinterCommandStartsWithEverySignalAtItsDefault) {
+    // What the shell had, as the program it becomes has it.
+    fake_lp("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > \"" + (dir_ / "signals").string() +
+            "\"\n");
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &old), 0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigset_t old_mask;
+    ASSERT_EQ(::sigprocmask(SIG_BLOCK, &blocked, &old_mask), 0);
+    OutputChannel channel = console_.open_channel("prn:");
+    console_.channel_write(channel, "\tSummary\n");
+    console_.close_channel(channel);
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    ::sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(read_file(dir_ / "signals"),
+              "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
 // A program started with SIGCHLD ignored (inherited through exec) must still see lp's status:
 // a job that printed is not told as lost, nor shown again for the user to print twice.
 TEST_F(ChannelTest, PrintedJobIsToldAsPrintedWhenChildSignalsAreIgnored) {

@@ -239,7 +239,8 @@ TEST(TerminalFaults, SignalInAnEndlessReportToDiskOrPrinter) {
     }
 }
 
-// Every signal whose default action ends a program, the real-time ones included, that the
+// Every signal whose default action ends a program, the real-time ones included and the two
+// the C library keeps for itself below them (32 and 33, which its sigaction refuses), that the
 // program does not take as something else (a hang-up is the end of input, SIGPIPE and SIGXFSZ
 // are ignored, a crash has its own handler).
 struct EndingSignal {
@@ -252,7 +253,8 @@ std::vector<EndingSignal> every_ending_signal() {
         {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
         {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGXCPU", SIGXCPU},
         {"SIGPWR", SIGPWR},       {"SIGIO", SIGIO},         {"SIGSYS", SIGSYS},
-        {"SIGTRAP", SIGTRAP},     {"SIGSTKFLT", SIGSTKFLT},
+        {"SIGTRAP", SIGTRAP},     {"SIGSTKFLT", SIGSTKFLT}, {"signal 32", 32},
+        {"signal 33", 33},
     };
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
         signals.push_back({"SIGRTMIN+" + std::to_string(sig - SIGRTMIN), sig});

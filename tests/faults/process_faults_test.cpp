@@ -415,5 +415,33 @@ TEST(OutputFaults, StandardOutputClosed) {
     }
 }
 
+// Standard input that cannot be read at all would look like input that ended at once: the
+// program says so in one line on standard error and ends with status 1, before it shows
+// anything.
+TEST(InputFaults, StandardInputThatCannotBeReadIsTold) {
+    const struct {
+        const char* redirection;  // of the shell that becomes the program
+        const char* why;
+    } cases[] = {
+        {"<&-", "it is closed"},
+        {"< /", "it is a directory"},
+        {"0> /dev/null", "it is open for writing only"},
+    };
+    for (const char* program : {KORVA_PROGRAM, KORVASCR_PROGRAM}) {
+        const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(program) + " " + c.redirection);
+            RunOptions options;
+            options.limit = std::chrono::seconds(20);
+            const RunResult result = run_program(
+                {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirection, program}, options);
+            ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, name + ": cannot read standard input: " + c.why + "\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korva::faults

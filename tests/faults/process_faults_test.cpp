@@ -140,6 +140,35 @@ TEST(PrinterFaults, AcceptedJobIsConfirmed) {
     EXPECT_NE(read_file(dir / "job").find("9.86"), std::string::npos);
 }
 
+// Answers that run out at the pause after a report to the printer, before the report is
+// complete and handed to lp: nothing is printed, and standard error says so in one line.
+TEST(PrinterFaults, InputThatEndsBeforeTheJobIsSentIsTold) {
+    const struct {
+        const char* program;
+        const char* name;
+        std::string input;  // up to the pause after the daily note
+    } cases[] = {
+        {KORVA_PROGRAM, "korva", "\n3\nSmith\n1000\n.12\n30\ny\n"},
+        {KORVASCR_PROGRAM, "korvascr", "\n3\nSmith\n1000\n.12\n30\nP\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
+        RunOptions options;
+        options.input = c.input;
+        options.directory = dir.path();
+        options.env["PATH"] = dir.path() + ":/bin:/usr/bin";
+        const RunResult result = run_program({c.program}, options);
+        ASSERT_TRUE(result.exited) << result.err;
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("PRESS RETURN TO CONTINUE"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err,
+                  std::string(c.name) + ": the print job was abandoned and nothing was printed\n");
+        EXPECT_NE(access((dir / "job").c_str(), F_OK), 0) << "lp was run";
+    }
+}
+
 // korvascr's fixed-principal note with its schedule to korva.prn (1000.00 at 12 percent,
 // 300.00 a month: four rows, the last with a total of 101.00).
 const std::string schedule_to_disk = "\n4\nSmith\n1000\n12\n300\nD\nY\n\nN\n";

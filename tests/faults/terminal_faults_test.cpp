@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -384,6 +385,42 @@ TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
     // Still at work as the program ends: said on the way out.
     EXPECT_TRUE(s.wait_for_text("lp is still at work on the report left to it")) << shown(s);
+}
+
+// An lp left on Esc that ends later, while the program waits at the pause: it is collected at
+// once (no zombie left), and the next screen says the report was printed.
+TEST(TerminalFaults, PrinterCommandLeftOnEscThatEndsLaterIsTold) {
+    TempDir dir;
+    const korva::testing::RecordedProcess left(dir / "lp.pid");  // should the test fail
+    ASSERT_EQ(mkfifo((dir / "go").c_str(), 0600), 0);
+    write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nread line < go\nexit 0\n",
+               0755);
+    TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+    ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen& rows) {
+        return rows.size() == 25 &&
+               rows[24].find("Press Esc to stop waiting.") != std::string::npos;
+    })) << shown(s);
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+        return !read_file(dir / "lp.pid").empty();
+    })) << "lp never had the whole job";
+    const pid_t lp = std::stoi(read_file(dir / "lp.pid"));
+    s.press("Escape");
+    ASSERT_TRUE(s.wait_for_text("NOT PRINTED YET.  PRESS RETURN TO CONTINUE")) << shown(s);
+    // lp goes on: it reads the fifo's line and ends.
+    const int go = open((dir / "go").c_str(), O_WRONLY);
+    ASSERT_GE(go, 0);
+    ASSERT_EQ(write(go, "go\n", 3), 3);
+    close(go);
+    // Gone, not even a zombie, while the program still waits for a key.
+    EXPECT_TRUE(s.wait_for([&](const TmuxSession::Screen&) { return kill(lp, 0) != 0; }))
+        << "lp is left a zombie";
+    s.press("Enter");
+    EXPECT_TRUE(s.wait_for_text("The report left to the printer has been printed.")) << shown(s);
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(*status, 0);
 }
 
 // A file-size limit (`ulimit -f`) reached by korva.prn must not kill the program with the

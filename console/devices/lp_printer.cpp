@@ -96,7 +96,8 @@ volatile std::sig_atomic_t child_wake_fd = -1;
 // and once the process has ended, its status. Collecting it there, with waitpid, which is safe
 // in a handler, is what keeps an lp that ended from lingering as a zombie while the program
 // waits for a key, which no wait of this file's could see. The program takes a collected
-// status, or collects one the table had no room for, with SIGCHLD blocked (see take_ended).
+// status, or collects one the table had no room for, with SIGCHLD blocked
+// (LpPrinter::collect).
 struct LeftSlot {
     volatile std::sig_atomic_t pid = 0;
     volatile std::sig_atomic_t ended = 0;
@@ -602,20 +603,19 @@ void LpPrinter::collect() {
     const ChildSignalBlocked blocked;
     std::erase_if(left_, [this](const Left& left) {
         int status = 0;
-        std::string outcome;
         if (left.slot >= 0 && left_slots[left.slot].ended != 0) {
             status = left_slots[left.slot].status;
         } else if (const pid_t waited = ::waitpid(left.pid, &status, WNOHANG); waited == 0) {
-            return false;
-        } else if (waited < 0 && errno != ECHILD) {
-            return false;  // looked at again next time
+            return false;  // at work yet
         } else if (waited < 0) {
-            outcome = "lp ended unseen";  // collected by someone else
+            if (errno != ECHILD) {
+                return false;  // looked at again next time
+            }
+            status = -1;  // collected by other code
         }
-        if (outcome.empty()) {
-            outcome = lp_outcome(status, first_error_line(fileno(left.errors)), 0, 0);
-        }
-        ended_.push_back(std::move(outcome));
+        ended_.push_back(status == -1
+                             ? std::string("its end went unseen")
+                             : lp_outcome(status, first_error_line(fileno(left.errors)), 0, 0));
         let_go(left);
         return true;
     });

@@ -43,11 +43,12 @@ struct OutputChannel::State {
     // input, at a row or at a question) keeps what reached the file, and the user is told on
     // the way out that the file holds only part of the report.
     // One that had none of the report yet is as it was, and the user is told that instead.
+    // A print job ended so before it was sent (at the pause some reports make before they
+    // close) is told on the way out as abandoned; once it is being sent, its delivery tells.
     Host* host = nullptr;
     std::uint64_t delivered = 0;  // bytes the file has taken
     std::string abandoned_note;
     std::string untouched_note;
-    std::string_view print_abandoned_note;
     bool abandoned_told = false;
     void tell_abandoned() {
         if (!abandoned_told && host != nullptr) {
@@ -62,20 +63,9 @@ struct OutputChannel::State {
                          ? Collecting{&buffer, device_form, &rows}
                          : Collecting{screen_run, false, &rows};
     }
-    // A print job the program is ended before its close (at a question, at a row, at the end
-    // of input) never reaches lp: the user is told so on the way out.
-    bool print_tried = false;
     ~State() {
-        if (kind == Kind::printer && job != nullptr && !print_tried && host != nullptr) {
-            try {
-                host->note_for_exit(print_abandoned_note);
-            } catch (...) {
-                // Nothing more can be done while the program is being ended.
-            }
-            return;
-        }
-        if (kind != Kind::file || job == nullptr) {
-            return;  // closed, or never a file
+        if ((kind != Kind::file && kind != Kind::printer) || job == nullptr) {
+            return;  // closed, or never a file or a print job
         }
         try {
             tell_abandoned();
@@ -265,7 +255,7 @@ OutputChannel Console::open_channel(std::string_view name) {
             state.device_form = state.job->takes_device_text();
             state.set_kind(OutputChannel::Kind::printer);
             state.host = &host_;
-            state.print_abandoned_note = wording_.print_abandoned;
+            state.abandoned_note = std::string(wording_.print_abandoned);
         }
     } else {
         ReportDevice::Opened opened = host_.disk().open(name);
@@ -481,7 +471,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
 // spooler takes its time, the host may show the screen as it stands with its bottom row saying
 // why the program waits; a spooler the user stopped waiting for counts as not printed yet.
 void Console::finish_print_job(OutputChannel::State& state) {
-    state.print_tried = true;  // from here on the outcome is told here
+    state.abandoned_told = true;  // from here on the outcome is told as the job is delivered
     std::string failure = state.job->write(state.buffer.view());
     if (!failure.empty()) {
         failure.insert(0, wording_.printer_not_kept);

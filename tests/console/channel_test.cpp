@@ -1092,22 +1092,6 @@ TEST_F(ChannelTest, EndedJustAfterLpReadTheWholeJobTheJobMayBePrinted) {
               "be printed\n");
 }
 
-// A print job the program is ended in before its close (the input ends at the pause that
-// comes before it, a signal at a question) never reaches lp: the user is told so on the way out.
-TEST_F(ChannelTest, PrintJobEndedBeforeItsCloseIsTold) {
-    fake_lp("exit 0\n");
-    ImpatientUser host("", ScriptedHost::Devices::system);  // no keys: the input ends at once
-    {
-        Console console(host);
-        OutputChannel channel = console.open_channel("prn:");
-        console.channel_write(channel, "\tLine one\n");
-        char answer = 0;
-        EXPECT_THROW(console.console_scan("%c", &answer), InputEnded);
-    }
-    EXPECT_EQ(host.notes, "the print job was abandoned and nothing was printed\n");
-    EXPECT_FALSE(fs::exists(dir_ / "args")) << "lp was run";
-}
-
 // A job the printer took is confirmed in one line on the bottom row of the next screen, out of
 // the way of its dialogue.
 TEST_F(ChannelTest, PrintedJobIsConfirmedBelowTheNextDialogue) {

@@ -314,9 +314,9 @@ std::string job_title(std::string_view start) {
 }
 
 // Starts lp with `input` as its standard input, /dev/null as its output and `errors` as its
-// standard error, every signal at its default (the C library's own too) and none blocked, whatever
-// the terminal code has arranged for this program, in a process group of its own; `title` names the
-// job. 0 or the error of the start.
+// standard error, every signal at its default (the C library's own too) and none blocked,
+// whatever the terminal code has arranged for this program, in a process group of its own;
+// `title` names the job. 0 or the error of the start.
 int spawn_lp(const std::string& lp, const std::string& title, int input, int errors, pid_t& child) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;

@@ -2,7 +2,10 @@
 // the browser tests. Nothing but files is served: the page does all of Korva's work itself.
 // A file is sent in the compressed form the browser accepts when the site has it beside the
 // file (name.br, name.gz), and a browser may keep what it was sent if it asks again first.
-import {readFile, stat} from 'node:fs/promises';
+// Only files that are inside the site once every link on the way is followed are served; only
+// GET and HEAD are answered (405 otherwise); a request for one range of bytes gets that range
+// (206), or 416 when the file has none of it.
+import {readFile, realpath, stat} from 'node:fs/promises';
 import {createServer} from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -28,29 +31,77 @@ function encodings(request) {
     return [['br', '.br'], ['gzip', '.gz']].filter(([name]) => (accepted.get(name) ?? 0) > 0);
 }
 
-// The file to send: its compressed form when the browser accepts one the site has.
-async function chosen(file, request) {
+// True when `file` is below `root`; `root + sep` keeps a sibling folder whose name starts with
+// the site's (site-old beside site) outside.
+function inside(root, file) {
+    return file.startsWith(root + path.sep);
+}
+
+// The file at `file`, with every link followed, when it is a plain file inside the site.
+async function siteFile(root, file) {
+    const real = await realpath(file);
+    if (!inside(root, real)) {
+        return null;
+    }
+    const info = await stat(real);
+    return info.isFile() ? {path: real, info} : null;
+}
+
+// The file to send: its compressed form when the browser accepts one the site has. None when
+// the site has no such file (a link that leads out of the site counts as none).
+async function chosen(root, file, request) {
     for (const [encoding, suffix] of encodings(request)) {
         try {
-            const info = await stat(file + suffix);
-            if (info.isFile()) {
-                return {path: file + suffix, encoding, info};
+            const found = await siteFile(root, file + suffix);
+            if (found) {
+                return {...found, encoding};
             }
         } catch {
             // not compressed that way
         }
     }
-    const info = await stat(file);
-    if (!info.isFile()) {
-        throw new Error('not a file');
+    try {
+        const found = await siteFile(root, file);
+        return found ? {...found, encoding: null} : null;
+    } catch {
+        return null;
     }
-    return {path: file, encoding: null, info};
+}
+
+// The one range of bytes a Range header asks of a file of `size` bytes: {start, end} (end
+// included), 'unsatisfiable' when the file holds none of it, or null to send the whole file (no
+// header, a header this server does not read, or several ranges, which a server may answer
+// with the whole file).
+function askedRange(header, size) {
+    const match = /^bytes=(\d*)-(\d*)$/.exec((header ?? '').trim());
+    if (!match || (match[1] === '' && match[2] === '')) {
+        return null;
+    }
+    if (match[1] === '') {
+        // The last n bytes.
+        const length = Number(match[2]);
+        if (length === 0 || size === 0) {
+            return 'unsatisfiable';
+        }
+        return {start: Math.max(0, size - length), end: size - 1};
+    }
+    const start = Number(match[1]);
+    const end = match[2] === '' ? size - 1 : Math.min(Number(match[2]), size - 1);
+    if (match[2] !== '' && Number(match[2]) < start) {
+        return null;  // not a valid range: ignored, as the header would be
+    }
+    return start < size ? {start, end} : 'unsatisfiable';
 }
 
 // Serves `dir` on 127.0.0.1 at `port` (0: a free one); resolves to { url, close }.
 export async function serveSite(dir, port) {
-    const root = path.resolve(dir);
+    // The site's own place, its links followed, for every file's to be compared with.
+    const root = await realpath(path.resolve(dir));
     const server = createServer(async (request, response) => {
+        if (request.method !== 'GET' && request.method !== 'HEAD') {
+            response.writeHead(405, {'Allow': 'GET, HEAD'}).end();
+            return;
+        }
         let name;
         try {
             name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
@@ -59,14 +110,12 @@ export async function serveSite(dir, port) {
             return;
         }
         const file = path.join(root, name === '/' ? 'index.html' : name);
-        if (!file.startsWith(root + path.sep)) {
+        if (!inside(root, file)) {
             response.writeHead(403).end();
             return;
         }
-        let sent;
-        try {
-            sent = await chosen(file, request);
-        } catch {
+        const sent = await chosen(root, file, request);
+        if (!sent) {
             response.writeHead(404).end();
             return;
         }
@@ -78,6 +127,7 @@ export async function serveSite(dir, port) {
             'Cache-Control': 'no-cache',
             'ETag': tag,
             'Vary': 'Accept-Encoding',
+            'Accept-Ranges': 'bytes',
             // Each file is only what its type says (a script is never taken for a page).
             'X-Content-Type-Options': 'nosniff',
         };
@@ -88,13 +138,31 @@ export async function serveSite(dir, port) {
             response.writeHead(304, headers).end();
             return;
         }
+        let body;
         try {
-            const body = await readFile(sent.path);
-            response.writeHead(200, {...headers, 'Content-Length': body.length});
-            response.end(request.method === 'HEAD' ? undefined : body);
+            body = await readFile(sent.path);
         } catch {
             response.writeHead(404).end();
+            return;
         }
+        // A range of another version of the file (If-Range names an older tag) would not fit
+        // what the browser holds: it gets the whole file instead.
+        const ifRange = request.headers['if-range'];
+        const range = ifRange === undefined || ifRange === tag ?
+            askedRange(request.headers['range'], body.length) :
+            null;
+        let status = 200;
+        if (range === 'unsatisfiable') {
+            response.writeHead(416, {...headers, 'Content-Range': `bytes */${body.length}`}).end();
+            return;
+        }
+        if (range) {
+            status = 206;
+            headers['Content-Range'] = `bytes ${range.start}-${range.end}/${body.length}`;
+            body = body.subarray(range.start, range.end + 1);
+        }
+        response.writeHead(status, {...headers, 'Content-Length': body.length});
+        response.end(request.method === 'HEAD' ? undefined : body);
     });
     await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
     return {

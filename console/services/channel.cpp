@@ -104,9 +104,11 @@ std::string report_is_in(const Wording& words, std::string place, std::uint64_t 
 
 }  // namespace
 
-// Tells the user one line on a fresh row: prefix, reason, suffix. A line too long for one row
-// goes on over the next, broken between words, so that the reason is always given whole.
-void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+namespace {
+
+// One line of prefix, reason and suffix, the reason whole.
+std::string message_line(std::string_view prefix, std::string_view reason,
+                         std::string_view suffix) {
     // A reason that ends a sentence (lp's own words may) brings its period: no second one,
     // after it or after the bracket it stands in.
     std::string closing(suffix);
@@ -120,25 +122,24 @@ void Console::tell_user(std::string_view prefix, std::string reason, std::string
     std::string line(prefix);
     line += reason;
     line += closing;
+    return line;
+}
+
+}  // namespace
+
+// Tells the user one line on a fresh row: prefix, reason, suffix. A line too long for one row
+// goes on over the next, broken between words, so that the reason is always given whole.
+void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+    const std::string line = message_line(prefix, reason, suffix);
     if (screen().cursor_column != 0) {
         console_write("\n");
     }
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        std::size_t cut = rest.size();
-        std::size_t next = cut;
-        if (rest.size() > message_width) {
-            const std::size_t blank = rest.rfind(' ', message_width);
-            cut = blank != std::string_view::npos && blank > 0 ? blank : message_width;
-            next = blank != std::string_view::npos && blank > 0 ? blank + 1 : message_width;
-        }
-        const std::string_view row = rest.substr(0, cut);
+    for (const std::string_view row : rows_of(line, message_width)) {
         console_write(row);
         console_write("\n");
         // Told while a report is on the screen, so the read-back at its pause shows it too: a
         // long report would scroll it away.
         history_.append_line(row);
-        rest.remove_prefix(next);
     }
 }
 
@@ -526,6 +527,46 @@ void Console::finish_print_job(OutputChannel::State& state) {
     offer_read_back();
     char answer = 0;
     (void)console_scan("%c", &answer);
+}
+
+void Console::gather_printer_news() {
+    ReportDevice::Later later = host_.printer().later();
+    for (std::string& reason : later.ended) {
+        printer_news_.push_back(std::move(reason));
+    }
+    printers_at_work_ = later.still;
+}
+
+// A job left to finish is told when it ends, on the next fresh screen (the pause that said it
+// was not printed yet is gone by then), so that the user need not print it again.
+void Console::take_printer_news() {
+    gather_printer_news();
+    if (!notice_.empty() || printer_news_.empty()) {
+        return;  // a notice of its own first; the news waits for the next screen
+    }
+    const std::string reason = std::move(printer_news_.front());
+    printer_news_.pop_front();
+    notice_ = reason.empty() ? std::string(wording_.printed_later)
+                             : message_line(wording_.not_printed_later.before, reason,
+                                            wording_.not_printed_later.after);
+}
+
+void Console::tell_printer_news_on_exit() noexcept {
+    try {
+        gather_printer_news();
+        for (const std::string& reason : printer_news_) {
+            const Wording::Message& frame = wording_.not_printed_later_at_exit;
+            host_.note_for_exit(reason.empty() ? std::string(wording_.printed_later_at_exit)
+                                               : std::string(frame.before) + reason +
+                                                     std::string(frame.after));
+        }
+        printer_news_.clear();
+        if (printers_at_work_ > 0) {
+            host_.note_for_exit(wording_.still_printing_at_exit);
+        }
+    } catch (...) {
+        // Nothing more can be told while the program is being ended.
+    }
 }
 
 void Console::close_channel(OutputChannel& channel) {

@@ -24,6 +24,10 @@ std::string format_date_stamp(int year, int month, int day) {
 Console::Console(Host& host, const ScreenSet* screens, const Wording& wording)
     : host_(host), wording_(wording), driver_(screens) {}
 
+Console::~Console() {
+    tell_printer_news_on_exit();
+}
+
 // Transcript bookkeeping lives here rather than in the header: a Console is one per session.
 namespace {
 
@@ -120,6 +124,7 @@ void Console::clear_screen() {
     settle();
     transcript_new_line();
     writer_.clear_screen();
+    take_printer_news();
     if (!notice_.empty()) {
         show_notice();
     }
@@ -134,8 +139,17 @@ void Console::show_notice() {
     delivered_.reset();
     const int row = grid_.cursor_row;
     const int column = grid_.cursor_column;
-    writer_.set_cursor(screen_rows - 1, 0);
-    writer_.write(notice_);
+    // A notice too long for the row (a printer's own reason, say) takes the row above too, and
+    // no more: the rest of the screen is the dialogue's.
+    std::vector<std::string_view> rows = rows_of(notice_, screen_columns - 1);
+    if (rows.size() > 2) {
+        rows.resize(2);
+    }
+    int at = screen_rows - static_cast<int>(rows.size());
+    for (const std::string_view text : rows) {
+        writer_.set_cursor(at++, 0);
+        writer_.write(text);
+    }
     writer_.tell_on_bottom_row(true);
     send_transcript(notice_);
     transcript_new_line();

@@ -35,6 +35,11 @@ const Wording standard{
     .not_printed_again_short = {"Not printed: ", "."},
     .not_printed_pause = "\tNOT PRINTED.  PRESS RETURN TO CONTINUE",
     .not_read_back = {"(The report could not be read back: ", ".)"},
+    .printed_later = "The report left to the printer has been printed.",
+    .not_printed_later = {"The report left to the printer was not printed (", ")."},
+    .printed_later_at_exit = "the report left to lp has been printed",
+    .not_printed_later_at_exit = {"the report left to lp was not printed (", ")"},
+    .still_printing_at_exit = "lp is still at work on the report left to it, which may yet print",
     .file_not_created = {"Could not create ", " (", shown_here},
     .file_not_written = {"Could not write ", " (", "); the rest is shown here."},
     .file_not_written_at_all = {"Could not write ", " (", shown_here},
@@ -79,6 +84,22 @@ std::string grouped(std::uint64_t number) {
 
 const Wording& standard_wording() {
     return standard;
+}
+
+std::vector<std::string_view> rows_of(std::string_view line, std::size_t width) {
+    std::vector<std::string_view> rows;
+    while (!line.empty()) {
+        std::size_t cut = line.size();
+        std::size_t next = cut;
+        if (line.size() > width) {
+            const std::size_t blank = line.rfind(' ', width);
+            cut = blank != std::string_view::npos && blank > 0 ? blank : width;
+            next = blank != std::string_view::npos && blank > 0 ? blank + 1 : width;
+        }
+        rows.push_back(line.substr(0, cut));
+        line.remove_prefix(next);
+    }
+    return rows;
 }
 
 }  // namespace korva::console

@@ -2,37 +2,50 @@
 // turned into the ending a shell expects, with the terminal given back first.
 #include "console/program.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "console/terminal.h"
+#include "signals.h"
 
 namespace korva::console {
 namespace {
 
-// Ends the process by `sig` with its default action, so the shell that started the program
-// sees the usual ending (for Ctrl-C: killed by SIGINT). Returns only if the signal did not end
-// the process, with the status a shell reports for it.
-int end_by_signal(int sig) {
-    struct sigaction dflt {};
-    dflt.sa_handler = SIG_DFL;
-    sigemptyset(&dflt.sa_mask);
-    sigaction(sig, &dflt, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(sig);
-    return 128 + sig;
+// Why standard input cannot be read at all, or empty: closed, a directory, or open for writing
+// only, it would give no key and look like input that ended at once, and the program would end
+// without a word and with status 0.
+std::string unreadable_input() {
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) != 0) {
+        return errno == EBADF ? "it is closed" : std::strerror(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "it is a directory";
+    }
+    const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+        return "it is open for writing only";
+    }
+    return {};
 }
 
 }  // namespace
 
 int run_program(const std::function<void(Console&)>& shell, const ScreenSet* screens,
                 const Wording& wording) {
+    if (const std::string why = unreadable_input(); !why.empty()) {
+        std::fprintf(stderr, "%s: cannot read standard input: %s\n", program_invocation_short_name,
+                     why.c_str());
+        return 1;
+    }
     int status = 0;
     int signal_to_raise = 0;
     std::string failure;

@@ -4,11 +4,13 @@
 #include "signals.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -60,6 +62,90 @@ const std::vector<int>& ending_signals() {
         return list;
     }();
     return signals;
+}
+
+// The signals below SIGRTMIN (32 and 33 on Linux) are the C library's own: it cancels threads
+// and changes the ids of a process of many threads with them, and its sigaction refuses them.
+// Sent from outside (kill -32), each would end the program by its default action with the
+// terminal left raw. The kernel's own rt_sigaction can give them the same handler as the other
+// ending signals, and here that is sound:
+//  - this program runs no second thread, cancels none and arms no timer that starts one, so the
+//    C library never sends or expects these signals in it; should it ever need one, it sets its
+//    own handler then, over ours, as it does in any program;
+//  - only a signal found at its default action is taken: one the C library already handles, or
+//    one the program was started with ignored, is left as it is;
+//  - the action is the one the C library itself made for another ending signal, read back from
+//    the kernel with only its handler replaced, so its flags and the trampoline the handler
+//    returns through (which the C library keeps to itself) are the C library's own;
+//  - posix_spawn's child (lp) runs with every signal blocked until it has reset every handler,
+//    so it never runs ours in the memory it shares with the program until its exec;
+//  - the undo puts back what was found, unless the C library has set its own since.
+// The kernel's struct is read and written as x86-64 and AArch64 lay it out; elsewhere these
+// signals keep their default action (the manual says so).
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+constexpr bool library_signals_caught = true;
+struct KernelAction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    std::uint64_t mask;
+};
+int kernel_sigaction(int sig, const KernelAction* action, KernelAction* old) {
+    return static_cast<int>(::syscall(SYS_rt_sigaction, sig, action, old, sizeof(std::uint64_t)));
+}
+#else
+constexpr bool library_signals_caught = false;
+#endif
+
+constexpr int first_library_signal = 32;
+
+// Takes the C library's signals (see above) for note_signal, with an action made after that of
+// the first of `models` whose handler the C library has just set to note_signal (a signal the
+// program was started with ignored is not). Each undo goes on `changes`.
+void install_library_handlers(Changes& changes, const std::vector<int>& models) {
+    if constexpr (library_signals_caught) {
+        KernelAction made{};
+        const bool found_model = std::any_of(models.begin(), models.end(), [&made](int model) {
+            return kernel_sigaction(model, nullptr, &made) == 0 && made.handler == note_signal;
+        });
+        if (!found_model) {
+            return;
+        }
+        for (int sig = first_library_signal; sig < SIGRTMIN; ++sig) {
+            KernelAction found{};
+            if (kernel_sigaction(sig, nullptr, &found) != 0 || found.handler != SIG_DFL) {
+                continue;
+            }
+            if (kernel_sigaction(sig, &made, nullptr) != 0) {
+                continue;
+            }
+            changes.push_undo([sig, found] {
+                KernelAction now{};
+                if (kernel_sigaction(sig, nullptr, &now) == 0 && now.handler == note_signal) {
+                    (void)kernel_sigaction(sig, &found, nullptr);
+                }
+            });
+        }
+    } else {
+        (void)changes;
+        (void)models;
+    }
+}
+
+// Gives `sig` its default action, a signal of the C library's too (whose sigaction would
+// refuse it).
+void set_default_action(int sig) {
+    struct sigaction dflt {};
+    dflt.sa_handler = SIG_DFL;
+    sigemptyset(&dflt.sa_mask);
+    if (sigaction(sig, &dflt, nullptr) == 0) {
+        return;
+    }
+    if constexpr (library_signals_caught) {
+        KernelAction plain{};
+        plain.handler = SIG_DFL;
+        (void)kernel_sigaction(sig, &plain, nullptr);
+    }
 }
 
 // A crash cannot run the undo stack: the program's state is not to be trusted then. What the
@@ -183,6 +269,7 @@ void SignalWatch::install(Changes& changes, bool resizes, bool stops) {
     for (const int sig : ending_signals()) {
         install_handler(changes, sig, true);
     }
+    install_library_handlers(changes, ending_signals());
     install_handler(changes, SIGHUP, true);
     if (resizes) {
         install_handler(changes, SIGWINCH, false);
@@ -247,6 +334,11 @@ void SignalWatch::end_if_asked() {
             throw Interrupted{sig};
         }
     }
+    for (int sig = first_library_signal; sig < SIGRTMIN; ++sig) {
+        if (take(sig)) {
+            throw Interrupted{sig};
+        }
+    }
     if (take(SIGHUP)) {
         throw InputEnded{};
     }
@@ -264,6 +356,20 @@ void SignalWatch::stop_as_asked(Changes& changes) {
     sigaction(SIGTSTP, &mine, nullptr);
     take(SIGCONT);
     changes.reapply();
+}
+
+int end_by_signal(int sig) {
+    set_default_action(sig);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    // raise refuses the C library's own signals; kill sends any, and a signal a process sends
+    // itself, unblocked, is delivered before kill returns.
+    if (std::raise(sig) != 0) {
+        (void)::kill(::getpid(), sig);
+    }
+    return 128 + sig;
 }
 
 namespace crash_guard {

@@ -48,6 +48,12 @@ class SignalWatch {
     int write_fd_ = -1;
 };
 
+// Ends the process by `sig` with its default action, so the shell that started the program
+// sees the usual ending (for Ctrl-C: killed by SIGINT), the C library's own signals (32, 33)
+// among them. Returns only if the signal did not end the process, with the status a shell
+// reports for it.
+int end_by_signal(int sig);
+
 // What the crash handler puts back, set as the terminal is taken over: the modes of one
 // terminal, and the bytes held for the first frame (the output's, see output.h).
 namespace crash_guard {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/recorded_process.h"
 #include "tests/support/screen_expect.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_folder.h"
@@ -65,18 +66,21 @@ class ChannelTest : public ::testing::Test {
     // row says of how far it has come.
     void shows_how_far_it_has_come(bool batched);
 
-    // An lp that records its argument count and its input, one numbered job per run, then
-    // does what `tail` says.
+    // An lp that records its arguments (each on a line, a blank line after the last) and its
+    // input, one numbered job per run, then does what `tail` says.
     void fake_lp(const std::string& tail) {
-        write_script(dir_ / "lp", "n=$(ls \"" + dir_.string() +
-                                      "\" | grep -c '^job')\n"
-                                      "echo \"$#\" >> \"" +
-                                      (dir_ / "argc").string() + "\"\ncat > \"" + dir_.string() +
-                                      "/job$n\"\n" + tail);
+        write_script(dir_ / "lp",
+                     "n=$(ls \"" + dir_.string() +
+                         "\" | grep -c '^job')\n"
+                         "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo; } >> \"" +
+                         (dir_ / "args").string() + "\"\ncat > \"" + dir_.string() + "/job$n\"\n" +
+                         tail);
     }
 
     const korva::testing::TempFolder folder_{"korva-channel"};
     const fs::path dir_ = folder_.path();
+    // The lp a test's script records, ended with the test, pass or fail.
+    const korva::testing::RecordedProcess lp_{dir_ / "pid"};
     fs::path old_cwd_;
     std::string old_path_;
     ScriptedHost host_{{}, ScriptedHost::Devices::system};  // the real lp and files, here
@@ -291,7 +295,7 @@ TEST_F(ChannelTest, KorvaPrnThatIsNoDiskFileIsRefused) {
     EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
 }
 
-TEST_F(ChannelTest, PrinterGetsOneJobPerReportWithNoArguments) {
+TEST_F(ChannelTest, PrinterGetsOneJobPerReportNamedByItsTitle) {
     fake_lp("echo 'request id is desk-1 (1 file(s))'\necho 'lp: a warning' >&2\nexit 0\n");
     // The second report is long enough to pass through the job file in several pieces.
     std::string long_report = "\tSummary two\n";
@@ -327,9 +331,71 @@ TEST_F(ChannelTest, PrinterGetsOneJobPerReportWithNoArguments) {
               "\tSummary one\r\n\r\tName: Z\xC3\xBCrich\xE2\x86\x90\r\n\r\n\r\r");
     EXPECT_EQ(read_file(dir_ / "job1"), long_job + "\r\n\r\n\r\r");
     EXPECT_FALSE(fs::exists(dir_ / "job2"));
-    EXPECT_EQ(read_file(dir_ / "argc"), "0\n0\n");
+    EXPECT_EQ(read_file(dir_ / "args"), "-t\nSummary one\n\n-t\nSummary two\n\n");
     // lp's own words reach neither the screen nor a message.
     EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
+}
+
+// The job is named for the queue and a PDF printer by the report's title and whom it is for:
+// the user's own text, given to lp as one argument (no shell reads it), with no control
+// character and no run of blanks, cut short within a character.
+TEST_F(ChannelTest, PrintJobIsNamedByItsTitleAndWhomItIsFor) {
+    fake_lp("exit 0\n");
+    const std::string e_acute = "\xC3\xA9";
+    std::string accents = "\tx";
+    std::string cut = "x";
+    for (int k = 0; k < 150; ++k) {
+        accents += '\x82';  // an e acute, two bytes of device text
+        if (k < 99) {
+            cut += e_acute;
+        }
+    }
+    const struct {
+        std::string report;
+        std::string title;
+    } cases[] = {
+        {"\t         Daily Note -- Interest Calculator             \n\n\tDate: 11-05-89      "
+         "Prepared For: Smith\n\r\t====\n",
+         "Daily Note -- Interest Calculator for Smith"},
+        {"\tLoan\n\n\tDate: 11-05-89  Prepared For: -x $(id) `id` \x1b[2J;\t Z\x81rich\x7f\n",
+         "Loan for -x $(id) `id` \xE2\x86\x90[2J; Z\xC3\xBCrich\xE2\x8C\x82"},
+        {"\tLoan\n\n\tDate: 11-05-89      Prepared For:    \n", "Loan"},
+        {"\n\n\r\r", "Korva report"},
+        {accents, cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove(dir_ / "args");
+        OutputChannel channel = console_.open_channel("prn:");
+        console_.channel_write(channel, c.report);
+        console_.close_channel(channel);
+        EXPECT_EQ(read_file(dir_ / "args"), "-t\n" + c.title + "\n\n");
+    }
+}
+
+// lp starts with every signal at its default and none blocked, whatever this program ignores
+// or blocks, and the C library's own two (32, 33), which its posix_spawn would leave ignored.
+TEST_F(ChannelTest, PrinterCommandStartsWithEverySignalAtItsDefault) {
+    // What the shell had, as the program it becomes has it.
+    fake_lp("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > \"" + (dir_ / "signals").string() +
+            "\"\n");
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &old), 0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigset_t old_mask;
+    ASSERT_EQ(::sigprocmask(SIG_BLOCK, &blocked, &old_mask), 0);
+    OutputChannel channel = console_.open_channel("prn:");
+    console_.channel_write(channel, "\tSummary\n");
+    console_.close_channel(channel);
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    ::sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(read_file(dir_ / "signals"),
+              "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 // A program started with SIGCHLD ignored (inherited through exec) must still see lp's status:
@@ -361,7 +427,7 @@ TEST_F(ChannelTest, PrinterChannelDroppedWithoutCloseSubmitsNothing) {
         OutputChannel channel = console_.open_channel("prn:");
         console_.channel_write(channel, "half a report");
     }
-    EXPECT_FALSE(fs::exists(dir_ / "argc"));
+    EXPECT_FALSE(fs::exists(dir_ / "args"));
 }
 
 TEST_F(ChannelTest, MissingLpIsToldAtOnceAndTheReportShowsInItsPlace) {
@@ -767,12 +833,14 @@ struct ImpatientUser : ScriptedHost {
         }
         return ScriptedHost::wait_for_device(fd, timeout_ms, how);
     }
+    void note_for_exit(std::string_view line) override { notes += std::string(line) + "\n"; }
     std::optional<Grid> told;  // the screen shown while lp worked
+    std::string notes;         // said on the way out
 };
 
 // Before lp has the whole job, Esc cannot stop the wait: the bottom row does not offer it.
 TEST_F(ChannelTest, PrinterCommandStillReadingIsToldWithoutEsc) {
-    write_script(dir_ / "lp", "exec sleep 100000\n");
+    write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
     ImpatientUser host("\n", ScriptedHost::Devices::system);
     LpPrinter printer(host, std::chrono::seconds(2));
     host.printer_device = &printer;
@@ -814,6 +882,229 @@ TEST_F(ChannelTest, PrinterCommandThatHasTheJobIsToldAndMayBeLeft) {
     const pid_t lp = std::stoi(pid_text);
     EXPECT_EQ(::kill(lp, 0), 0) << "lp was not left to finish";
     ::kill(lp, SIGKILL);
+}
+
+// Opens the fifo `path` for writing once its reader (a stand-in lp) has it open, and writes a
+// line to it: lp goes on. False when no reader came within a bound sized for a loaded machine.
+bool release(const fs::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::write(fd, "go\n", 3) == 3;
+            ::close(fd);
+            return written;
+        }
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        ::poll(nullptr, 0, 10);
+    }
+}
+
+// True once `pid` is gone, not even a zombie: its parent has collected it.
+bool collected(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::kill(pid, 0) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        ::poll(nullptr, 0, 10);
+    }
+    return true;
+}
+
+// An lp the user stopped waiting for (Esc) that ends later is collected at once, not left a
+// zombie until the next job, and what became of the job is told: on the bottom row of the next
+// fresh screen, or, when none came before the program ended, on the way out, where an lp still
+// at work is told too.
+TEST_F(ChannelTest, PrinterCommandLeftOnEscIsToldWhenItEnds) {
+    const struct {
+        std::string ending;  // what lp does once released; empty: it is not released
+        bool next_screen;    // a fresh screen comes before the console goes
+        std::string bottom_row;
+        std::string notes;
+    } cases[] = {
+        {"exit 0\n", true, "The report left to the printer has been printed.", ""},
+        {"echo 'lp: the queue went away' >&2\nexit 3\n", true,
+         "The report left to the printer was not printed (lp: the queue went away).", ""},
+        {"exit 0\n", false, "", "the report left to lp has been printed\n"},
+        {"kill -KILL $$\n", false, "",
+         "the report left to lp was not printed (lp was killed by signal 9 (Killed))\n"},
+        {"", true, "", "lp is still at work on the report left to it, which may yet print\n"},
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "go").c_str(), 0600), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending + c.bottom_row + c.notes);
+        fs::remove(dir_ / "pid");
+        write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() +
+                                      "\"\ncat > /dev/null\nread line < \"" +
+                                      (dir_ / "go").string() + "\"\n" + c.ending);
+        ImpatientUser host("\n", ScriptedHost::Devices::system);
+        pid_t lp = 0;
+        {
+            Console console(host);
+            OutputChannel channel = console.open_channel("prn:");
+            console.channel_write(channel, "\tLine one\n");
+            console.close_channel(channel);
+            ASSERT_EQ(row_utf8(console.screen(), 3),
+                      "The report above is not printed yet (lp was left to finish the job).");
+            lp = std::stoi(read_file(dir_ / "pid"));
+            if (!c.ending.empty()) {
+                ASSERT_TRUE(release(dir_ / "go"));
+                EXPECT_TRUE(collected(lp)) << "lp is left a zombie";
+            }
+            if (c.next_screen) {
+                console.clear_screen();
+                EXPECT_EQ(row_utf8(console.screen(), 24), c.bottom_row);
+                console.clear_screen();  // told once
+                EXPECT_EQ(row_utf8(console.screen(), 24), "");
+            }
+        }
+        EXPECT_EQ(host.notes, c.notes);
+        lp_.end();
+    }
+}
+
+// The last look at how much of the job lp read is taken after it has ended: an lp that read
+// the whole job and ended before the program first looked at it printed it, and one that read
+// only part of it did not. (The seam lets lp run to its end before that first look.)
+TEST_F(ChannelTest, PrinterCommandThatEndsBeforeTheFirstLookIsJudgedByWhatItRead) {
+    const std::string report = long_report_text();
+    const std::size_t job_size = report.size() + 41;  // each "\n" goes out as CR LF
+    const struct {
+        std::string tail;
+        std::string told;  // on the next fresh screen's bottom row, or the first row
+    } cases[] = {
+        {"cat > /dev/null\nexit 0\n", "The report was sent to the printer."},
+        {"head -c 100 >/dev/null\nexit 0\n",
+         "The report above was not printed (lp read only 100 of " + std::to_string(job_size) +
+             " bytes)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        write_script(dir_ / "lp", c.tail);
+        ScriptedHost host("\n", ScriptedHost::Devices::system);
+        LpPrinter printer(host);
+        printer.on_start([](pid_t pid) {
+            siginfo_t info{};
+            // Ended, and left for the printer to collect.
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+        });
+        host.printer_device = &printer;
+        Console console(host);
+        OutputChannel channel = console.open_channel("prn:");
+        console.channel_write(channel, report);
+        console.close_channel(channel);
+        const bool printed = c.told.starts_with("The report was sent");
+        if (printed) {
+            console.clear_screen();
+        }
+        EXPECT_EQ(row_utf8(console.screen(), printed ? 24 : 22), c.told);
+    }
+}
+
+// Only a user at the keyboard can end the wait for lp that has the whole job (with Esc, which
+// the bottom row then offers) and is never cut short by the limit for unattended runs: lp that
+// ends after that limit has gone by is waited for, and its job printed. Answers from a pipe or
+// a script cannot press Esc, so it is not offered, and lp is left to finish after the limit.
+constexpr std::chrono::milliseconds unattended_limit{800};  // long enough for the wait to be told
+
+TEST_F(ChannelTest, OnlyAUserAtTheKeyboardIsOfferedEscAndOutwaitsTheUnattendedLimit) {
+    struct Watcher : ScriptedHost {
+        Watcher(bool at_keyboard, fs::path go_fifo)
+            : ScriptedHost("\n", Devices::system), keys(at_keyboard), go(std::move(go_fifo)) {}
+        bool keys_stop_a_wait() const override { return keys; }
+        Waited wait_for_device(int fd, int timeout_ms, DeviceWait how) override {
+            if (how.tell && waiting_screen(how.escape_ends) != nullptr) {
+                bottom_row = row_utf8(*waiting_screen(how.escape_ends), 24);
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (how.escape_ends && !had_it_all) {
+                had_it_all = now;
+            }
+            // lp ends well after the unattended limit.
+            if (had_it_all && !released && now - *had_it_all > 4 * unattended_limit) {
+                released = release(go);
+            }
+            return ScriptedHost::wait_for_device(fd, timeout_ms, how);
+        }
+        bool keys;
+        fs::path go;
+        std::string bottom_row;  // of the last waiting screen shown
+        std::optional<std::chrono::steady_clock::time_point> had_it_all;
+        bool released = false;
+    };
+    const struct {
+        bool keys;
+        std::string waiting;
+        int row;  // of the outcome, after the next fresh screen where it printed
+        std::string outcome;
+    } cases[] = {
+        {true, "The report is being sent to the printer. Press Esc to stop waiting.", 24,
+         "The report was sent to the printer."},
+        {false, "The report is being sent to the printer.", 0,
+         "The report is not printed yet (lp was left to finish the job); here it is:"},
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "go").c_str(), 0600), 0);
+    write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() +
+                                  "\"\ncat > /dev/null\nread line < \"" + (dir_ / "go").string() +
+                                  "\"\nexit 0\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        Watcher host(c.keys, dir_ / "go");
+        LpPrinter printer(host, std::chrono::seconds(15), unattended_limit);
+        host.printer_device = &printer;
+        Console console(host);
+        OutputChannel channel = console.open_channel("prn:");
+        console.channel_write(channel, "\tLine one\n");
+        console.close_channel(channel);
+        EXPECT_EQ(host.bottom_row, c.waiting);
+        if (c.row == 24) {
+            console.clear_screen();
+        }
+        EXPECT_EQ(row_utf8(console.screen(), c.row), c.outcome);
+        lp_.end();
+    }
+}
+
+// Ended while lp works, the program tells on the way out what may have become of the job, by
+// how far lp had read it at that moment: lp that had it all, though no earlier look saw it, may
+// have handed it on already.
+TEST_F(ChannelTest, EndedJustAfterLpReadTheWholeJobTheJobMayBePrinted) {
+    struct EndedAtTheFirstWait : ScriptedHost {
+        EndedAtTheFirstWait(fs::path go_fifo, fs::path had_it)
+            : ScriptedHost("\n", Devices::system), go(std::move(go_fifo)), had(std::move(had_it)) {}
+        Waited wait_for_device(int, int, DeviceWait) override {
+            // lp waits on the fifo before it reads anything: this is the program's first wait.
+            if (release(go)) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!fs::exists(had) && std::chrono::steady_clock::now() < deadline) {
+                    ::poll(nullptr, 0, 10);
+                }
+            }
+            throw Interrupted{SIGTERM};
+        }
+        void note_for_exit(std::string_view line) override { notes += std::string(line) + "\n"; }
+        fs::path go;
+        fs::path had;
+        std::string notes;
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "go").c_str(), 0600), 0);
+    write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nread line < \"" +
+                                  (dir_ / "go").string() + "\"\ncat > /dev/null\necho > \"" +
+                                  (dir_ / "had").string() + "\"\nexec sleep 100000\n");
+    EndedAtTheFirstWait host(dir_ / "go", dir_ / "had");
+    {
+        Console console(host);
+        OutputChannel channel = console.open_channel("prn:");
+        console.channel_write(channel, "\tLine one\n");
+        EXPECT_THROW(console.close_channel(channel), Interrupted);
+    }
+    ASSERT_TRUE(fs::exists(dir_ / "had")) << "lp never read the job";
+    EXPECT_EQ(host.notes,
+              "lp was ended with the program after it had the whole report, which may or may not "
+              "be printed\n");
 }
 
 // A job the printer took is confirmed in one line on the bottom row of the next screen, out of

@@ -55,14 +55,14 @@ int run_with_closed(bool close_input, bool close_output) {
     return status;
 }
 
-// Input closed is the end of the input (status 0); an output closed too can reach no one, which
-// ends the program as a failure does (status 1).
+// Input closed cannot be read at all, which ends the program as a failure does (status 1), as
+// an output closed does, which can reach no one; neither holds the program.
 TEST(TerminalHost, ClosedStandardDescriptorsEndTheSession) {
     const struct {
         bool input;
         bool output;
         int status;
-    } cases[] = {{true, false, 0}, {true, true, 1}};
+    } cases[] = {{true, false, 1}, {true, true, 1}};
     for (const auto& c : cases) {
         const int status = run_with_closed(c.input, c.output);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)

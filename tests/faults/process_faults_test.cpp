@@ -140,6 +140,35 @@ TEST(PrinterFaults, AcceptedJobIsConfirmed) {
     EXPECT_NE(read_file(dir / "job").find("9.86"), std::string::npos);
 }
 
+// Answers that run out at the pause after a report to the printer, before the report is
+// complete and handed to lp: nothing is printed, and standard error says so in one line.
+TEST(PrinterFaults, InputThatEndsBeforeTheJobIsSentIsTold) {
+    const struct {
+        const char* program;
+        const char* name;
+        std::string input;  // up to the pause after the daily note
+    } cases[] = {
+        {KORVA_PROGRAM, "korva", "\n3\nSmith\n1000\n.12\n30\ny\n"},
+        {KORVASCR_PROGRAM, "korvascr", "\n3\nSmith\n1000\n.12\n30\nP\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "lp", "#!/bin/sh\ncat > job\n", 0755);
+        RunOptions options;
+        options.input = c.input;
+        options.directory = dir.path();
+        options.env["PATH"] = dir.path() + ":/bin:/usr/bin";
+        const RunResult result = run_program({c.program}, options);
+        ASSERT_TRUE(result.exited) << result.err;
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("PRESS RETURN TO CONTINUE"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err,
+                  std::string(c.name) + ": the print job was abandoned and nothing was printed\n");
+        EXPECT_NE(access((dir / "job").c_str(), F_OK), 0) << "lp was run";
+    }
+}
+
 // korvascr's fixed-principal note with its schedule to korva.prn (1000.00 at 12 percent,
 // 300.00 a month: four rows, the last with a total of 101.00).
 const std::string schedule_to_disk = "\n4\nSmith\n1000\n12\n300\nD\nY\n\nN\n";
@@ -414,6 +443,34 @@ TEST(OutputFaults, StandardOutputClosed) {
         ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
         EXPECT_EQ(count_of(result.err, "\n"), 1u) << result.err;
         EXPECT_EQ(lines_saying(result.err, {"output"}).size(), 1u) << result.err;
+    }
+}
+
+// Standard input that cannot be read at all would look like input that ended at once: the
+// program says so in one line on standard error and ends with status 1, before it shows
+// anything.
+TEST(InputFaults, StandardInputThatCannotBeReadIsTold) {
+    const struct {
+        const char* redirection;  // of the shell that becomes the program
+        const char* why;
+    } cases[] = {
+        {"<&-", "it is closed"},
+        {"< /", "it is a directory"},
+        {"0> /dev/null", "it is open for writing only"},
+    };
+    for (const char* program : {KORVA_PROGRAM, KORVASCR_PROGRAM}) {
+        const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(program) + " " + c.redirection);
+            RunOptions options;
+            options.limit = std::chrono::seconds(20);
+            const RunResult result = run_program(
+                {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirection, program}, options);
+            ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, name + ": cannot read standard input: " + c.why + "\n");
+            EXPECT_EQ(result.out, "");
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "tests/support/recorded_process.h"
 #include "tests/support/tmux_session.h"
 
 namespace korva::faults {
@@ -240,7 +242,8 @@ TEST(TerminalFaults, SignalInAnEndlessReportToDiskOrPrinter) {
     }
 }
 
-// Every signal whose default action ends a program, the real-time ones included, that the
+// Every signal whose default action ends a program, the real-time ones included and the two
+// the C library keeps for itself below them (32 and 33, which its sigaction refuses), that the
 // program does not take as something else (a hang-up is the end of input, SIGPIPE and SIGXFSZ
 // are ignored, a crash has its own handler).
 struct EndingSignal {
@@ -253,7 +256,8 @@ std::vector<EndingSignal> every_ending_signal() {
         {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
         {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGXCPU", SIGXCPU},
         {"SIGPWR", SIGPWR},       {"SIGIO", SIGIO},         {"SIGSYS", SIGSYS},
-        {"SIGTRAP", SIGTRAP},     {"SIGSTKFLT", SIGSTKFLT},
+        {"SIGTRAP", SIGTRAP},     {"SIGSTKFLT", SIGSTKFLT}, {"signal 32", 32},
+        {"signal 33", 33},
     };
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
         signals.push_back({"SIGRTMIN+" + std::to_string(sig - SIGRTMIN), sig});
@@ -343,6 +347,7 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
     for (const Ending& ending : every_ending) {
         SCOPED_TRACE(ending.name);
         TempDir dir;
+        const korva::testing::RecordedProcess left(dir / "lp.pid");  // should the test fail
         write_file(dir / "lp", "#!/bin/sh\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
         TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
         ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
@@ -363,9 +368,11 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
 
 // A printer command that takes the whole job and then does not end: the bottom row says that
 // the report is being sent to the printer, and Esc stops the wait. lp is left to finish; the
-// report comes to the screen, then the pause, and the session goes on to its end.
+// report comes to the screen, then the pause, and the session goes on to its end, which says
+// that lp is still at work.
 TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
     TempDir dir;
+    const korva::testing::RecordedProcess left(dir / "lp.pid");  // left on Esc, ended here
     write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
     TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
     ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
@@ -388,7 +395,44 @@ TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
     EXPECT_EQ(kill(lp, 0), 0) << "lp was not left to finish";
     ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
-    kill(lp, SIGKILL);
+    // Still at work as the program ends: said on the way out.
+    EXPECT_TRUE(s.wait_for_text("lp is still at work on the report left to it")) << shown(s);
+}
+
+// An lp left on Esc that ends later, while the program waits at the pause: it is collected at
+// once (no zombie left), and the next screen says the report was printed.
+TEST(TerminalFaults, PrinterCommandLeftOnEscThatEndsLaterIsTold) {
+    TempDir dir;
+    const korva::testing::RecordedProcess left(dir / "lp.pid");  // should the test fail
+    ASSERT_EQ(mkfifo((dir / "go").c_str(), 0600), 0);
+    write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nread line < go\nexit 0\n",
+               0755);
+    TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+    ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen& rows) {
+        return rows.size() == 25 &&
+               rows[24].find("Press Esc to stop waiting.") != std::string::npos;
+    })) << shown(s);
+    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
+        return !read_file(dir / "lp.pid").empty();
+    })) << "lp never had the whole job";
+    const pid_t lp = std::stoi(read_file(dir / "lp.pid"));
+    s.press("Escape");
+    ASSERT_TRUE(s.wait_for_text("NOT PRINTED YET.  PRESS RETURN TO CONTINUE")) << shown(s);
+    // lp goes on: it reads the fifo's line and ends.
+    const int go = open((dir / "go").c_str(), O_WRONLY);
+    ASSERT_GE(go, 0);
+    ASSERT_EQ(write(go, "go\n", 3), 3);
+    close(go);
+    // Gone, not even a zombie, while the program still waits for a key.
+    EXPECT_TRUE(s.wait_for([&](const TmuxSession::Screen&) { return kill(lp, 0) != 0; }))
+        << "lp is left a zombie";
+    s.press("Enter");
+    EXPECT_TRUE(s.wait_for_text("The report left to the printer has been printed.")) << shown(s);
+    ASSERT_NO_FATAL_FAILURE(converse(s, {{"return to the main menu", "N"}}));
+    const auto status = s.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << shown(s);
+    EXPECT_EQ(*status, 0);
 }
 
 // A file-size limit (`ulimit -f`) reached by korva.prn must not kill the program with the

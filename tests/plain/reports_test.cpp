@@ -239,8 +239,8 @@ class Printer : public ::testing::Test {
         fs::create_directory(dir_ / "bin");
         fs::create_directory(dir_ / "jobs");
         install_lp(
-            "n=$(ls \"$JOBS\" | grep -c '^job'); cat > \"$JOBS/job$n\"; echo \"$#\" > "
-            "\"$JOBS/args$n\"");
+            "n=$(ls \"$JOBS\" | grep -c '^job'); cat > \"$JOBS/job$n\"; "
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$JOBS/args$n\"");
         const char* path = std::getenv("PATH");
         old_path_ = path != nullptr ? path : "";
         ::setenv("PATH", (dir_ / "bin").c_str(), 1);
@@ -304,10 +304,11 @@ TEST_F(Printer, DailyNoteIsOneJobWithExactText) {
     want.replace(want.find("     9.86 *"), 11, "    10.03 *");
     want.replace(want.find("    10.00 **"), 12, "    10.17 **");
     EXPECT_EQ(jobs(), std::vector<std::string>{device(want)});
+    // No destination or options, so the user's lp defaults apply; only the job's name.
     std::ifstream args(dir_ / "jobs" / "args0");
-    int count = -1;
-    args >> count;
-    EXPECT_EQ(count, 0);  // no destination or options: the user's lp defaults apply
+    std::ostringstream given;
+    given << args.rdbuf();
+    EXPECT_EQ(given.str(), "-t\nDaily Note -- Interest Calculator for Smith\n");
     // With the printer chosen the screen holds nothing but the pause.
     Canvas pause;
     pause.put(2, 8, "PRESS RETURN TO CONTINUE");

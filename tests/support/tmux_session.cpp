@@ -38,8 +38,23 @@ std::string quote(std::string_view text) {
     return out + "'";
 }
 
+// The C library's own signals below SIGRTMIN (32, 33), which its posix_spawn leaves ignored in
+// every child unless told to set them to their default. sigaddset refuses them; the set is a
+// plain mask, a bit for each signal from 1.
+sigset_t library_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    constexpr unsigned bits = 8 * sizeof(set.__val[0]);
+    for (int sig = 32; sig < SIGRTMIN; ++sig) {
+        const auto bit = static_cast<unsigned>(sig - 1);
+        set.__val[bit / bits] |= 1UL << (bit % bits);
+    }
+    return set;
+}
+
 // Runs argv, returns its standard output; `status` gets the exit status. `quiet` drops its
-// standard error.
+// standard error. tmux, and so the programs it runs, start with the C library's signals at
+// their default, as a shell in a terminal would start them.
 std::string run(const std::vector<std::string>& args, int& status, bool quiet = false) {
     int out[2];
     if (::pipe(out) != 0) {
@@ -73,9 +88,15 @@ std::string run(const std::vector<std::string>& args, int& status, bool quiet = 
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    const sigset_t defaults = library_signals();
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(out[1]);
     std::string text;
     if (error == 0) {

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,8 +18,9 @@ namespace korva::console {
 
 // The printer as the system's print spooler: a report is collected as device text in a
 // temporary file, which at finish becomes the standard input of the lp command found on PATH,
-// run with no shell and no arguments, so that the user's default printer and lp settings
-// apply: one job, the whole report or nothing.
+// run with no shell and no argument but the job's name (-t: the report's title and whom it is
+// for), so that the user's default printer and lp settings apply: one job, the whole report or
+// nothing.
 class LpPrinter : public ReportDevice {
   public:
     // lp is waited for through `host`, which may end the program meanwhile. An lp that stops
@@ -31,18 +34,35 @@ class LpPrinter : public ReportDevice {
         : host_(host), stall_limit_(stall_limit), unattended_limit_(unattended_limit) {}
     LpPrinter(const LpPrinter&) = delete;
     LpPrinter& operator=(const LpPrinter&) = delete;
-    ~LpPrinter() override { reap_left(); }
+    // An lp still at work on a job left to it goes on on its own.
+    ~LpPrinter() override;
     Opened open(std::string_view name) override;
+    // An lp left to finish is collected the moment it ends (a SIGCHLD handler holds on for as
+    // long as one is at work), and what became of its job is kept until asked for here.
+    Later later() override;
+
+    // A seam for tests: called with lp's process id once it is started, before the program
+    // first looks at it, so that a test can let lp run to a chosen point (read the whole job,
+    // end) without a sleep.
+    void on_start(std::function<void(pid_t)> started) { started_ = std::move(started); }
 
   private:
-    // An lp left to finish is this program's child until it ends: it is waited for, without
-    // waiting, whenever another job starts and when the device goes.
-    void reap_left();
+    struct Left {
+        pid_t pid;
+        std::FILE* errors;  // lp's standard error, for the reason its job did not print
+        int slot;           // in the handler's table; -1 when it had no room
+        bool holds_handler;
+    };
+    void leave(pid_t pid, std::FILE* errors);
+    void collect();
+    static void let_go(const Left& left);
 
     Host& host_;
     std::chrono::milliseconds stall_limit_;
     std::chrono::milliseconds unattended_limit_;
-    std::vector<pid_t> left_;
+    std::vector<Left> left_;
+    std::vector<std::string> ended_;  // outcomes not yet asked for
+    std::function<void(pid_t)> started_;
 };
 
 // Disk files: the named file is replaced whole when its report is finished, and not at all

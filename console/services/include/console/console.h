@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,8 @@ class Console {
                      const Wording& wording = standard_wording());
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
+    // What became of a print job left to finish and not yet told is noted for the way out.
+    ~Console();
 
     // Screen.
     void set_cursor(int row, int column);
@@ -240,6 +243,11 @@ class Console {
     // and shows the report from the first byte the file did not keep.
     void flush_file(OutputChannel::State* state, std::size_t length);
     void show_notice();
+    // Print jobs left to finish: what became of each as it ends, for the bottom row of the
+    // next fresh screen, one at a time, and what was not told there, for the way out.
+    void gather_printer_news();
+    void take_printer_news();
+    void tell_printer_news_on_exit() noexcept;
     // How far a long report to a printer or a file has come, on the bottom row while it is
     // written; the row is given back as it was when the report is done or goes to the screen.
     void show_progress(OutputChannel::State& state);
@@ -278,6 +286,8 @@ class Console {
     // it may be gone by then.
     std::unique_ptr<ReportJob> delivered_;
     std::string delivered_name_;
+    std::deque<std::string> printer_news_;  // reasons, as ReportDevice::Later gives them
+    std::size_t printers_at_work_ = 0;
     // What the report of the moment has shown on the screen, for its pause to page back to.
     ReportHistory history_;
     bool read_back_offered_ = false;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
 #include "console/report_buffer.h"
 
 namespace korva::console {
@@ -85,6 +87,15 @@ class ReportDevice {
     // A job for one report; `name` is the destination as the program named it (the file's
     // name for disk files).
     virtual Opened open(std::string_view name) = 0;
+
+    // What became of the jobs left to deliver on their own (ReportJob::left_to_deliver): for
+    // each that has ended since the last call, empty when it delivered, otherwise why not
+    // (a reason, as a failed finish gives it); `still`, how many are at work yet.
+    struct Later {
+        std::vector<std::string> ended;
+        std::size_t still = 0;
+    };
+    virtual Later later() { return {}; }
 };
 
 // Report text as a printer or a file receives it: "\n" becomes CR LF, and any byte that is not

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korva::console {
 
@@ -47,6 +48,13 @@ struct Wording {
     Message not_printed_again_short;
     std::string_view not_printed_pause;
     Message not_read_back;  // the collected report could not be read back for the screen
+    // A spooler left to finish that has ended since: on the bottom row of the next screen, or,
+    // not told there before the program ended, on the way out; and one still at work then.
+    std::string_view printed_later;
+    Message not_printed_later;
+    std::string_view printed_later_at_exit;
+    Message not_printed_later_at_exit;
+    std::string_view still_printing_at_exit;
 
     // A disk file that could not be created, written (the rest is shown) or finished.
     FileMessage file_not_created;
@@ -103,5 +111,9 @@ const Wording& standard_wording();
 std::string shown_name(const std::string& name);
 // A count as every message writes one: 27449 as "27,449".
 std::string grouped(std::uint64_t number);
+
+// The rows a line of words takes at `width` columns, broken between words where it can be, so
+// that a reason is told whole rather than cut.
+std::vector<std::string_view> rows_of(std::string_view line, std::size_t width);
 
 }  // namespace korva::console

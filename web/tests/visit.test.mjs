@@ -40,7 +40,8 @@ eachEngine((shared) => {
             assert.deepEqual(shown.sentences, [
                 'Korva works out loan payments, amortization schedules and the interest on notes, ' +
                     'on a text screen that runs right here in the page, with nothing sent anywhere.',
-                'It asks one question at a time: type the answer and end it with Enter.'
+                'It asks one question at a time: type the answer and end it with Enter.',
+                'Rates are typed as decimal fractions: .065 for 6.5%.'
             ]);
             assert.equal(shown.status, 'Loading…');
             assert.ok(shown.scripts.length > 0 && shown.scripts.every(Boolean), 'a blocking script');

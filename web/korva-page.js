@@ -202,7 +202,7 @@ fit();
 //
 // What is announced is what changed since the last announcement (the answer just given to
 // the last question among it) and the question; a page of figures read back says its column
-// names, the last seen above figures, when they are not on the page. It is announced when the
+// names, the last line seen above figures, when they are not on the page. It is announced when the
 // screen is ready for a key and is a new one: another row changed, the cursor went to another
 // row, or its row changed before where the cursor stood when the screen was last spoken (a
 // new question in the same place). What the person types, echoed after that place, does not
@@ -217,6 +217,8 @@ let columnNames = null;
 const isDrawing = (ch) => ch >= '\u2500' && ch <= '\u25ff';
 const isBlock = (ch) => ch === '\u2588' || ch === '\u2593';
 const isText = (ch) => ch !== undefined && ch !== ' ' && !isDrawing(ch);
+// A drawing character that can stand in a vertical line (a rule across a row cannot).
+const isUpright = (ch) => isDrawing(ch) && !'─━═▀▄╤╧╪┬┴┼╡╞'.includes(ch);
 
 // Letters with one blank between them, words two or more blanks apart; or letters two blanks
 // apart, one word.
@@ -317,17 +319,18 @@ function screenLines(rows, cursorRow) {
         }
     });
     // A panel beside other text: a column of frame or shade characters at least three rows
-    // high with text on both sides of it in one of those rows.
+    // high (vertical lines, not rules across rows) with text on both sides of it in one of
+    // those rows.
     let split = null;
     for (let c = 1; c < 79 && !split; c += 1) {
         let top = 0;
         while (top < 25 && !split) {
-            if (!isDrawing(cells[top][c])) {
+            if (!isUpright(cells[top][c])) {
                 top += 1;
                 continue;
             }
             let bottom = top;
-            while (bottom + 1 < 25 && isDrawing(cells[bottom + 1][c])) {
+            while (bottom + 1 < 25 && isUpright(cells[bottom + 1][c])) {
                 bottom += 1;
             }
             if (bottom - top >= 2) {
@@ -389,6 +392,7 @@ function screenLines(rows, cursorRow) {
 const isFigures = (text) => /^-?[\d.,]+\s/.test(text) &&
     text.split(' ').filter((word) => /\d/.test(word)).length >= 3;
 const isColumnNames = (text, next) => !/\d/.test(text) && next !== undefined && isFigures(next);
+
 
 // The program starts in this script's own task and may write its first screen before the
 // document has finished loading. The text view is first filled once it has, so that the live

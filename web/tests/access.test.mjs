@@ -7,7 +7,9 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {describe, eachEngine, menuPrompt, shows, waitFor, WebSession} from './browser.mjs';
+import {
+    browserFor, describe, eachEngine, menuPrompt, shows, waitFor, WebSession
+} from './browser.mjs';
 
 async function expectShown(web, text) {
     const shown = await waitFor(() => web.screen(), shows(text));
@@ -268,4 +270,81 @@ eachEngine((shared) => {
             await web.close();
         }
     });
+});
+
+// Where the cursor's cell and the question's first cell stand against the room the screen is
+// shown in, and what of the page around it shows.
+function inView() {
+    const term = window.korvaPage.term;
+    const buffer = term.buffer.active;
+    const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+    const room = document.getElementById('room').getBoundingClientRect();
+    const cell = {width: screen.width / 80, height: screen.height / 25};
+    const row = buffer.getLine(buffer.cursorY).translateToString(false);
+    const start = row.replace(/[\u2500-\u25ff]/g, ' ').search(/\S/);
+    const top = screen.top + buffer.cursorY * cell.height;
+    const within = (x) => x >= room.left - 0.5 && x + cell.width <= room.right + 0.5;
+    return {
+        row: top >= room.top - 0.5 && top + cell.height <= room.bottom + 0.5,
+        cursor: within(screen.left + buffer.cursorX * cell.width),
+        question: within(screen.left + start * cell.width),
+        intro: document.getElementById('intro').checkVisibility(),
+        fontPx: term.options.fontSize,
+    };
+}
+
+eachEngine((shared) => {
+    test('on a phone: the key row reads a report back, and the question stays in view on its side',
+         async (t) => {
+             if (shared.engine.cannot.touch) {
+                 t.skip(shared.engine.cannot.touch);
+                 return;
+             }
+             const upright =
+                 {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+             const phone = await browserFor(shared, 'touch', t);
+             let web;
+             try {
+                 web = await WebSession.start(
+                     phone.browser, shared.site.url, 'plain',
+                     {prepare: (page) => page.setViewport(upright)});
+                 // On its side with the keyboard up: a few rows' height.
+                 await web.type('\r3\r');
+                 await expectShown(web, 'Who is this Report Prepared for?');
+                 await web.page.setViewport({...upright, width: 844, height: 180});
+                 await web.type('Ann');
+                 const seen = await waitFor(() => web.page.evaluate(inView),
+                                            (v) => v.row && v.cursor && v.question && !v.intro, 3000);
+                 assert.ok(seen, JSON.stringify(await web.page.evaluate(inView)));
+                 assert.ok(seen.fontPx >= 11, `${seen.fontPx} px text`);
+                 await web.page.setViewport(upright);
+                 await web.press('C-c');
+                 await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: 5000});
+                 await web.page.reload();
+                 await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+
+                 await longReport(web);
+                 // Each key tapped at the pause, and the first line it shows.
+                 let end = 0;
+                 const keys = [
+                     ['home', () => 1], ['page-down', () => 25], ['down', () => 26], ['up', () => 25],
+                     ['end', () => end], ['page-up', () => end - 24],
+                 ];
+                 for (const [name, first] of keys) {
+                     const button = await web.page.$(`#keys button[data-key="${name}"]`);
+                     assert.ok(button, `no ${name} key`);
+                     await button.tap();
+                     const lines = await readBackLines(web, ([f, , all]) => {
+                         end = all - 23;
+                         return f === first();
+                     });
+                     assert.equal(lines[0], first(), name);
+                     assert.ok(await focusedOnScreen(web), `${name}: the tap took the focus`);
+                 }
+                 assert.deepEqual(web.errors, []);
+             } finally {
+                 await web?.close();
+                 await phone.close();
+             }
+         });
 });

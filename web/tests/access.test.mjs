@@ -102,6 +102,29 @@ eachEngine((shared) => {
              }
          });
 
+    test('words of the page selected with the mouse stay selected, the focus where it was',
+         async () => {
+             const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
+             try {
+                 const words = await web.page.evaluate(() => {
+                     const box = document.querySelector('#intro p').getBoundingClientRect();
+                     return {x: box.left + 2, y: box.top + box.height / 2, to: box.left + box.width / 2};
+                 });
+                 await web.page.mouse.move(words.x, words.y);
+                 await web.page.mouse.down();
+                 await web.page.mouse.move(words.to, words.y, {steps: 5});
+                 await web.page.mouse.up();
+                 const after = await web.page.evaluate(() => ({
+                     selected: document.getSelection().toString(),
+                     screen: document.activeElement === window.korvaPage.term.textarea,
+                 }));
+                 assert.ok(after.selected.trim().length > 5, JSON.stringify(after));
+                 assert.equal(after.screen, false, 'the screen took the focus and the selection');
+             } finally {
+                 await web.close();
+             }
+         });
+
     // Chromium is given the input method's calls over the DevTools protocol (a composition
     // set, then its text inserted); the other engines get the composition's events and the
     // keys that follow it as a person's.

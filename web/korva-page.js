@@ -53,26 +53,51 @@ const smallestOnItsSide = 8;
 const smallestSize = 6;
 const largestSize = 64;
 
-// The 80 by 25 screen's size at a font size, as the terminal lays it out: 80 times the width
-// of a character, 25 times its height in whole device pixels. Measured on a line of text of
-// its own, which is far quicker than laying out the terminal at each size tried.
-const probe = document.createElement('span');
-probe.setAttribute('aria-hidden', 'true');
-probe.style.cssText = 'position:absolute;top:0;left:-9999px;visibility:hidden;white-space:pre;' +
-    'font-family:' + fontFamily.replace(/"/g, '\'');
-probe.textContent = 'W'.repeat(32);
-document.body.appendChild(probe);
-// Each measure lays the page out again, so a size once measured (at the window's pixel ratio)
-// is kept: fitting again at the same size, as after every resize, measures nothing new.
+// The 80 by 25 screen's size at a font size, as the terminal lays it out: a character's size
+// measured as the terminal measures it (the font's own metrics where the browser gives them,
+// else a line of text of its own), its height rounded up to whole device pixels, 80 and 25
+// of them rounded to whole CSS pixels. Far quicker than laying out the terminal at each size
+// tried.
+const metrics = (() => {
+    try {
+        const context = new OffscreenCanvas(1, 1).getContext('2d');
+        return 'fontBoundingBoxAscent' in context.measureText('W') ? context : null;
+    } catch {
+        return null;
+    }
+})();
+let probe = null;
+function characterAt(size) {
+    if (metrics) {
+        metrics.font = size + 'px ' + fontFamily;
+        const measure = metrics.measureText('W');
+        return {width: measure.width,
+                height: measure.fontBoundingBoxAscent + measure.fontBoundingBoxDescent};
+    }
+    if (!probe) {
+        probe = document.createElement('span');
+        probe.setAttribute('aria-hidden', 'true');
+        probe.style.cssText = 'position:absolute;top:0;left:-9999px;visibility:hidden;' +
+            'white-space:pre;font-kerning:none;font-family:' + fontFamily.replace(/"/g, '\'');
+        probe.textContent = 'W'.repeat(32);
+        document.body.appendChild(probe);
+    }
+    probe.style.fontSize = size + 'px';
+    return {width: probe.offsetWidth / 32, height: probe.offsetHeight};
+}
+// A size once measured (at the window's pixel ratio) is kept: fitting again at the same size,
+// as after every resize, measures nothing new.
 const measured = new Map();
 function screenAt(size) {
     const ratio = window.devicePixelRatio || 1;
     const key = size + '@' + ratio;
     let screen = measured.get(key);
     if (!screen) {
-        probe.style.fontSize = size + 'px';
-        const box = probe.getBoundingClientRect();
-        screen = {width: 80 * box.width / 32, height: 25 * Math.ceil(box.height * ratio) / ratio};
+        const character = characterAt(size);
+        screen = {
+            width: Math.round(80 * character.width),
+            height: Math.round(25 * Math.ceil(character.height * ratio) / ratio),
+        };
         measured.set(key, screen);
     }
     return screen;

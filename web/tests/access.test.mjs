@@ -125,6 +125,42 @@ eachEngine((shared) => {
              }
          });
 
+    // The terminal's rows are whole device pixels high, so the size that fits depends on the
+    // pixel ratio as well as on the window.
+    test('at each device pixel ratio the screen fits at the largest size that fits', async (t) => {
+        if (shared.engine.name === 'webkit') {
+            t.skip('WebKit\'s WebDriver sets no device pixel ratio');
+            return;
+        }
+        const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
+        try {
+            for (const ratio of [1, 2, 1.5, 3, 1.25]) {
+                await web.page.setViewport({width: 1000, height: 700, deviceScaleFactor: ratio});
+                const fitted = await waitFor(() => web.page.evaluate((wanted) => {
+                    const term = window.korvaPage.term;
+                    const room = document.getElementById('room').getBoundingClientRect();
+                    const screen = document.querySelector('.xterm-screen');
+                    const inside = () => {
+                        const box = screen.getBoundingClientRect();
+                        return box.right <= room.right + 0.5 && box.bottom <= room.bottom + 0.5 &&
+                            box.left >= room.left - 0.5 && box.top >= room.top - 0.5;
+                    };
+                    const size = term.options.fontSize;
+                    const fits = inside();
+                    term.options.fontSize = size + 1;
+                    const biggerFits = inside();
+                    term.options.fontSize = size;
+                    return {ratio: window.devicePixelRatio, size, fits, biggerFits,
+                            settled: window.devicePixelRatio === wanted};
+                }, ratio), (f) => f.settled && f.fits && !f.biggerFits, 3000);
+                assert.ok(fitted, `at ${ratio}: ${await web.page.evaluate(
+                    () => window.korvaPage.term.options.fontSize)} px`);
+            }
+        } finally {
+            await web.close();
+        }
+    });
+
     // Chromium is given the input method's calls over the DevTools protocol (a composition
     // set, then its text inserted); the other engines get the composition's events and the
     // keys that follow it as a person's.

@@ -71,8 +71,10 @@ function characterAt(size) {
     if (metrics) {
         metrics.font = size + 'px ' + fontFamily;
         const measure = metrics.measureText('W');
-        return {width: measure.width,
-                height: measure.fontBoundingBoxAscent + measure.fontBoundingBoxDescent};
+        return {
+            width: measure.width,
+            height: measure.fontBoundingBoxAscent + measure.fontBoundingBoxDescent
+        };
     }
     if (!probe) {
         probe = document.createElement('span');
@@ -111,7 +113,8 @@ function largestFitting(width, height) {
         return screen.width <= width && screen.height <= height;
     };
     const reference = screenAt(largestSize);
-    let size = Math.floor(largestSize * Math.min(width / reference.width, height / reference.height));
+    let size =
+        Math.floor(largestSize * Math.min(width / reference.width, height / reference.height));
     size = Math.min(largestSize, Math.max(smallestSize, size));
     while (size > smallestSize && !fits(size)) {
         size -= 1;
@@ -188,8 +191,8 @@ function pan() {
     const drawn = term.element.querySelector('.xterm-screen').getBoundingClientRect();
     const cell = {width: drawn.width / 80, height: drawn.height / 25};
     const buffer = term.buffer.active;
-    const line = (buffer.getLine(buffer.cursorY)?.translateToString(false) ?? '')
-                     .replace(drawing, ' ');
+    const line =
+        (buffer.getLine(buffer.cursorY)?.translateToString(false) ?? '').replace(drawing, ' ');
     const start = line.search(/\S/);
     const from = (start < 0 || start > buffer.cursorX ? buffer.cursorX : start) * cell.width;
     const to = (buffer.cursorX + 2) * cell.width;
@@ -205,8 +208,8 @@ function pan() {
 // the words above the screen make way, so that the question and the answer stay in view.
 function keyboardShown() {
     const view = window.visualViewport;
-    const up = Boolean(view) && Math.abs(view.scale - 1) < 0.01 &&
-        view.height < window.innerHeight * 0.8;
+    const up =
+        Boolean(view) && Math.abs(view.scale - 1) < 0.01 && view.height < window.innerHeight * 0.8;
     document.body.classList.toggle('keyboard', up);
     document.body.style.height = up ? view.height + 'px' : '';
 }
@@ -297,8 +300,8 @@ function blockWords(cells) {
     boxes.sort((a, b) => a.top - b.top || a.left - b.left);
     const words = [];
     for (const box of boxes) {
-        const word = words.find((w) => w.top === box.top && w.bottom === box.bottom &&
-                                    box.left - w.right <= 5);
+        const word = words.find(
+            (w) => w.top === box.top && w.bottom === box.bottom && box.left - w.right <= 5);
         if (word) {
             word.right = Math.max(word.right, box.right);
         } else {
@@ -414,8 +417,8 @@ function screenLines(rows, cursorRow) {
 }
 
 // A row of figures (a schedule's line), and the line of column names over figures.
-const isFigures = (text) => /^-?[\d.,]+\s/.test(text) &&
-    text.split(' ').filter((word) => /\d/.test(word)).length >= 3;
+const isFigures = (text) =>
+    /^-?[\d.,]+\s/.test(text) && text.split(' ').filter((word) => /\d/.test(word)).length >= 3;
 const isColumnNames = (text, next) => !/\d/.test(text) && next !== undefined && isFigures(next);
 
 
@@ -473,7 +476,8 @@ function speak() {
         return left <= 0;
     });
     const figures = texts.findIndex(isFigures);
-    if (figures >= 0 && columnNames && (figures === 0 || !isColumnNames(texts[figures - 1], texts[figures]))) {
+    if (figures >= 0 && columnNames &&
+        (figures === 0 || !isColumnNames(texts[figures - 1], texts[figures]))) {
         texts.splice(figures, 0, columnNames);
     }
     const question = plain(rows[row]);
@@ -515,7 +519,8 @@ function showAnswer() {
     const buffer = term.buffer.active;
     const row = buffer.getLine(buffer.cursorY)?.translateToString(false) ?? '';
     const typed = buffer.cursorY === spoken.row && buffer.cursorX > spoken.column ?
-        row.slice(spoken.column, buffer.cursorX) : '';
+        row.slice(spoken.column, buffer.cursorX) :
+        '';
     if (textarea.value !== typed) {
         textarea.value = typed;
         textarea.setSelectionRange(typed.length, typed.length);
@@ -597,7 +602,11 @@ term.element.addEventListener('compositionend', (event) => {
         take(event.data);
     }
 }, true);
-const inputBytes = {deleteContentBackward: '\x7f', insertLineBreak: '\r', insertParagraph: '\r'};
+const inputBytes = {
+    deleteContentBackward: '\x7f',
+    insertLineBreak: '\r',
+    insertParagraph: '\r'
+};
 term.element.addEventListener('input', (event) => {
     if (event.isComposing || composing || keyPressed) {
         return;
@@ -709,9 +718,7 @@ for (const key of keyRow.querySelectorAll('button')) {
     });
 }
 const touch = window.matchMedia('(pointer: coarse)');
-function showKeys() {
-    keyRow.hidden = !touch.matches;
-}
+function showKeys() { keyRow.hidden = !touch.matches; }
 touch.addEventListener('change', showKeys);
 showKeys();
 

@@ -52,17 +52,20 @@ eachEngine((shared) => {
     });
 
     // The start script, the program's glue and its module come in whatever order the network
-    // gives: the program starts once it has all three and the page, and a start script that
-    // never comes is told.
+    // gives: the program starts once it has all three and the page, and a file that never
+    // comes is told (the program's, with what to do about it offline).
     test('the program starts whichever of its files comes last, and says when one never comes',
          async () => {
+             const told = (pattern) => (said) => pattern.test(said);
              const cases = [
                  ['korva-start.js', 'late'],
                  ['korva.js', 'late'],
                  ['korva.wasm', 'late'],
-                 ['korva-start.js', 'missing'],
+                 ['korva-start.js', 'missing', told(/^Korva could not be loaded\.$/)],
+                 ['korva.js', 'missing', told(/^Korva could not be loaded \(.+\)\. Offline, an .*online\.$/)],
+                 ['korva.wasm', 'missing', told(/^Korva could not be loaded \(.+\)\. Offline, an .*online\.$/)],
              ];
-             for (const [name, how] of cases) {
+             for (const [name, how, status] of cases) {
                  const what = `${name} ${how}`;
                  const site = await proxy(shared.site.url, {[name]: how});
                  const page = await shared.browser.newPage();
@@ -71,11 +74,9 @@ eachEngine((shared) => {
                      const text = () =>
                          page.evaluate(() => document.getElementById('screen-text').textContent);
                      if (how === 'missing') {
-                         const status = await waitFor(
-                             () => page.evaluate(
-                                 () => document.getElementById('status').textContent),
-                             (said) => said === 'Korva could not be loaded.', 5000);
-                         assert.ok(status, `${what}: not told`);
+                         const said = () =>
+                             page.evaluate(() => document.getElementById('status').textContent);
+                         assert.ok(await waitFor(said, status, 5000), `${what}: ${await said()}`);
                          continue;
                      }
                      assert.ok(

@@ -857,17 +857,19 @@ const page = {
 window.korvaPage = page;
 
 // After the first visit the site works offline: a service worker keeps its files, and is told
-// to keep both editions' programs (the other edition's too, which has not been loaded yet:
-// about 100 kB more as the network sends it), so that either edition opens offline.
+// to keep this edition's program, then the other edition's, which has not been loaded yet
+// (about 100 kB more as the network sends it), so that either edition opens offline.
 function offline() {
     if (!('serviceWorker' in navigator)) {
         return;
     }
+    const programs = edition === 'screen' ? ['korvascr', 'korva'] : ['korva', 'korvascr'];
     navigator.serviceWorker.register('korva-sw.js')
         .then(() => navigator.serviceWorker.ready)
         .then((registration) => {
-            registration.active?.postMessage(
-                {keep: ['korva.js', 'korva.wasm', 'korvascr.js', 'korvascr.wasm']});
+            for (const program of programs) {
+                registration.active?.postMessage({keep: [program + '.js', program + '.wasm']});
+            }
             page.offline = true;
         })
         .catch(() => {});

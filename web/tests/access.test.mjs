@@ -25,6 +25,12 @@ async function viewAt(web, question) {
     return lines;
 }
 
+// The middle of the screen, in the page's coordinates, and the height of a row.
+const screenCentre = (web) => web.page.evaluate(() => {
+    const box = document.querySelector('.xterm-screen').getBoundingClientRect();
+    return {x: box.left + box.width / 2, y: box.top + box.height / 2, cell: box.height / 25};
+});
+
 const focusedOnScreen = (web) =>
     web.page.evaluate(() => document.activeElement === window.korvaPage.term.textarea);
 
@@ -81,12 +87,8 @@ eachEngine((shared) => {
                             await focusedOnScreen(web), false, `${what}: still on the screen`);
                     }
                     if (back === 'click') {
-                        const box = await web.page.evaluate(() => {
-                            const b =
-                                document.querySelector('.xterm-screen').getBoundingClientRect();
-                            return {x: b.left + b.width / 2, y: b.top + b.height / 2};
-                        });
-                        await web.page.mouse.click(box.x, box.y);
+                        const centre = await screenCentre(web);
+                        await web.page.mouse.click(centre.x, centre.y);
                     }
                     await web.type('9');
                     // The 9 stands right after the question: no tab, no blank before it.
@@ -270,10 +272,7 @@ eachEngine((shared) => {
                     t.diagnostic('the wheel is left out: WebKit\'s WebDriver turns no wheel here');
                     return;
                 }
-                const box = await web.page.evaluate(() => {
-                    const b = document.querySelector('.xterm-screen').getBoundingClientRect();
-                    return {x: b.left + b.width / 2, y: b.top + b.height / 2, cell: b.height / 25};
-                });
+                const box = await screenCentre(web);
                 await web.page.mouse.move(box.x, box.y);
                 await web.page.mouse.wheel({deltaY: -40 * box.cell});
                 const [first] = await readBackLines(web, ([f]) => f < last);

@@ -24,9 +24,15 @@ let glue = null;    // what the glue gave for the instance it waits for
 let pageReady = false;
 let failed = false;
 
+// Offline, an edition the browser has not kept yet cannot load; that is said, with what to do.
+function notLoaded(why) {
+    setStatus('Korva could not be loaded (' + why + '). Offline, an edition opens once it has ' +
+              'been opened online.');
+}
+
 function fail(failure) {
     failed = true;
-    setStatus('Korva could not be loaded: ' + failure.message);
+    notLoaded(failure.message);
 }
 
 function start() {
@@ -75,7 +81,7 @@ window.korvaStart = {
 
 const script = document.createElement('script');
 script.src = program + '.js';
-script.onerror = () => setStatus('Korva could not be loaded.');
+script.onerror = () => notLoaded('its script did not come');
 document.head.appendChild(script);
 
 // The page got here first and is waiting.

@@ -1,8 +1,8 @@
 // The site's service worker: it keeps the site's files, so the page works without a network
 // after the first visit. The network comes first (a new build is used as soon as it is there);
 // the kept copy answers when the network does not. The page and its terminal are kept when
-// the worker is installed; each edition's program when a page that loaded it says so, since a
-// first visit loads one edition only.
+// the worker is installed; the editions' programs when a page says so: the one it loaded, then
+// the other, so that after a first visit to either edition both open offline.
 'use strict';
 
 const store = 'korva-site';
@@ -18,10 +18,16 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => { event.waitUntil(self.clients.claim()); });
 
+// Files to keep, one list after another in the order the page sends them (its own edition's
+// program first, then the other's).
+let keeping = Promise.resolve();
 self.addEventListener('message', (event) => {
     const keep = event.data?.keep;
     if (Array.isArray(keep)) {
-        event.waitUntil(caches.open(store).then((cache) => cache.addAll(keep)));
+        keeping = keeping.then(() => caches.open(store))
+                      .then((cache) => cache.addAll(keep))
+                      .catch(() => {});
+        event.waitUntil(keeping);
     }
 });
 

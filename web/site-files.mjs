@@ -1,5 +1,6 @@
 // The last steps of the site's build: the app icons, drawn here as PNG files (a blue screen
-// with a cyan double frame and a K, the program's own colours), and a copy of every text
+// with a cyan double frame and a K, the program's own colours), the small one put in the page
+// itself, and a copy of every text
 // file compressed with gzip and with brotli beside it (name.gz, name.br), for a server that
 // sends a browser the form it accepts.
 //
@@ -73,7 +74,8 @@ function icon(size) {
     return png(size, (x, y) => {
         const u = x / unit;
         const v = y / unit;
-        // The frame: two lines, inside the safe zone of a maskable icon.
+        // The frame: two lines near the edge (which is why the icons are not offered as
+        // maskable: a mask's safe zone, a circle of 80% of the icon, would cut its corners).
         const edge = Math.min(u, v, 32 - u, 32 - v);
         if ((edge >= 5 && edge < 6) || (edge >= 7 && edge < 8)) {
             return cyan;
@@ -89,6 +91,12 @@ function icon(size) {
 
 await writeFile(path.join(site, 'korva-icon-192.png'), icon(192));
 await writeFile(path.join(site, 'korva-icon-512.png'), icon(512));
+// The page's own small icon is in the page, so that the browser fetches no image for the
+// tab while it fetches the app icon for the manifest: one fetch of an icon on a first visit.
+const index = path.join(site, 'index.html');
+const html = await readFile(index, 'utf8');
+const small = `data:image/png;base64,${icon(32).toString('base64')}`;
+await writeFile(index, html.replace('rel="icon" href="korva-icon-192.png"', `rel="icon" href="${small}"`));
 
 const compressible = /\.(html|js|css|wasm|webmanifest|txt)$/;
 for (const name of await readdir(site)) {

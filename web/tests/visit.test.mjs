@@ -40,7 +40,8 @@ eachEngine((shared) => {
             assert.deepEqual(shown.sentences, [
                 'Korva works out loan payments, amortization schedules and the interest on notes, ' +
                     'on a text screen that runs right here in the page, with nothing sent anywhere.',
-                'It asks one question at a time: type the answer and end it with Enter.'
+                'It asks one question at a time: type the answer and end it with Enter.',
+                'Rates are typed as decimal fractions: .065 for 6.5%.'
             ]);
             assert.equal(shown.status, 'Loading…');
             assert.ok(shown.scripts.length > 0 && shown.scripts.every(Boolean), 'a blocking script');
@@ -51,30 +52,31 @@ eachEngine((shared) => {
     });
 
     // The start script, the program's glue and its module come in whatever order the network
-    // gives: the program starts once it has all three and the page, and a start script that
-    // never comes is told.
+    // gives: the program starts once it has all three and the page, and a file that never
+    // comes is told (the program's, with what to do about it offline).
     test('the program starts whichever of its files comes last, and says when one never comes',
          async () => {
+             const told = (pattern) => (said) => pattern.test(said);
              const cases = [
                  ['korva-start.js', 'late'],
                  ['korva.js', 'late'],
                  ['korva.wasm', 'late'],
-                 ['korva-start.js', 'missing'],
+                 ['korva-start.js', 'missing', told(/^Korva could not be loaded\.$/)],
+                 ['korva.js', 'missing', told(/^Korva could not be loaded \(.+\)\. Offline, an .*online\.$/)],
+                 ['korva.wasm', 'missing', told(/^Korva could not be loaded \(.+\)\. Offline, an .*online\.$/)],
              ];
-             for (const [name, how] of cases) {
+             for (const [name, how, status] of cases) {
                  const what = `${name} ${how}`;
-                 const proxy = await holdingProxy(shared.site.url, name, how);
+                 const site = await proxy(shared.site.url, {[name]: how});
                  const page = await shared.browser.newPage();
                  try {
-                     await page.goto(proxy.url);
+                     await page.goto(site.url);
                      const text = () =>
                          page.evaluate(() => document.getElementById('screen-text').textContent);
                      if (how === 'missing') {
-                         const status = await waitFor(
-                             () => page.evaluate(
-                                 () => document.getElementById('status').textContent),
-                             (said) => said === 'Korva could not be loaded.', 5000);
-                         assert.ok(status, `${what}: not told`);
+                         const said = () =>
+                             page.evaluate(() => document.getElementById('status').textContent);
+                         assert.ok(await waitFor(said, status, 5000), `${what}: ${await said()}`);
                          continue;
                      }
                      assert.ok(
@@ -86,7 +88,7 @@ eachEngine((shared) => {
                          `${what}: no menu`);
                  } finally {
                      await page.close();
-                     await proxy.close();
+                     await site.close();
                  }
              }
          });
@@ -99,10 +101,12 @@ eachEngine((shared) => {
         try {
             await page.goto(site.url);
             await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+            // Both editions' programs, though this visit loaded one.
             const kept = await waitFor(
-                () => page.evaluate(async () => Boolean(await caches.match('korva.wasm'))),
+                () => page.evaluate(async () => Boolean(await caches.match('korva.wasm')) &&
+                    Boolean(await caches.match('korvascr.wasm'))),
                 Boolean, 10000);
-            assert.ok(kept, 'the program was not kept for offline use');
+            assert.ok(kept, 'the programs were not kept for offline use');
             // What keeps the page from being installed as an app, as the browser sees it.
             if (shared.engine.cannot.devtools) {
                 t.diagnostic(
@@ -115,18 +119,21 @@ eachEngine((shared) => {
 
             await site.close();
             closed = true;
-            await page.reload();
-            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
-            const title = await waitFor(
-                () => page.evaluate(() => document.getElementById('screen-text').textContent),
-                (text) => text.includes('Press ENTER to start'), 5000);
-            assert.ok(title, 'no title screen offline');
-            await page.keyboard.press('Enter');
-            assert.ok(
-                await waitFor(
-                    () => page.evaluate(() => document.getElementById('screen-text').textContent),
-                    (text) => text.includes('KORVA -- MAIN MENU'), 5000),
-                'no menu offline');
+            // The edition visited, and the other one, which never was. Leaving the first,
+            // typed on, asks first, and is let go (WebKit's WebDriver leaves without asking).
+            if (!shared.engine.cannot.leaving) {
+                page.on('dialog', (dialog) => dialog.accept());
+            }
+            for (const [address, menu] of [['', 'KORVA -- MAIN MENU'], ['?edition=screen', 'MAIN MENU']]) {
+                const what = `offline, ${address || 'the plain edition'}`;
+                await page.goto(site.url + address);
+                await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+                const text = () => page.evaluate(() => document.getElementById('screen-text').textContent);
+                assert.ok(await waitFor(text, (said) => said.includes('Press ENTER to start'), 5000),
+                          `${what}: no title screen`);
+                await page.keyboard.press('Enter');
+                assert.ok(await waitFor(text, (said) => said.includes(menu), 5000), `${what}: no menu`);
+            }
         } finally {
             await page.close();
             if (!closed) {
@@ -134,11 +141,48 @@ eachEngine((shared) => {
             }
         }
     });
+
+    test('the kept copy answers for a failing server, a redirected answer is not kept, the ' +
+         'icon is fetched once', async () => {
+        const site = await proxy(shared.site.url);
+        const page = await shared.browser.newPage();
+        try {
+            await page.goto(site.url);
+            await page.waitForFunction(() => window.korvaPage?.offline, {timeout: 10000});
+            assert.ok(await waitFor(
+                () => page.evaluate(async () => Boolean(await caches.match('korva-page.js'))),
+                Boolean, 10000), 'the page was not kept');
+            const icons = site.seen.filter((r) => /^korva-icon/.test(r.name) && r.dest === 'image');
+            assert.ok(icons.length <= 1, JSON.stringify(icons));
+
+            site.how['korva-page.js'] = 'failing';
+            await page.reload();
+            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+
+            site.how['moved.png'] = 'moved';
+            const kept = await page.evaluate(async () => {
+                const status = [(await fetch('moved.png')).status, (await fetch('xterm-LICENSE.txt')).status];
+                for (let tries = 0; tries < 200 && !await caches.match('xterm-LICENSE.txt'); tries += 1) {
+                    await new Promise((resolve) => setTimeout(resolve, 25));
+                }
+                return {status, moved: Boolean(await caches.match('moved.png')),
+                        other: Boolean(await caches.match('xterm-LICENSE.txt'))};
+            });
+            assert.deepEqual(kept, {status: [200, 200], moved: false, other: true});
+        } finally {
+            await page.close();
+            await site.close();
+        }
+    });
 });
 
-// A proxy in front of the site at `target` that holds the file `name` back for half a second
-// (`late`), long after the rest of the page has arrived, or answers 404 for it (`missing`).
-async function holdingProxy(target, name, how) {
+// A proxy in front of the site at `target`. `how` says what it does with a file by its name:
+// holds it back for half a second (`late`), long after the rest of the page has arrived,
+// answers 404 (`missing`) or 503 (`failing`) for it, or sends it on to another address by a
+// redirect (`moved`: to the icon). `how` may be changed as it runs. `seen` lists each
+// request's path and what the browser fetched it for (its Sec-Fetch-Dest).
+async function proxy(target, how = {}) {
+    const seen = [];
     const server = createServer((incoming, outgoing) => {
         const pass = () => {
             const upstream = request(new URL(incoming.url, target), {
@@ -151,18 +195,26 @@ async function holdingProxy(target, name, how) {
             upstream.on('error', () => outgoing.destroy());
             incoming.pipe(upstream);
         };
-        if (new URL(incoming.url, target).pathname !== '/' + name) {
-            pass();
-        } else if (how === 'missing') {
-            outgoing.writeHead(404, {'Content-Type': 'text/plain'});
+        const name = new URL(incoming.url, target).pathname.slice(1);
+        seen.push({name, dest: incoming.headers['sec-fetch-dest']});
+        const answer = {missing: 404, failing: 503}[how[name]];
+        if (answer) {
+            outgoing.writeHead(answer, {'Content-Type': 'text/plain'});
             outgoing.end('not here');
-        } else {
+        } else if (how[name] === 'moved') {
+            outgoing.writeHead(302, {Location: '/korva-icon-192.png'});
+            outgoing.end();
+        } else if (how[name] === 'late') {
             setTimeout(pass, 500);
+        } else {
+            pass();
         }
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     return {
         url: `http://127.0.0.1:${server.address().port}/`,
+        how,
+        seen,
         close: () => new Promise((resolve) => {
             server.closeAllConnections();
             server.close(resolve);

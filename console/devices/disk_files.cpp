@@ -2,9 +2,12 @@
 // folder as the file it replaces, and takes that file's name in one rename once it is complete,
 // its closing bytes included: until then the earlier file is there as it was, and a program
 // ended at any moment (a signal, a kill that cannot be caught, a power cut) leaves either the
-// earlier report or the new one, whole, never a part (a power cut, as far as the file system
-// writes a file's data before the rename that names it: the file is not synced, which would
-// cost a long report half as long again). The new file is made unnamed (O_TMPFILE)
+// earlier report or the new one, whole, never a part. Where there is an earlier report, the
+// new file's data is on the disk before it takes the name (fdatasync), so that a power cut
+// cannot leave the name on a file whose data never reached the disk, and a write the disk
+// failed only later is told rather than lost; a file with no earlier one to keep is named
+// without waiting for the disk (a long report then costs half as long again less), as a
+// power cut can only cost it the new report. The new file is made unnamed (O_TMPFILE)
 // where the file system can, so that a kill leaves nothing of it behind; elsewhere it is made
 // under a hidden name beside the file and removed on every way out the program can catch (a
 // kill -9 there leaves that hidden file, never a cut korva.prn).
@@ -221,6 +224,9 @@ class DiskFile : public ReportJob {
     // under a hidden one first and renamed over the earlier file in one step.
     std::string finish() override {
         room_.give_back(fd_);
+        if (earlier_ && ::fdatasync(fd_) != 0) {
+            return posix_io::plain_reason(errno);
+        }
         if (named_.empty()) {
             if (int error = link_in(earlier_ ? std::string() : base_); error == EEXIST) {
                 error = link_in({});

@@ -12,6 +12,8 @@
 #      for reference the C++ floor in 64 KiB write() calls with no room taken, and the C++ floor
 #      writing as korvascr's channel writes (256 KiB pieces, room taken ahead in steps); and
 #      korva printing the same schedule through a stub lp (`cat > /dev/null` first on PATH);
+#      and a trial writer of the same bytes that forms rows in threads while others' are
+#      written (korva_bench_reference --with=overlap, korva's prepared format);
 #      then, in rounds of their own, against korva_bench_reference writing the same bytes with
 #      the C library's formatted output, std::to_chars, {fmt}'s compiled formats and korva's
 #      prepared format. The files are compared byte for byte. The rate (.1 unless
@@ -125,7 +127,10 @@ timed_rounds "$rounds" \
     floor "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor "$work/reference.prn" "$work/floor/out.prn" \; \
     floor_ahead "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor-ahead "$work/reference.prn" "$work/floor/out.prn" \; \
     korvascr "$work/big" "$work/big/keys" "$work/big/korva.prn" - "$korvascr" \; \
-    korva_lp "$work/lp" "$work/lp/keys" - "$work/lp" "$korva"
+    korva_lp "$work/lp" "$work/lp/keys" - "$work/lp" "$korva" \; \
+    overlap "$work/big" - "$work/big/overlap.prn" - "$reference" --with=overlap "$work/big/overlap.prn" 999999 "$rate" 1 Bench
+overlap_same=$(same_as_reference "$work/big/overlap.prn")
+rm -f "$work/big/overlap.prn"
 rm -f "$work/floor/out.prn" "$work/big/floor.prn"
 note_rss "${rss[korvascr]}" "korvascr, 999,999 rows to korva.prn"
 note_rss "${rss[korva_lp]}" "korva, 999,999 rows to lp"
@@ -139,6 +144,9 @@ printf '   ratio korvascr / floor of 64 KiB writes: %s, / floor with its own wri
     "$(calc "${wall[korvascr]} / ${wall[floor]}")" "$(calc "${wall[korvascr]} / ${wall[floor_ahead]}")"
 printf '   ratio korva to lp / korvascr: %s (target <= 1.2), korva to lp / floor: %s\n' \
     "$(calc "${wall[korva_lp]} / ${wall[korvascr]}")" "$(calc "${wall[korva_lp]} / ${wall[floor]}")"
+figure "trial: overlapped writer" overlap "$overlap_same"
+printf '   ratio of the trial (forming overlapped with writing, 3 threads) / honest floor: %s\n' \
+    "$(calc "${wall[overlap]} / ${wall[floor_honest]}")"
 # A korva.prn kept from an earlier build (the same terms, the same day) must be the same bytes.
 if [ -n "${KORVA_BENCH_BASELINE:-}" ]; then
     if cmp -s "$work/big/korva.prn" "$KORVA_BENCH_BASELINE"; then

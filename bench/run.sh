@@ -111,8 +111,9 @@ same_as_reference() {
 }
 
 figure() {  # label name [note]
-    printf '   %-24s %6.3f s   user %6.3f  sys %6.3f   peak RSS %6d KiB   %s\n' "$1" \
-        "${wall[$2]}" "${user[$2]}" "${system[$2]}" "${rss[$2]}" "${3:-}"
+    printf '   %-24s %7.1f ms  user %6.1f  sys %6.1f   peak RSS %6d KiB   %s\n' "$1" \
+        "$(calc "${wall[$2]} * 1000")" "$(calc "${user[$2]} * 1000")" \
+        "$(calc "${system[$2]} * 1000")" "${rss[$2]}" "${3:-}"
 }
 
 echo "== 1. 999,999-row fixed-principal schedule to korva.prn (rate $rate; medians of $rounds interleaved rounds)"

@@ -7,6 +7,8 @@
 //   fmt        {fmt}'s compiled formats (FMT_COMPILE) into the same buffer;
 //   prepared   korva's PreparedFormat (console/prepared_format.h) into a console::ReportBuffer,
 //              its whole pieces handed to write() as the same buffer's are, one row at a time;
+//   overlap    a trial of the same rows formed by several threads while the others' are
+//              written (see write_overlapped; KORVA_BENCH_FORMERS threads, 3 by default);
 //   floor      no formatting at all: as many bytes as a file already written (FILE) holds,
 //              written to OUT with 64 KiB write() calls from one piece made beforehand, the
 //              floor every writer stands on (timed from outside, as a whole process);
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -40,6 +43,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,22 +106,36 @@ struct Row {
     double total;  // a 32-bit float, widened
 };
 
+// Where a schedule stands before the row `number`: what the rows from there on start from.
+struct Stand {
+    std::int64_t number = 1;
+    double principal = 0;
+    double balance = 0;
+};
+
+// The rows from `stand` on, `rows` of them at most (to the last row); `stand` is left before
+// the row after the last one given.
 template <typename Each>
-void for_each_row(const Terms& terms, Each each) {
+void step_rows(const Terms& terms, Stand& stand, std::int64_t rows, Each each) {
     const float periods_per_year = terms.weekly ? 52.0f : 12.0f;
-    double principal = terms.principal;
-    double balance = terms.amount;
-    for (std::int64_t number = 1; number <= terms.count; ++number) {
+    const std::int64_t end = std::min(terms.count + 1, stand.number + rows);
+    for (; stand.number < end; ++stand.number) {
         const auto interest = static_cast<float>(
-            (terms.annual_rate / static_cast<double>(periods_per_year)) * balance);
-        if (balance < principal)
-            principal = balance;
-        const auto total = static_cast<float>(principal + static_cast<double>(interest));
-        balance = number == terms.count ? 0.0 : balance - principal;
-        each(Row{static_cast<long long>(number), static_cast<double>(interest),
-                 static_cast<double>(static_cast<float>(principal)), balance,
+            (terms.annual_rate / static_cast<double>(periods_per_year)) * stand.balance);
+        if (stand.balance < stand.principal)
+            stand.principal = stand.balance;
+        const auto total = static_cast<float>(stand.principal + static_cast<double>(interest));
+        stand.balance = stand.number == terms.count ? 0.0 : stand.balance - stand.principal;
+        each(Row{static_cast<long long>(stand.number), static_cast<double>(interest),
+                 static_cast<double>(static_cast<float>(stand.principal)), stand.balance,
                  static_cast<double>(total)});
     }
+}
+
+template <typename Each>
+void for_each_row(const Terms& terms, Each each) {
+    Stand stand{1, terms.principal, terms.amount};
+    step_rows(terms, stand, terms.count, each);
 }
 
 // The summary block and the column heading, formed once by the C library for every writer.
@@ -299,6 +317,112 @@ void write_prepared(Output& out, const Terms& terms) {
     out.send(text.view());
 }
 
+// A trial of forming the rows and writing them at once: one thread steps the schedule and
+// notes where it stands every `chunk_rows` rows; `formers` threads each take the next chunk,
+// form its rows with korva's prepared format into a buffer of their own (the values handed
+// over as numbers, as korva's channel hands them), and once the chunk
+// before has told where it ends, write theirs there with pwrite(). The room for the whole
+// report (at most the longest row's length a row) is taken once ahead, and what it did not
+// fill given back at the end. False when a write failed.
+bool write_overlapped(int fd, const Terms& terms, const std::string& head, int formers) {
+    constexpr std::int64_t chunk_rows = 8192;
+    const korva::console::PreparedFormat format(
+        "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f",
+        korva::console::LineEnds::crlf);
+    const auto chunks = static_cast<std::size_t>((terms.count + chunk_rows - 1) / chunk_rows);
+    std::vector<Stand> stands(chunks);
+    std::vector<std::uint64_t> ends(chunks + 1);
+    std::atomic<std::size_t> stood{0};  // the stands noted so far
+    std::atomic<std::size_t> ended{0};  // the chunks whose end is known
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    ends[0] = head.size();
+
+    const auto put = [&](const char* data, std::size_t length, std::uint64_t at) {
+        while (length > 0) {
+            const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(at));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                failed = true;
+                return;
+            }
+            data += written;
+            length -= static_cast<std::size_t>(written);
+            at += static_cast<std::uint64_t>(written);
+        }
+    };
+    const std::uint64_t room = head.size() + report_tail.size() +
+                               static_cast<std::uint64_t>(terms.count) * (13 + 4 + 7 + 4 * 14);
+    int taken = 0;
+    do {
+        taken = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(room));
+    } while (taken != 0 && errno == EINTR);
+    put(head.data(), head.size(), 0);
+
+    std::thread stepper([&] {
+        Stand stand{1, terms.principal, terms.amount};
+        for (std::size_t k = 0; k < chunks; ++k) {
+            stands[k] = stand;
+            stood.store(k + 1, std::memory_order_release);
+            stood.notify_all();
+            step_rows(terms, stand, chunk_rows, [](const Row&) {});
+        }
+    });
+    const auto form = [&] {
+        korva::console::ReportBuffer text;
+        text.reserve(static_cast<std::size_t>(chunk_rows) * 96);
+        constexpr std::size_t batch_rows = 256;
+        std::vector<korva::console::PreparedFormat::Number> batch(batch_rows * 5);
+        for (std::size_t k = next++; k < chunks && !failed; k = next++) {
+            for (std::size_t seen = stood.load(std::memory_order_acquire); seen <= k;
+                 seen = stood.load(std::memory_order_acquire))
+                stood.wait(seen);
+            Stand stand = stands[k];
+            text.clear();
+            // The rows' values handed over as numbers a batch at a time, as the channel does.
+            std::size_t held = 0;
+            const auto form_held = [&] {
+                for (std::size_t done = 0; done < held;)
+                    done +=
+                        format.append_rows(text, batch.data() + done * 5, held - done, SIZE_MAX);
+                held = 0;
+            };
+            step_rows(terms, stand, chunk_rows, [&](const Row& row) {
+                korva::console::PreparedFormat::pack_numbers(batch.data() + held * 5, row.number,
+                                                             row.interest, row.principal,
+                                                             row.balance, row.total);
+                if (++held == batch_rows)
+                    form_held();
+            });
+            form_held();
+            // Where the chunk starts is known once every chunk before it has told its end.
+            for (std::size_t known = ended.load(std::memory_order_acquire); known < k;
+                 known = ended.load(std::memory_order_acquire))
+                ended.wait(known);
+            const std::uint64_t at = ends[k];
+            ends[k + 1] = at + text.size();
+            ended.store(k + 1, std::memory_order_release);
+            ended.notify_all();
+            put(text.view().data(), text.size(), at);
+        }
+    };
+    std::vector<std::thread> others;
+    for (int k = 1; k < formers; ++k)
+        others.emplace_back(form);
+    form();
+    for (std::thread& other : others)
+        other.join();
+    stepper.join();
+    if (failed)
+        return false;
+    put(report_tail.data(), report_tail.size(), ends[chunks]);
+    // The room taken past the report's end is given back.
+    if (taken == 0 && ::ftruncate(fd, static_cast<off_t>(ends[chunks] + report_tail.size())) != 0)
+        return false;
+    return !failed;
+}
+
 int write_stdio(const char* file, const Terms& terms, const std::string& head) {
     std::FILE* out = std::fopen(file, "wb");
     if (out == nullptr)
@@ -363,12 +487,13 @@ int main(int argc, char** argv) {
         return write_floor(argv[1], argv[2], 64 * 1024, false);
     if (with == "floor-ahead" && argc == 3)
         return write_floor(argv[1], argv[2], Output::piece, true);
-    if (argc < 6 ||
-        (with != "stdio" && with != "to_chars" && with != "fmt" && with != "prepared")) {
-        std::fprintf(stderr,
-                     "usage: korva_bench_reference [--with=stdio|to_chars|fmt|prepared] FILE "
-                     "AMOUNT RATE PRINCIPAL NAME [monthly|weekly]\n"
-                     "       korva_bench_reference --with=floor|floor-ahead FILE OUT\n");
+    if (argc < 6 || (with != "stdio" && with != "to_chars" && with != "fmt" && with != "prepared" &&
+                     with != "overlap")) {
+        std::fprintf(
+            stderr,
+            "usage: korva_bench_reference [--with=stdio|to_chars|fmt|prepared|overlap] FILE "
+            "AMOUNT RATE PRINCIPAL NAME [monthly|weekly]\n"
+            "       korva_bench_reference --with=floor|floor-ahead FILE OUT\n");
         return 2;
     }
     const char* file = argv[1];
@@ -401,6 +526,13 @@ int main(int argc, char** argv) {
     const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return fail("cannot create", file);
+    if (with == "overlap") {
+        const char* threads = std::getenv("KORVA_BENCH_FORMERS");
+        const bool written = write_overlapped(fd, terms, head, threads ? std::atoi(threads) : 3);
+        if (!written || ::close(fd) != 0)
+            return fail("cannot write", file);
+        return 0;
+    }
     bool failed = false;
     {
         Output out(fd, true);

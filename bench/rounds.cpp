@@ -24,7 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
+
 namespace {
+
+using korva::bench::median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,12 +47,6 @@ struct Command {
 
 double seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 bool run_once(Command& c) {

@@ -5,26 +5,32 @@
 # is the median of rounds in which the sides take turns, so that the load of the machine falls
 # on all of them alike:
 #   1. a fixed-principal schedule of 999,999 rows written to korva.prn by korvascr (driven by a
-#      piped script of keys) against the floor, a process that only writes as many bytes in
-#      64 KiB write() calls from one piece made beforehand, against the same floor writing as
-#      korvascr writes (pieces of 256 KiB, room on the disk taken ahead), for the share of the
-#      report that is korvascr's own, and korva printing the same
-#      schedule through a stub lp (`cat > /dev/null` first on PATH); then, in rounds of their
-#      own, against korva_bench_reference writing the same bytes with the C library's formatted
-#      output, std::to_chars, {fmt}'s compiled formats and korva's prepared format. The files
-#      are compared byte for byte. The rate (.1 unless KORVA_BENCH_RATE says otherwise) gives
-#      rows with exact ties;
-#   2. the same schedule on the monitor of a real terminal (tmux, 80 x 25) against the same
-#      schedule to korva.prn in that terminal, from the schedule answer to the closing pause;
+#      piped script of keys) against three floors, processes that only write as many bytes:
+#      the honest floor, korva_bench_floor, a small static C program on korvascr's own kernel
+#      path (the whole size taken on the disk ahead, 256 KiB write() calls from one piece made
+#      beforehand, in korvascr's folder), the floor every writer of that file stands on; and
+#      for reference the C++ floor in 64 KiB write() calls with no room taken, and the C++ floor
+#      writing as korvascr's channel writes (256 KiB pieces, room taken ahead in steps); and
+#      korva printing the same schedule through a stub lp (`cat > /dev/null` first on PATH);
+#      and a trial writer of the same bytes that forms rows in threads while others' are
+#      written (korva_bench_reference --with=overlap, korva's prepared format);
+#      then, in rounds of their own, against korva_bench_reference writing the same bytes with
+#      the C library's formatted output, std::to_chars, {fmt}'s compiled formats and korva's
+#      prepared format. The files are compared byte for byte. The rate (.1 unless
+#      KORVA_BENCH_RATE says otherwise) gives rows with exact ties;
+#   2. the same schedule on the monitor against the same schedule to korva.prn, both on an
+#      80 x 25 pseudo-terminal whose other end only drains what comes (korva_bench_screen), each
+#      answer typed as soon as its question is drawn, timed from the start to the text of the
+#      closing pause;
 #   3. the time from a signal (SIGTERM) and from a typed Ctrl-C to the end of korvascr in the
 #      middle of a 9,999,990-row schedule to korva.prn;
 #   4. the time per schedule row for schedules of 1,000 to 10,000,000 rows;
 #   5. the time from start to the drawn title screen, against starting `true`, for both
 #      programs as built and for their twins linked the other way, all taking turns in one run;
 #   6. the peak memory of every run of the programs above.
-# Targets: korvascr within 1.5 times the floor, korva through the stub lp within 1.2 times
-# korvascr, the monitor within 1.2 times the file, the end within 0.2 s of a signal or Ctrl-C,
-# a flat time per row, 1.3 times `true` for the start, peak memory under 8 MiB throughout.
+# Targets: korvascr within 1.6 times the honest floor, korva through the stub lp within 1.2 times
+# korvascr, the monitor within 1.2 times the file, the end within 0.03 s of a signal or Ctrl-C,
+# a flat time per row, 1.2 times `true` for the start, peak memory under 8 MiB throughout.
 # Nothing here fails on a missed target; the figures are for people to read.
 #
 # usage: bench/run.sh [BUILD_DIR]     (a build with -DKORVA_BENCH=ON; `make bench` makes one)
@@ -40,11 +46,14 @@ korva=$build/plain/korva
 reference=$build/bench/korva_bench_reference
 start_timer=$build/bench/korva_bench_start
 rounds_timer=$build/bench/korva_bench_rounds
+floor=$build/bench/korva_bench_floor
+screen_timer=$build/bench/korva_bench_screen
 micro=$build/bench/korva_micro_bench
 rounds=${KORVA_BENCH_ROUNDS:-15}
 runs=${KORVA_BENCH_RUNS:-5}
 rate=${KORVA_BENCH_RATE:-.1}
-for program in "$korvascr" "$korva" "$reference" "$start_timer" "$rounds_timer"; do
+for program in "$korvascr" "$korva" "$reference" "$start_timer" "$rounds_timer" "$floor" \
+               "$screen_timer"; do
     [ -x "$program" ] || { echo "bench: $program is missing; build with -DKORVA_BENCH=ON" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
@@ -102,8 +111,9 @@ same_as_reference() {
 }
 
 figure() {  # label name [note]
-    printf '   %-24s %6.3f s   user %6.3f  sys %6.3f   peak RSS %6d KiB   %s\n' "$1" \
-        "${wall[$2]}" "${user[$2]}" "${system[$2]}" "${rss[$2]}" "${3:-}"
+    printf '   %-24s %7.1f ms  user %6.1f  sys %6.1f   peak RSS %6d KiB   %s\n' "$1" \
+        "$(calc "${wall[$2]} * 1000")" "$(calc "${user[$2]} * 1000")" \
+        "$(calc "${system[$2]} * 1000")" "${rss[$2]}" "${3:-}"
 }
 
 echo "== 1. 999,999-row fixed-principal schedule to korva.prn (rate $rate; medians of $rounds interleaved rounds)"
@@ -114,21 +124,30 @@ printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lp/lp"
 chmod +x "$work/lp/lp"
 "$reference" --with=stdio "$work/reference.prn" 999999 "$rate" 1 Bench
 timed_rounds "$rounds" \
+    floor_honest "$work/big" - "$work/big/floor.prn" - "$floor" "$work/reference.prn" "$work/big/floor.prn" \; \
     floor "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor "$work/reference.prn" "$work/floor/out.prn" \; \
     floor_ahead "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor-ahead "$work/reference.prn" "$work/floor/out.prn" \; \
     korvascr "$work/big" "$work/big/keys" "$work/big/korva.prn" - "$korvascr" \; \
-    korva_lp "$work/lp" "$work/lp/keys" - "$work/lp" "$korva"
-rm -f "$work/floor/out.prn"
+    korva_lp "$work/lp" "$work/lp/keys" - "$work/lp" "$korva" \; \
+    overlap "$work/big" - "$work/big/overlap.prn" - "$reference" --with=overlap "$work/big/overlap.prn" 999999 "$rate" 1 Bench
+overlap_same=$(same_as_reference "$work/big/overlap.prn")
+rm -f "$work/big/overlap.prn"
+rm -f "$work/floor/out.prn" "$work/big/floor.prn"
 note_rss "${rss[korvascr]}" "korvascr, 999,999 rows to korva.prn"
 note_rss "${rss[korva_lp]}" "korva, 999,999 rows to lp"
+figure "honest floor" floor_honest "(static C: whole size taken ahead, 256 KiB writes)"
 figure "floor (64 KiB writes)" floor "($(stat -c %s "$work/reference.prn") bytes)"
-figure "floor as korvascr writes" floor_ahead "(256 KiB writes, room taken ahead)"
+figure "floor as korvascr writes" floor_ahead "(256 KiB writes, room taken ahead in steps)"
 figure "korvascr" korvascr "$(same_as_reference "$work/big/korva.prn")"
 figure "korva to a stub lp" korva_lp
-printf '   ratio korvascr / floor: %s (target <= 1.5)\n' "$(calc "${wall[korvascr]} / ${wall[floor]}")"
-printf '   ratio korvascr / floor with its own writes: %s\n' "$(calc "${wall[korvascr]} / ${wall[floor_ahead]}")"
+printf '   ratio korvascr / honest floor: %s (target <= 1.6)\n' "$(calc "${wall[korvascr]} / ${wall[floor_honest]}")"
+printf '   ratio korvascr / floor of 64 KiB writes: %s, / floor with its own writes: %s\n' \
+    "$(calc "${wall[korvascr]} / ${wall[floor]}")" "$(calc "${wall[korvascr]} / ${wall[floor_ahead]}")"
 printf '   ratio korva to lp / korvascr: %s (target <= 1.2), korva to lp / floor: %s\n' \
     "$(calc "${wall[korva_lp]} / ${wall[korvascr]}")" "$(calc "${wall[korva_lp]} / ${wall[floor]}")"
+figure "trial: overlapped writer" overlap "$overlap_same"
+printf '   ratio of the trial (forming overlapped with writing, 3 threads) / honest floor: %s\n' \
+    "$(calc "${wall[overlap]} / ${wall[floor_honest]}")"
 # A korva.prn kept from an earlier build (the same terms, the same day) must be the same bytes.
 if [ -n "${KORVA_BENCH_BASELINE:-}" ]; then
     if cmp -s "$work/big/korva.prn" "$KORVA_BENCH_BASELINE"; then
@@ -154,7 +173,34 @@ printf '   ratio korvascr / to_chars loop: %s, / {fmt} loop: %s, / C stdio: %s\n
     "$(calc "${wall[korvascr]} / ${wall[stdio]}")"
 printf '   ratio prepared loop / korvascr: %s\n' "$(calc "${wall[prepared]} / ${wall[korvascr]}")"
 
-echo "== 2. the same schedule in a real terminal (tmux 80x25), schedule answer to closing pause (medians of $runs interleaved rounds)"
+echo "== 2. the same schedule on an 80x25 pseudo-terminal drained as it comes, start to the closing pause (medians of $runs interleaved rounds)"
+# Each answer is typed as soon as its question is drawn; the texts are looked for in what the
+# program draws, where only a row's changed cells come, so each is a part that is drawn whole.
+screen_script() {  # output-answer
+    printf '%s\t%s\n' "Press ENTER to start" "" "Please Enter Your Selection" 4 \
+        "Who is this Report Prepared for?" Bench "Loan Amount:" 999999 "Interest Rate:" "$rate" \
+        "Principal Payment:" 1 "Printer, Disk File or Monitor" "$1" \
+        "Complete Amortization Schedule" Y "PRESS RETURN TO CONTINUE" "!" "main menu" N
+}
+mkdir -p "$work/screen/file" "$work/screen/monitor"
+screen_script D > "$work/screen/file.steps"
+screen_script M > "$work/screen/monitor.steps"
+declare -A screen_seconds screen_rss
+while read -r name seconds kib; do
+    screen_seconds[$name]=$seconds screen_rss[$name]=$kib
+done < <("$screen_timer" "$runs" "$korvascr" file "$work/screen/file" "$work/screen/file.steps" \
+             monitor "$work/screen/monitor" "$work/screen/monitor.steps")
+note_rss "${screen_rss[file]}" "korvascr on a pseudo-terminal, to korva.prn"
+note_rss "${screen_rss[monitor]}" "korvascr on a pseudo-terminal, to the monitor"
+printf '   to korva.prn        %8.3f s   peak RSS %6d KiB\n' "${screen_seconds[file]}" "${screen_rss[file]}"
+printf '   to the monitor      %8.3f s   peak RSS %6d KiB\n' "${screen_seconds[monitor]}" "${screen_rss[monitor]}"
+printf '   ratio monitor / korva.prn: %s (target <= 1.2)\n' \
+    "$(calc "${screen_seconds[monitor]} / ${screen_seconds[file]}")"
+rm -rf "$work/screen"
+
+echo "== 3. the end of a 9,999,990-row schedule to korva.prn on a signal and on Ctrl-C ($runs runs each)"
+# Well into the report (20 MB of korva.prn written), SIGTERM is sent or Ctrl-C typed, and the
+# time until the process is gone is taken; the largest of the runs is shown.
 # Waits up to $2 seconds for text $1 on the pane; returns 1 if it never came.
 pane_has() { tmux -L "$tmux_socket" capture-pane -p -t bench 2>/dev/null | grep -qF -- "$1"; }
 wait_for() {
@@ -192,56 +238,13 @@ tmux_start() {  # dir amount principal output
     keys "$4" Enter
     wait_for "Complete Amortization Schedule" 5
 }
-tmux_schedule_once() {  # output-answer run; sets seconds and rss_kib
-    local dir=$work/tmux-$1-$2 t0 t1
-    tmux_start "$dir" 999999 1 "$1"
-    t0=$(now)
-    keys Y Enter
-    wait_for "PRESS RETURN TO CONTINUE" 300
-    t1=$(now)
-    keys Enter
-    wait_for "return to the main menu" 5
-    keys N Enter
-    local deadline
-    deadline=$(calc "$(now) + 10")
-    until [ -s "$dir/rss" ]; do
-        awk "BEGIN { exit !($(now) > $deadline) }" && break
-        sleep 0.05
-    done
-    tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-    seconds=$(calc "$t1 - $t0")
-    rss_kib=$(tail -n 1 "$dir/rss" 2>/dev/null || echo 0)
-    note_rss "$rss_kib" "korvascr in tmux, answer $1"
-    rm -rf "$dir"
-}
-file_times=() monitor_times=() file_rss=0 monitor_rss=0
-for run in $(seq "$runs"); do
-    # The file and the monitor take turns, each round in the other order.
-    if [ $((run % 2)) -eq 1 ]; then order="D M"; else order="M D"; fi
-    for answer in $order; do
-        tmux_schedule_once "$answer" "$run"
-        if [ "$answer" = D ]; then
-            file_times+=("$seconds") file_rss=$(( rss_kib > file_rss ? rss_kib : file_rss ))
-        else
-            monitor_times+=("$seconds") monitor_rss=$(( rss_kib > monitor_rss ? rss_kib : monitor_rss ))
-        fi
-    done
-done
-file_seconds=$(printf '%s\n' "${file_times[@]}" | median)
-monitor_seconds=$(printf '%s\n' "${monitor_times[@]}" | median)
-printf '   to korva.prn        %8.3f s   peak RSS %6d KiB\n' "$file_seconds" "$file_rss"
-printf '   to the monitor      %8.3f s   peak RSS %6d KiB\n' "$monitor_seconds" "$monitor_rss"
-printf '   ratio monitor / korva.prn: %s (target <= 1.2)\n' "$(calc "$monitor_seconds / $file_seconds")"
-
-echo "== 3. the end of a 9,999,990-row schedule to korva.prn on a signal and on Ctrl-C ($runs runs each)"
-# Well into the report (20 MB of korva.prn written), SIGTERM is sent or Ctrl-C typed, and the
-# time until the process is gone is taken; the largest of the runs is shown.
 ending_once() {  # how (term or ctrl-c) run; sets seconds
     local dir=$work/ending-$1-$2 pid deadline t0
     tmux_start "$dir" 999999 .1 D
     keys Y Enter
     deadline=$(calc "$(now) + 60")
-    until [ "$(stat -c %s "$dir/korva.prn" 2>/dev/null || echo 0)" -gt 20000000 ]; do
+    # The report's file is the largest in the folder, whatever name it has while it is written.
+    until largest=$(stat -c %s "$dir"/* 2>/dev/null | sort -n | tail -n 1) && [ "${largest:-0}" -gt 20000000 ]; do
         awk "BEGIN { exit !($(now) > $deadline) }" && { echo "bench: the report did not start" >&2; exit 1; }
         sleep 0.01
     done
@@ -260,7 +263,7 @@ for how in term ctrl-c; do
         ending_once "$how" "$run"
         worst=$(awk "BEGIN { print ($seconds > $worst ? $seconds : $worst) }")
     done
-    printf '   %-8s the process gone after at most %6.3f s (target <= 0.2)\n' "$how:" "$worst"
+    printf '   %-8s the process gone after at most %6.3f s (target < 0.03)\n' "$how:" "$worst"
 done
 
 echo "== 4. time per schedule row, korva.prn (medians of $runs interleaved rounds)"
@@ -320,7 +323,7 @@ for program in korva korvascr; do
         start_programs+=("$label" "$title_marker" "$work/start/$program$twin")
     done
 done
-"$start_timer" "$start_rounds" 1.3 "${start_programs[@]}"
+"$start_timer" "$start_rounds" 1.2 "${start_programs[@]}"
 
 echo "== 6. peak memory"
 printf '   largest peak RSS of all runs above: %d KiB (%.2f MiB; target < 8 MiB), %s\n' \

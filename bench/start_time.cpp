@@ -29,7 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
+
 namespace {
+
+using korva::bench::median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -120,12 +124,6 @@ bool run_once(Program& program) {
         program.hang_up_ms.push_back(ms_between(stop, ended));
     }
     return true;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // cut anywhere, broken UTF-8, control strings that never end, mouse reports. The bytes are
 // decoded three ways (all at once, one byte at a time, and in pieces whose lengths the bytes
 // themselves choose), each ended by the timeout; the three must give the same keys, for the
-// decoder must not depend on how the reads happened to split the input. Every key must be one
+// decoder must not depend on how the reads happened to split the input, but for one thing it
+// reads from the split on purpose: an ESC that ends a read, followed by a byte that starts no
+// sequence, is the escape key typed on its own (a terminal sends an Alt combination in one
+// piece), so the pieces here never end there. Every key must be one
 // the console knows (a code page 437 code, LF and DEL never as themselves, or a paging key),
 // and once the timeout has come nothing is held and an Enter typed next arrives as Enter. A
 // fourth run, with a timeout after every piece, must keep to the same rules.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -36,7 +40,11 @@ std::vector<int> decode(KeyDecoder& decoder, std::string_view bytes, Length leng
         }
     };
     for (std::size_t at = 0, piece = 0; at < bytes.size(); ++piece) {
-        const std::size_t n = length(piece);
+        std::size_t n = std::min<std::size_t>(length(piece), bytes.size() - at);
+        while (at + n < bytes.size() && bytes[at + n - 1] == '\x1b' &&
+               std::string_view("[O]PX^_").find(bytes[at + n]) == std::string_view::npos) {
+            ++n;  // the byte after an ESC in the same read, as a terminal sends an Alt key
+        }
         decoder.feed(bytes.substr(at, n));
         at += n;
         if (timeout_each) {

@@ -2,11 +2,18 @@
 // nothing):
 //   1. the 999,999-row fixed-principal schedule to korva.prn: the native korvascr on a piped
 //      script of keys, start to exit, against the page from the same keys (given to the
-//      terminal at once, as a paste) to the finished download; the bytes are compared;
-//   2. page load to the drawn title screen, for each edition.
+//      terminal at once, as a paste) to the moment it offers the download (its link clicked),
+//      with the time from the file's last part to that offer on its own; the bytes offered are
+//      compared with the native file's;
+//   2. the browser's floor for that download in the same tab: the same bytes, already in the
+//      page, cut into 1 MiB slices (each a copy, as the program's parts are) and offered as one
+//      Blob the same way;
+//   3. page load to the drawn title screen, for each edition.
 // Medians of KORVA_BENCH_RUNS (5) rounds, the native program and the page taking turns. The
 // schedule's rate is bench/run.sh's (KORVA_BENCH_RATE, .1), so that both benches time the same
-// report. Targets: the download within 3 times the native time, the title screen within 1 s.
+// report. Targets: the download within 3 times the native time and within 1.5 times the
+// browser's floor, the title screen within 1 s. The offers are caught in the page (the link's
+// click and the Blob it was made for), so nothing is written to the disk.
 //
 // usage: node web/bench/download.mjs [NATIVE_KORVASCR]
 import {spawn} from 'node:child_process';
@@ -42,36 +49,83 @@ async function nativeRun() {
     }
 }
 
+// Kept in the page before it loads: each download it offers (the click on a link that says to
+// download), with the time of the offer and the Blob the link's address was made for; the link
+// is not followed.
+function catchOffers() {
+    window.korvaOffers = [];
+    const blobs = new Map();
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+        const address = createObjectURL(blob);
+        blobs.set(address, blob);
+        return address;
+    };
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function() {
+        if (!this.download) {
+            return click.call(this);
+        }
+        const at = performance.now();
+        window.korvaOffers.push({at, name: this.download, blob: blobs.get(this.href)});
+        window.korvaOffered?.(at);
+    };
+}
+
 async function pageRun(browser, url) {
-    const web = await WebSession.start(browser, url, 'screen');
+    const web = await WebSession.start(browser, url, 'screen', {
+        prepare: (page) => page.evaluateOnNewDocument(catchOffers),
+    });
     try {
-        return await web.page.evaluate(async (typed) => {
+        const run = await web.page.evaluate(async (typed) => {
             const page = window.korvaPage;
-            const parts = [];
+            let lastPart = 0;
+            let complete = false;
             const {filePart, fileEnd} = page;
             page.filePart = (bytes) => {
-                parts.push(bytes);
                 filePart(bytes);
+                lastPart = performance.now();
             };
-            const finished = new Promise((resolve) => {
-                page.fileEnd = (complete) => {
-                    resolve({at: performance.now(), parts, complete});
-                    fileEnd(complete);
-                };
+            page.fileEnd = (finished) => {
+                complete = finished;
+                fileEnd(finished);
+            };
+            const offered = new Promise((resolve) => {
+                window.korvaOffered = resolve;
             });
             const started = performance.now();
             page.term.input(typed);
-            const done = await finished;
-            const blob = new Blob(done.parts);
+            const at = await offered;
+            return {ms: at - started, afterLastPart: at - lastPart, complete};
+        }, keys.join('\r') + '\r');
+        const file = await web.page.evaluate(async () => {
+            const {blob} = window.korvaOffers[0];
             const digest =
                 new Uint8Array(await crypto.subtle.digest('SHA-256', await blob.arrayBuffer()));
             return {
-                ms: done.at - started,
                 size: blob.size,
-                complete: done.complete,
                 sha: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')
             };
-        }, keys.join('\r') + '\r');
+        });
+        // The browser's floor, in the same tab: the bytes just offered, held in the page, cut
+        // into the program's slices and offered as the page offers a file.
+        const floor = await web.page.evaluate(async () => {
+            const bytes = new Uint8Array(await window.korvaOffers[0].blob.arrayBuffer());
+            const offered = new Promise((resolve) => {
+                window.korvaOffered = resolve;
+            });
+            const started = performance.now();
+            const slices = [];
+            for (let at = 0; at < bytes.length; at += 1 << 20) {
+                slices.push(bytes.slice(at, at + (1 << 20)));
+            }
+            const link = document.createElement('a');
+            link.href = URL.createObjectURL(new Blob(slices, {type: 'application/octet-stream'}));
+            link.download = 'floor.prn';
+            link.click();
+            return (await offered) - started;
+        });
+        return {...run, ...file, floorMs: floor};
     } finally {
         await web.close();
     }
@@ -102,10 +156,16 @@ try {
         runs);
     console.log(
         '  native korvascr, piped keys       %s s  (%d bytes)', (n.ms / 1000).toFixed(3), n.size);
+    const floorMs = [...page.map((r) => r.floorMs)].sort((a, b) => a - b)[Math.floor((runs - 1) / 2)];
     console.log(
-        '  page, keys to finished download   %s s  (%d bytes)', (p.ms / 1000).toFixed(3), p.size);
+        '  page, keys to the offered download %s s  (%d bytes; %s s of it after the last part)',
+        (p.ms / 1000).toFixed(3), p.size, (p.afterLastPart / 1000).toFixed(3));
+    console.log(
+        '  browser floor, 1 MiB slices offered as one Blob  %s s', (floorMs / 1000).toFixed(3));
     console.log(
         '  ratio page / native               %s   (target: at most 3)', (p.ms / n.ms).toFixed(2));
+    console.log(
+        '  ratio page / browser floor        %s   (target: at most 1.5)', (p.ms / floorMs).toFixed(2));
     const same = native.every((r) => r.sha === n.sha) &&
         page.every((r) => r.sha === n.sha && r.complete);
     console.log('  same bytes, every run             %s', same ? 'yes' : 'NO');

@@ -22,8 +22,11 @@
 #include "console/prepared_format.h"
 #include "console/report_buffer.h"
 
+#include "tests/support/text_expect.h"
 namespace korva::console {
 namespace {
+
+using korva::testing::same_text;
 
 // The sweep is cut down where the code runs unoptimised or under the sanitizers.
 #if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__)
@@ -65,7 +68,7 @@ TEST(PreparedFormat, RowsAreAsPrintf) {
         row.append(collected, number, interest, principal, balance, total);
         all_expected += expected;
     }
-    EXPECT_EQ(collected.view(), all_expected);
+    EXPECT_TRUE(same_text(collected.view(), all_expected));
 }
 
 // A schedule's row (literal text, a count, amounts "%9.2f") has straight-line code of its own,
@@ -290,7 +293,7 @@ TEST(PreparedFormat, BatchesOfScheduleRowsAreAsPrintf) {
                             ASSERT_GT(taken, 0u);
                             done += taken;
                         }
-                        ASSERT_EQ(buffer.view(), expected)
+                        ASSERT_TRUE(same_text(buffer.view(), expected))
                             << format << " counts from " << counts.front() << " piece " << piece;
                     }
                 }

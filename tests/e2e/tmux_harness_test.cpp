@@ -1,11 +1,17 @@
 // The tmux harness itself: a session that ends, passed or failed, leaves nothing running.
+#include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
@@ -13,6 +19,7 @@
 namespace korva::e2e {
 namespace {
 
+using namespace std::chrono_literals;
 using korva::testing::TempFolder;
 using korva::testing::TmuxSession;
 
@@ -68,6 +75,39 @@ TEST(TmuxHarness, EndsWhatThePaneStartedWhenTheSessionEnds) {
         EXPECT_FALSE(running(stubborn)) << "the program outlived its session";
         EXPECT_FALSE(running(child)) << "what the program started outlived its session";
     }
+}
+
+// A test process killed with its sessions open (at the end of its time, say) leaves neither
+// their tmux servers nor their programs running.
+TEST(TmuxHarness, EndsTheSessionsOfATestProcessThatWasKilled) {
+    if (!TmuxSession::tmux_available()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    const TempFolder folder("korva-harness");
+    const std::filesystem::path dir = folder.path();
+    const pid_t test = ::fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        TmuxSession::Options options;
+        options.program = "/bin/cat";
+        TmuxSession s(options);
+        const std::optional<pid_t> program = s.program_pid();
+        std::ofstream(dir / "pids")
+            << (program ? *program : 0) << " " << s.format("#{pid}") << "\n";
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(test, &status, 0), test);
+    pid_t program = 0;
+    pid_t server = 0;
+    std::ifstream(dir / "pids") >> program >> server;
+    ASSERT_TRUE(program > 0 && server > 0) << "the session in the test process did not start";
+    const auto deadline = std::chrono::steady_clock::now() + korva::testing::patience;
+    while ((running(program) || running(server)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(running(server)) << "the tmux server outlived the test process";
+    EXPECT_FALSE(running(program)) << "the program outlived the test process";
 }
 
 }  // namespace

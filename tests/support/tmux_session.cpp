@@ -227,6 +227,12 @@ TmuxSession::TmuxSession(const Options& options) {
     try {
         // tmux leaves its socket behind when the server is killed; end() removes it.
         socket_path_ = format("#{socket_path}");
+        // A test process that dies before it can end its sessions (killed at the end of its
+        // time, or crashed) has them ended all the same: the server watches for it, at most a
+        // second late. The server ends the watch when it ends.
+        tmux({"run-shell", "-b",
+              "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done; " +
+                  "tmux -L " + quote(socket_) + " kill-server"});
         pane_leader_ = std::stoi(format("#{pane_pid}"));
         if (const auto stat = process_stat(pane_leader_)) {
             pane_leader_started_ = stat->started;

@@ -10,12 +10,13 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 
-import {browserFor, eachEngine, serveSite, siteDir, waitFor} from './browser.mjs';
+import {browserFor, eachEngine, patience, serveSite, siteDir, waitFor} from './browser.mjs';
 
 eachEngine((shared) => {
     test('before anything loads, the page says what Korva is and how to answer', async (t) => {
         const noScript = await browserFor(shared, 'noScript', t);
         const page = await noScript.browser.newPage();
+        page.setDefaultTimeout(patience);
         try {
             // Turned off for the page, where it is not for the whole browser.
             if (noScript.browser === shared.browser) {
@@ -65,6 +66,7 @@ eachEngine((shared) => {
                  const what = `${name} ${how}`;
                  const proxy = await holdingProxy(shared.site.url, name, how);
                  const page = await shared.browser.newPage();
+                 page.setDefaultTimeout(patience);
                  try {
                      await page.goto(proxy.url);
                      const text = () =>
@@ -73,16 +75,16 @@ eachEngine((shared) => {
                          const status = await waitFor(
                              () => page.evaluate(
                                  () => document.getElementById('status').textContent),
-                             (said) => said === 'Korva could not be loaded.', 5000);
+                             (said) => said === 'Korva could not be loaded.');
                          assert.ok(status, `${what}: not told`);
                          continue;
                      }
                      assert.ok(
-                         await waitFor(text, (said) => said.includes('Press ENTER to start'), 5000),
+                         await waitFor(text, (said) => said.includes('Press ENTER to start')),
                          `${what}: no title screen`);
                      await page.keyboard.press('Enter');
                      assert.ok(
-                         await waitFor(text, (said) => said.includes('KORVA -- MAIN MENU'), 5000),
+                         await waitFor(text, (said) => said.includes('KORVA -- MAIN MENU')),
                          `${what}: no menu`);
                  } finally {
                      await page.close();
@@ -96,12 +98,13 @@ eachEngine((shared) => {
         const site = await serveSite();
         let closed = false;
         const page = await shared.browser.newPage();
+        page.setDefaultTimeout(patience);
         try {
             await page.goto(site.url);
-            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
             const kept = await waitFor(
                 () => page.evaluate(async () => Boolean(await caches.match('korva.wasm'))),
-                Boolean, 10000);
+                Boolean);
             assert.ok(kept, 'the program was not kept for offline use');
             // What keeps the page from being installed as an app, as the browser sees it.
             if (shared.engine.cannot.devtools) {
@@ -116,16 +119,16 @@ eachEngine((shared) => {
             await site.close();
             closed = true;
             await page.reload();
-            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
             const title = await waitFor(
                 () => page.evaluate(() => document.getElementById('screen-text').textContent),
-                (text) => text.includes('Press ENTER to start'), 5000);
+                (text) => text.includes('Press ENTER to start'));
             assert.ok(title, 'no title screen offline');
             await page.keyboard.press('Enter');
             assert.ok(
                 await waitFor(
                     () => page.evaluate(() => document.getElementById('screen-text').textContent),
-                    (text) => text.includes('KORVA -- MAIN MENU'), 5000),
+                    (text) => text.includes('KORVA -- MAIN MENU')),
                 'no menu offline');
         } finally {
             await page.close();

@@ -15,6 +15,8 @@
 import {spawn} from 'node:child_process';
 import {createServer, request as httpRequest} from 'node:http';
 
+import {patience} from './patience.mjs';
+
 const harnessPath = '/__korva-harness__.js';
 
 // The harness's own part of that script: the page's uncaught errors, kept for the next
@@ -87,8 +89,8 @@ class WebDriverError extends Error {
 
 // How long a script in the page, and a page's load, may take; a call to the driver that has
 // no answer a while after that is given up, so that a stuck browser fails the test.
-const scriptTimeout = 120000;
-const loadTimeout = 30000;
+const scriptTimeout = patience;
+const loadTimeout = patience;
 const callTimeout = scriptTimeout + 10000;
 
 // The driver's HTTP API at `base`: `call` resolves to the answer's value, or throws the
@@ -176,7 +178,7 @@ async function startXvfb(xvfb = 'Xvfb') {
             }
         });
     });
-    const display = await bounded(named, 10000, 'Xvfb', [died]);
+    const display = await bounded(named, patience, 'Xvfb', [died]);
     return {display: ':' + display, died, process: server};
 }
 
@@ -278,6 +280,7 @@ class WebKitPage {
         this.preloads = [];
         this.proxies = new Map();
         this.listeners = {pageerror: []};
+        this.defaultTimeout = patience;
         this.keyboard = {
             down: (key) => this.keys([{type: 'keyDown', value: keyValue(key)}]),
             up: (key) => this.keys([{type: 'keyUp', value: keyValue(key)}]),
@@ -396,6 +399,9 @@ class WebKitPage {
 
     reload() { return this.call('POST', '/refresh', {}); }
 
+    // The bound of a wait (waitForFunction) given no timeout of its own.
+    setDefaultTimeout(ms) { this.defaultTimeout = ms; }
+
     // The page's own size, the window's frame around it allowed for. WebKit's WebDriver cannot
     // make the page a phone's or give it a touch screen.
     async setViewport({width, height, isMobile, hasTouch}) {
@@ -467,7 +473,7 @@ Promise.resolve().then(() => ${callSource(fn, args)}).then(
     }
 
     // Polls `fn(...args)` until it is true, through navigations, for at most `timeout` ms.
-    async waitForFunction(fn, {timeout = 30000, polling = 25} = {}, ...args) {
+    async waitForFunction(fn, {timeout = this.defaultTimeout, polling = 25} = {}, ...args) {
         const until = Date.now() + timeout;
         let last;
         for (;;) {
@@ -520,7 +526,7 @@ async function startDriver(driver, x) {
             }
         })();
         try {
-            await bounded(ready, 10000, driver, [died, x.died]);
+            await bounded(ready, patience, driver, [died, x.died]);
             return {call, process: server};
         } catch (error) {
             await stop(server);

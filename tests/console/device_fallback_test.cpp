@@ -422,8 +422,8 @@ TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
 
 // Rows handed over in batches (channel_rows) reach the screen, a file and the printer exactly
 // as the same rows written one by one do, through pieces, rows that go the general way (a
-// total of a million, a negative amount, a count beyond eight digits), a device that fails
-// along the way and a channel already closed.
+// total of a million, a negative amount, a count beyond eight digits), a count that does
+// not follow the one before, a device that fails along the way and a channel already closed.
 TEST(RowBatches, AreTheRowsWrittenOneByOne) {
     struct Row {
         long long number;
@@ -438,6 +438,7 @@ TEST(RowBatches, AreTheRowsWrittenOneByOne) {
     rows[700].interest = -12.5;
     rows[701].balance = -99999.99;  // the sign widens the field
     rows[9000].number = 123456789;
+    rows[300].number = 250;  // a step back: the row before is no guide to this one's count
     rows.push_back({40001, 0.0, 0.0, 0.0, 0.0});
     const ReportFormat schedule("\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
     const ReportFormat other("\n\r%lld|%.4f|%9.2f|%8.3f|%.1f");  // no schedule's shape

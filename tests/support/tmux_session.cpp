@@ -115,8 +115,8 @@ bool poll_until(Ready ready, std::chrono::milliseconds bound) {
     }
 }
 
-// The session and start time of process `pid` (fields 6 and 22 of its /proc stat, counted
-// after the command's name, which may hold any character); nothing once it is gone.
+// The state, session and start time of process `pid` (fields 3, 6 and 22 of its /proc stat,
+// read after the command's name, which may hold any character); nothing once it is gone.
 struct ProcessStat {
     char state;
     pid_t session;

@@ -2,8 +2,8 @@
 // starting MiniBrowser in automation mode, spoken to over the WebDriver HTTP API with node's
 // fetch. What the tests need of a browser is given the shape of puppeteer's Browser and Page
 // (newPage, defaultBrowserContext's permissions, goto, reload, evaluate, waitForFunction,
-// evaluateOnNewDocument, keyboard, mouse, click, focus, setViewport, setJavaScriptEnabled,
-// on('pageerror'), close), so that a test written for puppeteer runs here
+// setDefaultTimeout, evaluateOnNewDocument, keyboard, mouse, click, focus, setViewport,
+// setJavaScriptEnabled, on('pageerror'), close), so that a test written for puppeteer runs here
 // unchanged; what a script returns comes back as JSON carries it.
 //
 // WebDriver has no way to run a script before a page's own, and reports no errors of the page.

@@ -15,7 +15,7 @@ import puppeteer from 'puppeteer-core';
 import {serveSite as serve} from '../serve.mjs';
 
 import {patience} from './patience.mjs';
-import {isWebKitPage, launchWebKit} from './webdriver.mjs';
+import {isWebKitPage, launchWebKit, unwatchGroup, watchGroup} from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, '../..');
@@ -75,6 +75,17 @@ function findMiniBrowser() {
     return null;
 }
 
+// A browser puppeteer started leads a process group of its own, with all its processes; the
+// group is ended with this process however this process ends (see watchGroup), not only when
+// puppeteer sees it end.
+function watched(browser) {
+    const group = browser.process()?.pid;
+    if (group) {
+        watchGroup(group);
+    }
+    return group;
+}
+
 // Headless chromium with a new empty profile; resolves to { browser, close }.
 async function launchChromium() {
     const executablePath = findChromium();
@@ -100,10 +111,15 @@ async function launchChromium() {
         timeout: patience,
         protocolTimeout: 2 * patience,
     });
+    const group = watched(browser);
     return {
         browser,
         async close() {
-            await browser.close();
+            try {
+                await browser.close();
+            } finally {
+                unwatchGroup(group);
+            }
             await rm(profile, {recursive: true, force: true});
         },
     };
@@ -131,7 +147,17 @@ async function launchFirefox({as} = {}) {
         timeout: patience,
         protocolTimeout: 2 * patience,
     });
-    return {browser, close: () => browser.close()};
+    const group = watched(browser);
+    return {
+        browser,
+        async close() {
+            try {
+                await browser.close();
+            } finally {
+                unwatchGroup(group);
+            }
+        },
+    };
 }
 
 async function launchWebKitGtk() {
@@ -185,7 +211,7 @@ export const engines = {
 };
 
 export const engineNames = Object.keys(engines);
-const chosen = process.env.KORVA_ENGINES?.split(',').map((name) => name.trim()) ?? engineNames;
+export const chosen = process.env.KORVA_ENGINES?.split(',').map((name) => name.trim()) ?? engineNames;
 for (const name of chosen) {
     if (!engines[name]) {
         throw new Error(`KORVA_ENGINES: no engine "${name}" (there are ${engineNames.join(', ')})`);

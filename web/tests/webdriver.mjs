@@ -124,7 +124,35 @@ const endGroups = () => {
             // already gone
         }
     }
+    for (const group of [...watches.keys()]) {
+        unwatchGroup(group);
+    }
 };
+
+// A process group may also be watched from outside this process: when this process is gone,
+// however it ended (killed outright, which no handler here sees), the watch ends the group, at
+// most a second later. A group ended here has its watch ended with it (unwatchGroup).
+const watches = new Map();
+export function watchGroup(group) {
+    const watch = spawn(
+        'sh',
+        ['-c', `while kill -0 ${process.pid} 2>/dev/null; do sleep 1; done; kill -KILL -${group}`],
+        {detached: true, stdio: 'ignore'});
+    watch.on('error', () => {});
+    watch.unref();
+    watches.set(group, watch.pid);
+}
+export function unwatchGroup(group) {
+    const watch = watches.get(group);
+    watches.delete(group);
+    if (watch) {
+        try {
+            process.kill(-watch, 'SIGKILL');
+        } catch {
+            // already gone
+        }
+    }
+}
 process.on('exit', endGroups);
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     process.once(signal, () => {
@@ -138,6 +166,7 @@ function child(command, args, options) {
     const running = spawn(command, args, {...options, detached: true});
     if (running.pid) {
         groups.add(running.pid);
+        watchGroup(running.pid);
     }
     let output = '';
     running.stderr?.on('data', (data) => {
@@ -198,6 +227,7 @@ async function stop(running) {
             // nothing of it is left
         }
     }
+    unwatchGroup(group);
 }
 
 // A free port on loopback for the driver to listen on.

@@ -26,6 +26,7 @@
 #include "tests/support/screen_expect.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_expect.h"
 
 namespace korva::console {
 namespace {
@@ -33,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kinds = std::vector<OutputChannel::Kind>;
 using testing::row_utf8;
+using testing::same_text;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -123,7 +125,7 @@ TEST_F(ChannelTest, FileIsReplacedAtTheCloseAndLongReportsArriveWhole) {
                     " payment";
     }
     console_.close_channel(channel);
-    EXPECT_EQ(read_file(file), expected);
+    EXPECT_TRUE(same_text(read_file(file), expected));
 }
 
 // The rest of "yes" is dropped by the first close, the rest of "no" by the second, so that each
@@ -329,7 +331,7 @@ TEST_F(ChannelTest, PrinterGetsOneJobPerReportNamedByItsTitle) {
     EXPECT_EQ(read_file("caught"), "");
     EXPECT_EQ(read_file(dir_ / "job0"),
               "\tSummary one\r\n\r\tName: Z\xC3\xBCrich\xE2\x86\x90\r\n\r\n\r\r");
-    EXPECT_EQ(read_file(dir_ / "job1"), long_job + "\r\n\r\n\r\r");
+    EXPECT_TRUE(same_text(read_file(dir_ / "job1"), long_job + "\r\n\r\n\r\r"));
     EXPECT_FALSE(fs::exists(dir_ / "job2"));
     EXPECT_EQ(read_file(dir_ / "args"), "-t\nSummary one\n\n-t\nSummary two\n\n");
     // lp's own words reach neither the screen nor a message.

@@ -9,9 +9,12 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "tests/support/scripted_host.h"
+#include "tests/support/text_expect.h"
 
 namespace korva::console {
 namespace {
+
+using korva::testing::same_text;
 
 // A device that keeps what it is given and fails where the test says.
 struct FakeDevice : ReportDevice {
@@ -129,8 +132,8 @@ TEST_F(DeviceFallback, WorkingDevicesGetTheProgramsTextAndTheScreenNothing) {
     }
     EXPECT_EQ(send("prn:", report), OutputChannel::Kind::printer);
     EXPECT_EQ(send("korva.prn", report), OutputChannel::Kind::file);
-    EXPECT_EQ(printer.taken, written);
-    EXPECT_EQ(disk.taken, written);
+    EXPECT_TRUE(same_text(printer.taken, written));
+    EXPECT_TRUE(same_text(disk.taken, written));
     EXPECT_EQ(printer.finishes, 1);
     EXPECT_EQ(disk.finishes, 1);
     EXPECT_EQ(disk.opened, std::vector<std::string>{"korva.prn"});
@@ -387,7 +390,7 @@ TEST_F(DeviceFallback, FileLeftUnfinishedAtAQuestionIsTold) {
     OutputChannel channel = fresh.open_channel("korva.prn");
     fresh.channel_write(channel, written);
     fresh.close_channel(channel);
-    EXPECT_EQ(file.taken, written);
+    EXPECT_TRUE(same_text(file.taken, written));
     EXPECT_EQ(closing.notes, "");
 }
 
@@ -453,8 +456,8 @@ TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
 
 // Rows handed over in batches (channel_rows) reach the screen, a file and the printer exactly
 // as the same rows written one by one do, through pieces, rows that go the general way (a
-// total of a million, a negative amount, a count beyond eight digits), a device that fails
-// along the way and a channel already closed.
+// total of a million, a negative amount, a count beyond eight digits), a count that does
+// not follow the one before, a device that fails along the way and a channel already closed.
 TEST(RowBatches, AreTheRowsWrittenOneByOne) {
     struct Row {
         long long number;
@@ -469,6 +472,7 @@ TEST(RowBatches, AreTheRowsWrittenOneByOne) {
     rows[700].interest = -12.5;
     rows[701].balance = -99999.99;  // the sign widens the field
     rows[9000].number = 123456789;
+    rows[300].number = 250;  // a step back: the row before is no guide to this one's count
     rows.push_back({40001, 0.0, 0.0, 0.0, 0.0});
     const ReportFormat schedule("\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
     const ReportFormat other("\n\r%lld|%.4f|%9.2f|%8.3f|%.1f");  // no schedule's shape
@@ -522,9 +526,9 @@ TEST(RowBatches, AreTheRowsWrittenOneByOne) {
                 side->console.channel_write(channel, "\n\rend\n");
                 side->console.close_channel(channel);
             }
-            EXPECT_EQ(batched.device.taken, one_by_one.device.taken);
+            EXPECT_TRUE(same_text(batched.device.taken, one_by_one.device.taken));
             EXPECT_EQ(batched.device.sizes, one_by_one.device.sizes);
-            EXPECT_EQ(batched.host.transcript_text, one_by_one.host.transcript_text);
+            EXPECT_TRUE(same_text(batched.host.transcript_text, one_by_one.host.transcript_text));
             for (int row = 0; row < screen_rows; ++row) {
                 EXPECT_EQ(batched.console.screen().row_text(row),
                           one_by_one.console.screen().row_text(row));
@@ -551,8 +555,8 @@ TEST_F(DeviceFallback, DeviceTextIsFormedAsWrittenAndShownBackAsWritten) {
     for (int k = 1; k <= many_buffers; ++k) {
         expected += "\r\n\r\trow " + std::to_string(k);
     }
-    EXPECT_EQ(printer.taken, expected);
-    EXPECT_EQ(disk.taken, expected);
+    EXPECT_TRUE(same_text(printer.taken, expected));
+    EXPECT_TRUE(same_text(disk.taken, expected));
     EXPECT_EQ(host.transcript_text, "");
 
     for (const int failing_write : {-1, 1}) {

@@ -22,8 +22,11 @@
 #include "console/prepared_format.h"
 #include "console/report_buffer.h"
 
+#include "tests/support/text_expect.h"
 namespace korva::console {
 namespace {
+
+using korva::testing::same_text;
 
 // The sweep is cut down where the code runs unoptimised or under the sanitizers.
 #if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__)
@@ -65,7 +68,7 @@ TEST(PreparedFormat, RowsAreAsPrintf) {
         row.append(collected, number, interest, principal, balance, total);
         all_expected += expected;
     }
-    EXPECT_EQ(collected.view(), all_expected);
+    EXPECT_TRUE(same_text(collected.view(), all_expected));
 }
 
 // A schedule's row (literal text, a count, amounts "%9.2f") has straight-line code of its own,
@@ -178,6 +181,121 @@ TEST(PreparedFormat, ScheduleRowsOnEveryEdgeAreAsPrintf) {
                     ASSERT_EQ(formed, expected)
                         << format << " count " << count << " amount " << amount;
                     ASSERT_EQ(collected.view(), expected) << format;
+                }
+            }
+        }
+    }
+}
+
+// A schedule's rows handed over a batch at a time, as a report hands them over, against printf
+// row by row: counts one after another (the code takes the row before's count and adds one),
+// counts with gaps, repeats and steps back between them, counts that cross a digit or leave
+// eight digits, counts past 32 bits in a field of a long (printf takes them whole) and of an
+// int (narrowed), in fields narrower than the count and in the widths no report uses, with an
+// amount now and then that only the general way forms. Each batch is taken in pieces too, the
+// buffer full after a few rows, as a report hands on its pieces.
+TEST(PreparedFormat, BatchesOfScheduleRowsAreAsPrintf) {
+    std::vector<long long> runs[] = {
+        {},  // filled below: 1 to 150, past a batch of 64 and every carry to 100
+        {1, 2, 4, 5, 9, 11, 12, 19, 21, 98, 100, 101, 199, 201, 999, 1001, 1002},
+        {7, 7, 7, 8, 8, 6, 7, 5, 4, 3, 10, 9, 10, 11},
+        {998, 999, 1000, 1001, 1003, 9998, 9999, 10000, 10001, 10003, 10004, 99999, 100000},
+        {99999997, 99999998, 99999999, 100000000, 100000001, 5, 6, 0, 1, -1, 0, 1, 2},
+        {4294967295LL, 4294967296LL, 4294967297LL, 4294967298LL, 3, 4294967300LL, 5, 6,
+         4294967303LL, 8, 2147483647LL, 2147483648LL, 2147483649LL, -4294967290LL, 7},
+        {(1LL << 40) + 1, (1LL << 40) + 2, 3, 4, (1LL << 62) + 5, 6, 7},
+    };
+    for (long long i = 1; i <= 150; ++i) {
+        runs[0].push_back(i);
+    }
+    const std::string sixteen(16, '.');
+    const char* const formats[] = {
+        "\n\r          %4d       %9.2f     %9.2f     %9.2f     %9.2f",
+        "%3d %9.2f %9.2f|",
+        "%1d|%9.2f\n",
+        "%d%9.2f%9.2f%9.2f%9.2f%9.2f",
+        "%2d%9.2f%9.2f",
+        "%5d%9.2f",
+        "%8d%9.2f",
+        "%4ld%9.2f%9.2f%9.2f",
+        "%3lld%9.2f",
+        "%6jd|%9.2f",
+        "%ld%9.2f%9.2f",
+    };
+    for (const char* format : formats) {
+        const bool wide =
+            std::strchr(format, 'l') != nullptr || std::strchr(format, 'j') != nullptr;
+        const std::size_t money =
+            static_cast<std::size_t>(std::count(format, format + std::strlen(format), 'f'));
+        const std::size_t per_row = money + 1;
+        for (const LineEnds ends : {LineEnds::as_written, LineEnds::crlf}) {
+            const PreparedFormat row(format, ends);
+            for (const std::vector<long long>& counts : runs) {
+                for (const bool with_general_amounts : {false, true}) {
+                    std::vector<PreparedFormat::Number> numbers;
+                    std::string expected;
+                    for (std::size_t r = 0; r < counts.size(); ++r) {
+                        std::array<double, 5> amounts{};
+                        for (std::size_t m = 0; m < money; ++m) {
+                            amounts[m] =
+                                static_cast<double>((r * 7919 + m * 104729) % 2000000) / 8.0 -
+                                100000.0;
+                        }
+                        if (with_general_amounts && r % 5 == 3) {
+                            amounts[r % money] = r % 2 == 0 ? 1e6 : -99999.995;
+                        }
+                        PreparedFormat::Number count;
+                        count.integer = counts[r];
+                        numbers.push_back(count);
+                        for (std::size_t m = 0; m < money; ++m) {
+                            PreparedFormat::Number amount;
+                            amount.floating = amounts[m];
+                            numbers.push_back(amount);
+                        }
+                        const auto narrowed = static_cast<int>(counts[r]);
+                        const double* a = amounts.data();
+                        switch (money) {
+                            case 1:
+                                wide ? append_printf(expected, format, counts[r], a[0])
+                                     : append_printf(expected, format, narrowed, a[0]);
+                                break;
+                            case 2:
+                                wide ? append_printf(expected, format, counts[r], a[0], a[1])
+                                     : append_printf(expected, format, narrowed, a[0], a[1]);
+                                break;
+                            case 3:
+                                wide ? append_printf(expected, format, counts[r], a[0], a[1], a[2])
+                                     : append_printf(expected, format, narrowed, a[0], a[1], a[2]);
+                                break;
+                            case 4:
+                                append_printf(expected, format, narrowed, a[0], a[1], a[2], a[3]);
+                                break;
+                            default:
+                                append_printf(expected, format, narrowed, a[0], a[1], a[2], a[3],
+                                              a[4]);
+                                break;
+                        }
+                    }
+                    if (ends == LineEnds::crlf) {
+                        for (std::size_t at = 0;
+                             (at = expected.find('\n', at)) != std::string::npos; at += 2) {
+                            expected.insert(at, "\r");
+                        }
+                    }
+                    // All at once, and in pieces of about a hundred bytes.
+                    for (const std::size_t piece : {std::size_t{1} << 30, std::size_t{100}}) {
+                        ReportBuffer buffer;
+                        std::size_t done = 0;
+                        while (done < counts.size()) {
+                            const std::size_t taken =
+                                row.append_rows(buffer, numbers.data() + done * per_row,
+                                                counts.size() - done, buffer.size() + piece);
+                            ASSERT_GT(taken, 0u);
+                            done += taken;
+                        }
+                        ASSERT_TRUE(same_text(buffer.view(), expected))
+                            << format << " counts from " << counts.front() << " piece " << piece;
+                    }
                 }
             }
         }

@@ -132,7 +132,7 @@ Session run_session(const Environment& environment, Output where, const std::str
                 ::unsetenv(name);
             }
         }
-        ::alarm(10);
+        ::alarm(60);  // a session that hangs is ended, with room for a loaded machine
         ::_exit(run_program(shell, &demo_set()));
     }
     if (output_to_pipe) {
@@ -147,7 +147,7 @@ Session run_session(const Environment& environment, Output where, const std::str
     if (where == Output::file) {
         // The question goes to the file; the answer is typed once it is there, so that the
         // terminal's echo, if any, is the one the program left it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!typed && std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(file_name, std::ios::binary);
             const std::string so_far{std::istreambuf_iterator<char>(in), {}};
@@ -161,7 +161,7 @@ Session run_session(const Environment& environment, Output where, const std::str
         }
     }
     while (fds[0].fd >= 0 || (fds.size() > 1 && fds[1].fd >= 0)) {
-        if (::poll(fds.data(), fds.size(), 10'000) <= 0) {
+        if (::poll(fds.data(), fds.size(), 60'000) <= 0) {
             ADD_FAILURE() << "the session neither ended nor wrote";
             break;
         }

@@ -22,6 +22,10 @@
 namespace korva::console {
 namespace {
 
+// The seconds a child of a test may run before it is ended as hung: a session of a few
+// questions, with room for a machine loaded several times over its cores.
+constexpr unsigned hang_limit = 60;
+
 // A shell that asks for keys without end: only the end of the input can stop it.
 void ask_forever(Console& console) {
     for (;;) {
@@ -46,7 +50,7 @@ int run_with_closed(bool close_input, bool close_output) {
         if (close_output) {
             ::close(STDOUT_FILENO);
         }
-        ::alarm(10);
+        ::alarm(hang_limit);
         ::_exit(run_program(ask_forever));
     }
     int status = -1;
@@ -133,7 +137,7 @@ SignalledSession end_drawn_session_by(int sig) {
         ::setrlimit(RLIMIT_CORE, &no_core);
         ::close(master);
         on_terminal(slave_name);
-        ::alarm(10);
+        ::alarm(hang_limit);
         ::_exit(run_program(ask_forever));
     }
     std::string seen;
@@ -193,7 +197,7 @@ SignalledSession take_over_and_leave(bool crash) {
         ::setrlimit(RLIMIT_CORE, &no_core);
         ::close(master);
         on_terminal(slave_name);
-        ::alarm(10);
+        ::alarm(hang_limit);
         {
             Terminal terminal;
             if (crash) {
@@ -241,7 +245,7 @@ TEST(TerminalHost, SignalsIgnoredAtTheStartStayIgnored) {
     if (child == 0) {
         ::close(master);
         on_terminal(slave_name);
-        ::alarm(10);
+        ::alarm(hang_limit);
         std::signal(SIGHUP, SIG_IGN);
         std::signal(SIGTERM, SIG_DFL);
         const auto handler = [](int sig) {

@@ -19,6 +19,7 @@ namespace korva::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using korva::testing::patience;
 using korva::testing::TmuxSession;
 
 const std::string prompt = "Please Enter Your Selection and then hit <ENTER>";
@@ -140,7 +141,7 @@ class KorvaCalculationTest : public ::testing::Test {
     // Waits until `row` of the pane reads `text`: the last thing a screen writes, so the rest
     // of that screen is there too.
     bool wait_for_row(int row, const std::string& text,
-                      std::chrono::milliseconds bound = 10s) const {
+                      std::chrono::milliseconds bound = patience) const {
         return s->wait_for(
             [&](const TmuxSession::Screen& screen) {
                 return row < static_cast<int>(screen.size()) && screen[row] == text;
@@ -175,7 +176,7 @@ class KorvaCalculationTest : public ::testing::Test {
         std::string shown;
         std::function<void()> check;
         std::string typed;
-        std::chrono::milliseconds bound = 10s;
+        std::chrono::milliseconds bound = patience;
     };
 
     void run_steps(const std::vector<Step>& steps) const {
@@ -325,7 +326,7 @@ TEST_F(KorvaCalculationTest, MonthlyLoanSummaryScheduleAndPeriodSummaryOnTheCons
         {8, printer_question, nullptr, "n"},
         {22, at(5, "Do You Wish to Change Any Variables? <Y or N>"), summary, "n"},
         {22, at(5, "Do You Want A Complete Amortization Schedule? <  Y or N >"), nullptr, "y"},
-        {24, long_pause, schedule_end, "", 30s},
+        {24, long_pause, schedule_end, "", 2 * patience},
         {24, at(5, "Do You Want A Period Summary Schedule? <  Y or N >"), nullptr, "y"},
         {-1, "Enter the Starting Payment Number:", nullptr, "12"},
         {-1, "Enter the Ending Payment Number:", nullptr, "12"},

@@ -258,7 +258,7 @@ class ReadBackE2eTest : public ::testing::Test {
     }
 
     static void expect_clean_end(const TmuxSession& s) {
-        const auto status = s.wait_for_exit(30s);
+        const auto status = s.wait_for_exit();
         ASSERT_TRUE(status.has_value()) << "the program did not end\n" << dump(s.screen());
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(s.modes_after(), s.modes_before()) << "terminal modes not restored";

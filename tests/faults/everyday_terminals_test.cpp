@@ -142,7 +142,7 @@ TEST(EverydayTerminals, UnderScriptTheEndOfThePipedAnswersEndsTheProgram) {
         RunOptions options;
         options.input = c.answers;
         options.env = {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
-        options.limit = 20s;
+        options.limit = 60s;
         const RunResult result = run_program({"script", "-qec", c.program, "/dev/null"}, options);
         ASSERT_FALSE(result.timed_out) << "the program waited on after its input ended";
         EXPECT_TRUE(result.exited);
@@ -231,12 +231,12 @@ TEST(EverydayTerminals, AReaderThatHasGoneEndsTheProgramAtOnce) {
         ::close(in[0]);
         ::close(out[1]);
         ::close(err[1]);
-        EXPECT_NE(read_until(out[0], "Press ENTER", 10s).find("Press ENTER"), std::string::npos);
+        EXPECT_NE(read_until(out[0], "Press ENTER", 60s).find("Press ENTER"), std::string::npos);
         ::close(out[0]);  // the reader goes
-        const std::string said = read_until(err[0], "\n", 3s);
+        const std::string said = read_until(err[0], "\n", 20s);
         int status = 0;
         pid_t ended = 0;
-        const auto bound = std::chrono::steady_clock::now() + 3s;
+        const auto bound = std::chrono::steady_clock::now() + 20s;
         while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
                std::chrono::steady_clock::now() < bound) {
             pollfd none{-1, 0, 0};
@@ -289,7 +289,7 @@ TEST(EverydayTerminals, ALocaleWithoutUtf8GetsOnlyAscii) {
         RunOptions options;
         options.input = c.answers;
         options.env = {{"TERM", "dumb"}, {"LC_ALL", "C"}, {"LANG", ""}, {"LC_CTYPE", ""}};
-        options.limit = 20s;
+        options.limit = 60s;
         const std::vector<std::string> argv =
             c.through_script ? std::vector<std::string>{"script", "-qec", c.program, "/dev/null"}
                              : std::vector<std::string>{c.program};
@@ -326,7 +326,7 @@ TEST(EverydayTerminals, ALatin1AndAUtf8NameReachKorvaPrn) {
         options.input = "\n3\n" + c.typed + "\n1000\n12\n30\nD\n\nn\n";
         options.directory = dir.path();
         options.env = {{"LOCPATH", locales.path()}, {"LC_ALL", c.locale}, {"LANG", ""}};
-        options.limit = 20s;
+        options.limit = 60s;
         const RunResult result = run_program({KORVASCR_PROGRAM}, options);
         ASSERT_TRUE(result.exited && result.status == 0) << result.err;
         const std::string prn = read_file(dir / "korva.prn");

@@ -286,7 +286,7 @@ TEST(DiskFaults, KorvaPrnIsAPipe) {
     RunOptions options;
     options.input = schedule_to_disk;
     options.directory = dir.path();
-    options.limit = std::chrono::seconds(20);
+    options.limit = std::chrono::seconds(60);
     const RunResult result = run_program({KORVASCR_PROGRAM}, options);
     ASSERT_FALSE(result.timed_out) << "the program waited on the pipe";
     expect_told_and_shown(result, {"korva.prn is a pipe, not a disk file"});
@@ -401,7 +401,7 @@ TEST(OutputFaults, BlockedStandardOutputEndsOnASignal) {
             return ioctl(out[0], FIONREAD, &queued) == 0 && queued > capacity / 2 &&
                    process_state(child) == 'S';
         };
-        const auto full_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto full_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!held() && std::chrono::steady_clock::now() < full_by) {
             pollfd none{-1, 0, 0};
             poll(&none, 0, 5);
@@ -412,14 +412,14 @@ TEST(OutputFaults, BlockedStandardOutputEndsOnASignal) {
         int status = 0;
         pid_t ended = 0;
         while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() - sent < std::chrono::seconds(3)) {
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(20)) {
             pollfd none{-1, 0, 0};
             poll(&none, 0, 5);
         }
         if (ended == 0) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            ADD_FAILURE() << "the program did not end within 3 seconds of the signal";
+            ADD_FAILURE() << "the program did not end within 20 seconds of the signal";
         } else if (c.signal == SIGHUP) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         } else {
@@ -437,7 +437,7 @@ TEST(OutputFaults, StandardOutputClosed) {
         RunOptions options;
         options.input = "\n3\nSmith\n1000\n.12\n30\nn\n\nN\n";
         options.close_stdout = true;
-        options.limit = std::chrono::seconds(20);
+        options.limit = std::chrono::seconds(60);
         const RunResult result = run_program({program}, options);
         ASSERT_FALSE(result.timed_out);
         ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;

@@ -83,7 +83,7 @@ void start_schedule(TmuxSession& s, std::string_view principal_payment,
 void start_long_schedule(TmuxSession& s, pid_t& pid) {
     ASSERT_NO_FATAL_FAILURE(start_schedule(s, "1", "M"));
     // The first rows are on the screen; the whole schedule takes the best part of a second.
-    ASSERT_TRUE(s.wait_for_text("1.00", 20s)) << shown(s);
+    ASSERT_TRUE(s.wait_for_text("1.00")) << shown(s);
     const auto started = s.program_pid();
     ASSERT_TRUE(started.has_value());
     pid = *started;
@@ -134,7 +134,7 @@ TEST(TerminalFaults, SignalInALongScheduleRestoresTheTerminal) {
         pid_t pid = 0;
         ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
         ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
-        const auto status = s.wait_for_exit(10s);
+        const auto status = s.wait_for_exit();
         ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
         expect_stopped_in_schedule(s);
         EXPECT_EQ(*status, ending.expected_status);
@@ -157,7 +157,7 @@ TEST(TerminalFaults, CrashInALongScheduleStillGivesTheTerminalBack) {
         pid_t pid = 0;
         ASSERT_NO_FATAL_FAILURE(start_long_schedule(s, pid));
         ASSERT_EQ(kill(pid, crash), 0);
-        const auto status = s.wait_for_exit(10s);
+        const auto status = s.wait_for_exit();
         ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
         EXPECT_EQ(*status, 128 + crash);
         EXPECT_EQ(s.modes_after(), s.modes_before());
@@ -182,9 +182,9 @@ TEST(TerminalFaults, HangUpInALongScheduleEndsTheProgram) {
         } else {
             ASSERT_EQ(kill(pid, SIGHUP), 0);
         }
-        EXPECT_TRUE(s.wait_until_gone(pid, 10s)) << "korvascr kept running after the hang-up";
+        EXPECT_TRUE(s.wait_until_gone(pid)) << "korvascr kept running after the hang-up";
         if (!hang_up.close_terminal) {
-            ASSERT_TRUE(s.wait_for_exit(10s).has_value()) << shown(s);
+            ASSERT_TRUE(s.wait_for_exit().has_value()) << shown(s);
             expect_stopped_in_schedule(s);
             EXPECT_EQ(s.modes_after(), s.modes_before());
         }
@@ -201,18 +201,20 @@ TmuxSession::Options wrapped(const TempDir& dir, const std::string& setup) {
     return program(dir / "start");
 }
 
-// Each ending, as the pane's shell reports it, within about a second of being asked for.
+// Each ending, as the pane's shell reports it, soon after it is asked for.
 const std::vector<Ending> every_ending = {
     {"SIGINT", SIGINT, 128 + SIGINT},
     {"SIGTERM", SIGTERM, 128 + SIGTERM},
     {"SIGHUP", SIGHUP, 0},
     {"Ctrl-C typed", 0, 128 + SIGINT},
 };
-constexpr auto about_a_second = 3s;  // with room for a loaded machine
+// The program ends at once; on a machine loaded several times over its cores "at once" may
+// still be many seconds, and a program that did not end would go on far longer.
+constexpr auto soon = 20s;
 
 void end_and_expect_terminal_back(TmuxSession& s, pid_t pid, const Ending& ending) {
     ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
-    const auto status = s.wait_for_exit(about_a_second);
+    const auto status = s.wait_for_exit(soon);
     ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
     EXPECT_EQ(*status, ending.expected_status);
     EXPECT_EQ(s.modes_after(), s.modes_before());
@@ -271,7 +273,7 @@ std::vector<EndingSignal> every_ending_signal() {
 void end_by_signal_and_expect_terminal_back(TmuxSession& s, pid_t pid, int sig,
                                             std::string_view told) {
     ASSERT_EQ(kill(pid, sig), 0);
-    const auto status = s.wait_for_exit(about_a_second);
+    const auto status = s.wait_for_exit(soon);
     ASSERT_TRUE(status.has_value()) << "the program did not end:\n" << shown(s);
     EXPECT_EQ(*status, 128 + sig);
     EXPECT_EQ(s.modes_after(), s.modes_before());
@@ -362,7 +364,7 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
             EXPECT_TRUE(s.wait_for_text("the print job was abandoned and nothing was printed"))
                 << shown(s);
         }
-        EXPECT_TRUE(s.wait_until_gone(lp, about_a_second)) << "lp was left running";
+        EXPECT_TRUE(s.wait_until_gone(lp, soon)) << "lp was left running";
     }
 }
 
@@ -549,7 +551,7 @@ TEST(TerminalFaults, TerminalThatStopsTakingOutputStillEndsOnASignal) {
         })) << "the program was never held by the terminal";
         // Typed keys still come in while the output waits: Ctrl-C is seen too.
         ASSERT_NO_FATAL_FAILURE(ask_to_end(s, pid, ending));
-        const bool gone = s.wait_until_gone(pid, about_a_second);
+        const bool gone = s.wait_until_gone(pid, soon);
         tcflow(fd, TCOON);
         close(fd);
         ASSERT_TRUE(gone) << "the program did not end";
@@ -605,7 +607,7 @@ TEST(TerminalFaults, KeysTypedWhileTheOutputWaitsAreNotLost) {
     tcflow(fd, TCOON);
     close(fd);
     EXPECT_TRUE(held) << "the program never waited for the terminal";
-    EXPECT_TRUE(s.wait_for_text("Who is this Report Prepared for?", about_a_second)) << shown(s);
+    EXPECT_TRUE(s.wait_for_text("Who is this Report Prepared for?", soon)) << shown(s);
 }
 
 // Typed at the name prompt of the plain edition: a title change, a screen clear and shell

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -135,6 +136,38 @@ bool poll_until(Ready ready, std::chrono::milliseconds bound) {
     }
 }
 
+// The state, session and start time of process `pid` (fields 3, 6 and 22 of its /proc stat,
+// read after the command's name, which may hold any character); nothing once it is gone.
+struct ProcessStat {
+    char state;
+    pid_t session;
+    unsigned long long started;
+};
+
+std::optional<ProcessStat> process_stat(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(in, text)) {
+        return std::nullopt;
+    }
+    const std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string skipped;
+    ProcessStat stat{};
+    fields >> stat.state >> skipped >> skipped >> stat.session;  // state, parent, group, session
+    for (int field = 7; field < 22; ++field) {
+        fields >> skipped;
+    }
+    fields >> stat.started;
+    if (!fields) {
+        return std::nullopt;
+    }
+    return stat;
+}
+
 }  // namespace
 
 bool TmuxSession::tmux_available() {
@@ -212,20 +245,76 @@ TmuxSession::TmuxSession(const Options& options) {
           "sh",
           "-c",
           command});
-    // tmux leaves its socket behind when the server is killed; the destructor removes it.
-    socket_path_ = format("#{socket_path}");
-    if (options.interactive_shell) {
-        if (!wait_for([](const Screen& s) { return s[0].rfind("$", 0) == 0; })) {
-            throw std::runtime_error("the shell in tmux did not start");
+    try {
+        // tmux leaves its socket behind when the server is killed; end() removes it.
+        socket_path_ = format("#{socket_path}");
+        // A test process that dies before it can end its sessions (killed at the end of its
+        // time, or crashed) has them ended all the same: the server watches for it, at most a
+        // second late. The server ends the watch when it ends.
+        tmux({"run-shell", "-b",
+              "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done; " +
+                  "tmux -L " + quote(socket_) + " kill-server"});
+        pane_leader_ = std::stoi(format("#{pane_pid}"));
+        if (const auto stat = process_stat(pane_leader_)) {
+            pane_leader_started_ = stat->started;
         }
-        std::ofstream(dir_ + "/before") << modes_now();
-        type(launch);
-        press("Enter");
+        if (options.interactive_shell) {
+            if (!wait_for([](const Screen& s) { return s[0].rfind("$", 0) == 0; })) {
+                throw std::runtime_error("the shell in tmux did not start");
+            }
+            std::ofstream(dir_ + "/before") << modes_now();
+            type(launch);
+            press("Enter");
+        }
+    } catch (...) {
+        end();  // no destructor runs for a session that did not start
+        throw;
     }
 }
 
 TmuxSession::~TmuxSession() {
-    tmux({"kill-server"}, false);
+    end();
+}
+
+// The processes of session `leader` that have not ended (a zombie has).
+std::vector<pid_t> TmuxSession::still_in_session(pid_t leader) {
+    std::vector<pid_t> running;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.size() > 9 ||
+            name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        const std::optional<ProcessStat> stat = process_stat(pid);
+        if (stat && stat->session == leader && stat->state != 'Z') {
+            running.push_back(pid);
+        }
+    }
+    return running;
+}
+
+void TmuxSession::end() noexcept {
+    try {
+        tmux({"kill-server"}, false);
+        // The server's end hangs up the pane. What of the pane's session is still there a
+        // while later (a program that does not end on a hang-up, a stopped job, a printer
+        // command it started) is killed, so that no test leaves a process behind, passed or
+        // failed. The pane's first process leads that session: every process in it has the
+        // session of that pid, unless the pid is now another process's.
+        const std::optional<ProcessStat> leader = process_stat(pane_leader_);
+        if (pane_leader_ > 0 && (!leader || leader->started == pane_leader_started_)) {
+            poll_until([&] { return still_in_session(pane_leader_).empty(); }, 2s);
+            for (const pid_t pid : still_in_session(pane_leader_)) {
+                ::kill(pid, SIGKILL);
+            }
+            // A killed process is gone a moment after the signal, not at once.
+            poll_until([&] { return still_in_session(pane_leader_).empty(); }, patience);
+        }
+    } catch (const std::exception&) {
+        // Nothing more can be done for a session whose end cannot even be asked for.
+    }
     std::error_code ignored;
     if (!socket_path_.empty()) {
         std::filesystem::remove(socket_path_, ignored);

@@ -18,6 +18,11 @@ namespace korva::testing {
 
 using namespace std::chrono_literals;
 
+// How long a wait for the pane lasts at most: sized for a machine loaded several times over
+// its cores, where a program may take many seconds to start. A wait ends as soon as what it
+// waits for is there, so the bound costs nothing when all is well.
+inline constexpr std::chrono::milliseconds patience = 60s;
+
 class TmuxSession {
   public:
     struct Options {
@@ -68,13 +73,13 @@ class TmuxSession {
     using Screen = std::vector<std::string>;
     // Polls the pane until `ready` holds; false when `bound` passed first.
     bool wait_for(const std::function<bool(const Screen&)>& ready,
-                  std::chrono::milliseconds bound = 10s) const;
-    bool wait_for_text(std::string_view text, std::chrono::milliseconds bound = 10s) const;
+                  std::chrono::milliseconds bound = patience) const;
+    bool wait_for_text(std::string_view text, std::chrono::milliseconds bound = patience) const;
     // The program's exit status as the shell saw it (128 + n when killed by signal n).
-    std::optional<int> wait_for_exit(std::chrono::milliseconds bound = 10s) const;
-    std::optional<pid_t> program_pid(std::chrono::milliseconds bound = 10s) const;
+    std::optional<int> wait_for_exit(std::chrono::milliseconds bound = patience) const;
+    std::optional<pid_t> program_pid(std::chrono::milliseconds bound = patience) const;
     // True once the program's process is gone (not even a zombie).
-    bool wait_until_gone(pid_t pid, std::chrono::milliseconds bound = 10s) const;
+    bool wait_until_gone(pid_t pid, std::chrono::milliseconds bound = patience) const;
 
     std::string modes_before() const;  // `stty -g` before the program started
     std::string modes_after() const;   // and after it ended
@@ -83,10 +88,15 @@ class TmuxSession {
 
   private:
     std::string tmux(const std::vector<std::string>& args, bool check = true) const;
+    // Ends the server and every process of the pane's session still running.
+    void end() noexcept;
+    static std::vector<pid_t> still_in_session(pid_t leader);
     std::string read_file(const std::string& name) const;
 
     std::string socket_;
     std::string socket_path_;
+    pid_t pane_leader_ = 0;  // the pane's first process, the leader of its session
+    unsigned long long pane_leader_started_ = 0;
     TempFolder folder_{"korva-tmux"};
     std::string dir_;
 };

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {browserFor, describe, eachEngine, menuPrompt, shows, waitFor, WebSession} from './browser.mjs';
+import {browserFor, describe, eachEngine, menuPrompt, patience, shows, waitFor, WebSession} from './browser.mjs';
 
 async function expectShown(web, text) {
     const shown = await waitFor(() => web.screen(), shows(text));
@@ -20,7 +20,7 @@ const textView = (web) => web.page.evaluate(
 
 // The text view once it is the screen that asks `question`.
 async function viewAt(web, question) {
-    const lines = await waitFor(() => textView(web), (l) => l.at(-1) === question, 5000);
+    const lines = await waitFor(() => textView(web), (l) => l.at(-1) === question);
     assert.ok(lines, `not read as asking ${question}: ${JSON.stringify(await textView(web))}`);
     return lines;
 }
@@ -236,7 +236,7 @@ eachEngine((shared) => {
                 await expectShown(web, 'Jane Do');
                 const value = await waitFor(
                     () => web.page.evaluate(() => window.korvaPage.term.textarea.value),
-                    (v) => v === 'Jane Do', 3000);
+                    (v) => v === 'Jane Do');
                 assert.equal(value, 'Jane Do', 'the textbox\'s value');
                 await web.type('e\r');
                 const next = await viewAt(web, 'Enter Loan Amount:');
@@ -260,7 +260,7 @@ eachEngine((shared) => {
                 const [, , total] = await readBackLines(web, ([first]) => first === 1);
                 await web.press('PageDown');
                 const page = await waitFor(
-                    () => textView(web), (l) => /^Lines 25-48 /.test(l.at(-1) ?? ''), 5000);
+                    () => textView(web), (l) => /^Lines 25-48 /.test(l.at(-1) ?? ''));
                 assert.ok(page, JSON.stringify(await textView(web)));
                 assert.equal(page[0], 'Mo. No. Interest Principal Balance', JSON.stringify(page));
                 assert.match(page[1], /^\d+ \w+ [\d.]+ [\d.]+ [\d.]+$/);
@@ -365,14 +365,14 @@ eachEngine((shared) => {
                 await web.type('Ann');
                 const seen = await waitFor(
                     () => web.page.evaluate(inView),
-                    (v) => v.row && v.cursor && v.question && !v.intro, 3000);
+                    (v) => v.row && v.cursor && v.question && !v.intro);
                 assert.ok(seen, JSON.stringify(await web.page.evaluate(inView)));
                 assert.ok(seen.fontPx >= 11, `${seen.fontPx} px text`);
                 await web.page.setViewport(upright);
                 await web.press('C-c');
-                await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: 5000});
+                await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: patience});
                 await web.page.reload();
-                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
 
                 await longReport(web);
                 // Each key tapped at the pause, and the first line it shows.

@@ -14,7 +14,8 @@ import puppeteer from 'puppeteer-core';
 
 import {serveSite as serve} from '../serve.mjs';
 
-import {isWebKitPage, launchWebKit} from './webdriver.mjs';
+import {patience} from './patience.mjs';
+import {isWebKitPage, launchWebKit, unwatchGroup, watchGroup} from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, '../..');
@@ -74,6 +75,17 @@ function findMiniBrowser() {
     return null;
 }
 
+// A browser puppeteer started leads a process group of its own, with all its processes; the
+// group is ended with this process however this process ends (see watchGroup), not only when
+// puppeteer sees it end.
+function watched(browser) {
+    const group = browser.process()?.pid;
+    if (group) {
+        watchGroup(group);
+    }
+    return group;
+}
+
 // Headless chromium with a new empty profile; resolves to { browser, close }.
 async function launchChromium() {
     const executablePath = findChromium();
@@ -95,12 +107,19 @@ async function launchChromium() {
         args,
         headless: true,
         userDataDir: profile,
-        ignoreDefaultArgs: ['--headless=new']
+        ignoreDefaultArgs: ['--headless=new'],
+        timeout: patience,
+        protocolTimeout: 2 * patience,
     });
+    const group = watched(browser);
     return {
         browser,
         async close() {
-            await browser.close();
+            try {
+                await browser.close();
+            } finally {
+                unwatchGroup(group);
+            }
             await rm(profile, {recursive: true, force: true});
         },
     };
@@ -125,8 +144,20 @@ async function launchFirefox({as} = {}) {
         executablePath,
         headless: true,
         extraPrefsFirefox: as ? firefoxPrefs[as] : {},
+        timeout: patience,
+        protocolTimeout: 2 * patience,
     });
-    return {browser, close: () => browser.close()};
+    const group = watched(browser);
+    return {
+        browser,
+        async close() {
+            try {
+                await browser.close();
+            } finally {
+                unwatchGroup(group);
+            }
+        },
+    };
 }
 
 async function launchWebKitGtk() {
@@ -180,7 +211,7 @@ export const engines = {
 };
 
 export const engineNames = Object.keys(engines);
-const chosen = process.env.KORVA_ENGINES?.split(',').map((name) => name.trim()) ?? engineNames;
+export const chosen = process.env.KORVA_ENGINES?.split(',').map((name) => name.trim()) ?? engineNames;
 for (const name of chosen) {
     if (!engines[name]) {
         throw new Error(`KORVA_ENGINES: no engine "${name}" (there are ${engineNames.join(', ')})`);
@@ -272,6 +303,7 @@ export class WebSession {
     // `prepare(page)`, when given, runs before the page loads.
     static async start(browser, url, edition, {prepare} = {}) {
         const page = await browser.newPage();
+        page.setDefaultTimeout(patience);
         await page.setViewport({width: 1024, height: 768});
         const session = new WebSession(page);
         await page.evaluateOnNewDocument(watchPolicy);
@@ -289,7 +321,7 @@ export class WebSession {
         }
         const started = Date.now();
         await page.goto(url + (edition === 'screen' ? '?edition=screen' : ''));
-        await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+        await page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
         session.loadMs = Date.now() - started;
         return session;
     }
@@ -338,7 +370,7 @@ export class WebSession {
 }
 
 // Polls `read` until `ready` holds for what it read; the last reading, or null after `bound`.
-export async function waitFor(read, ready, bound = 10000) {
+export async function waitFor(read, ready, bound = patience) {
     const until = Date.now() + bound;
     for (;;) {
         const value = await read();
@@ -394,6 +426,38 @@ export function siteAndBrowser() {
         await shared.site?.close();
     });
     return shared;
+}
+
+export {patience};
+
+// Control characters and all past ASCII as escapes, so that a CR or a stray byte shows.
+const escaped = (text) => JSON.stringify(text).slice(1, -1)
+    .replace(/[\u007f-\uffff]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
+
+// Null when two long texts (strings, or buffers taken byte for byte) are the same; else where
+// they first part, in words for an assertion's message: the place (its line and column too),
+// `context` characters of each around it, escaped, a caret under the first that differs, and
+// both lengths. An assertion's own diff of two whole reports can take minutes, and says less.
+export function whereTheyPart(actual, expected, context = 60) {
+    const text = (value) => Buffer.isBuffer(value) ? value.toString('latin1') : String(value);
+    const [a, e] = [text(actual), text(expected)];
+    if (a === e) {
+        return null;
+    }
+    let at = 0;
+    while (at < a.length && at < e.length && a[at] === e[at]) {
+        at += 1;
+    }
+    const before = a.slice(0, at);
+    const line = before.split('\n').length;
+    const column = at - (before.lastIndexOf('\n') + 1) + 1;
+    const from = Math.max(0, at - context);
+    const lead = (from > 0 ? '...' : '') + escaped(a.slice(from, at));
+    const window = (t) => at >= t.length ? lead + '<end>' :
+        lead + escaped(t.slice(at, at + context)) + (at + context < t.length ? '...' : '');
+    return `the texts part at ${at} (line ${line}, column ${column}); actual ${a.length} long, ` +
+        `expected ${e.length}\n  actual:   "${window(a)}"\n  expected: "${window(e)}"\n` +
+        ' '.repeat(13 + lead.length) + '^';
 }
 
 export const menuPrompt = 'Please Enter Your Selection and then hit <ENTER>';

@@ -9,7 +9,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {eachEngine, menuPrompt, waitFor} from './browser.mjs';
+import {eachEngine, menuPrompt, waitFor, whereTheyPart} from './browser.mjs';
 import {sideBySide} from './lockstep.mjs';
 import {catchPrintCalls} from './printing.mjs';
 
@@ -209,10 +209,10 @@ eachEngine((shared) => {
                         then: async (native, web) => {
                             const expected = await nativeFile(native, minimum);
                             const got = await downloads.file(web, 'korva.prn', expected);
+                            assert.ok(got, 'no download');
+                            const parted = whereTheyPart(got, expected);
                             assert.ok(
-                                got?.equals(expected),
-                                `the download differs: ${got?.length} bytes against the native ${
-                                    expected.length}`);
+                                !parted, `the download differs from the native file: ${parted}`);
                             assert.deepEqual(
                                 await web.page.evaluate(() => window.korvaPrinted), [], 'printed');
                         },
@@ -247,7 +247,8 @@ eachEngine((shared) => {
                                 (list) => list.length > 0);
                             assert.ok(printed, 'the page never called print');
                             assert.equal(printed.length, 1, 'one print per report');
-                            assert.equal(printed[0], printedText(jobs[0]));
+                            const parted = whereTheyPart(printed[0], printedText(jobs[0]));
+                            assert.ok(!parted, `the print differs from the native job: ${parted}`);
                             assert.match(printed[0], /Prepared For: José Roe/);
                         },
                     });

@@ -5,7 +5,9 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {describe, eachEngine, menuPrompt, shows, waitFor, WebSession} from './browser.mjs';
+import {
+    describe, eachEngine, menuPrompt, patience, shows, waitFor, WebSession
+} from './browser.mjs';
 import {catchPrintCalls} from './printing.mjs';
 
 async function expectShown(web, text) {
@@ -95,7 +97,7 @@ eachEngine((shared) => {
                 }
                 const copied = await waitFor(
                     () => web.page.evaluate(() => navigator.clipboard.readText()),
-                    (text) => text !== '', 2000);
+                    (text) => text !== '');
                 assert.equal(copied, 'MAIN MENU', modifiers.join('+'));
                 assert.equal(await web.page.evaluate(() => window.korvaPage.ended), false);
             }
@@ -105,7 +107,7 @@ eachEngine((shared) => {
             await expectShown(web, 'Who is this Report Prepared for?');
             // With nothing selected, Ctrl-C ends the session, as ever.
             await web.press('C-c');
-            await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: 5000});
+            await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: patience});
         } finally {
             await web.close();
             if (shared.engine.name !== 'firefox') {
@@ -131,7 +133,7 @@ eachEngine((shared) => {
             try {
                 // Nothing typed yet: the page reloads without a word.
                 await web.page.reload();
-                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
                 assert.deepEqual(asked, []);
 
                 await web.press('Enter');
@@ -139,7 +141,7 @@ eachEngine((shared) => {
                 await expectShown(web, 'Ann');
                 // Staying: the question is dismissed and the session is as it was.
                 const reload = web.page.reload({timeout: 3000}).catch(() => 'stayed');
-                await waitFor(async () => asked.length, (n) => n > 0, 5000);
+                await waitFor(async () => asked.length, (n) => n > 0);
                 assert.deepEqual(asked, ['beforeunload']);
                 assert.equal(await reload, 'stayed');
                 await web.type(' Roe\r');
@@ -147,7 +149,7 @@ eachEngine((shared) => {
                 // Leaving: a fresh session.
                 answer = 'accept';
                 await web.page.reload();
-                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+                await web.page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
                 assert.deepEqual(asked, ['beforeunload', 'beforeunload']);
                 await expectShown(web, 'Press ENTER to start');
             } finally {

@@ -3,7 +3,7 @@
 // lands) and with a stand-in lp on PATH that keeps each print job as a file. The terminal is
 // described as one with sixteen colours and more, as xterm.js in the page is, so that the
 // program draws the bright colours the page draws.
-import {execFile} from 'node:child_process';
+import {execFile, execFileSync} from 'node:child_process';
 import {chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
@@ -22,6 +22,24 @@ const utf8 = {
     LC_ALL: 'C.UTF-8'
 };
 let sessions = 0;
+
+// The sessions not closed yet. Whatever ends this process, a test that failed or threw
+// included, their tmux servers and all their panes run are ended with it, so that no program
+// outlives the tests.
+const open = new Set();
+process.on('exit', () => {
+    for (const session of open) {
+        session.endNow();
+    }
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.once(signal, () => {
+        for (const session of open) {
+            session.endNow();
+        }
+        process.kill(process.pid, signal);
+    });
+}
 
 // One captured row: its text, and for each of its 80 cells the colour pair as the page's
 // screen() gives it ("fb": foreground and background as a hex digit of the 16 colours, or "-"
@@ -89,10 +107,20 @@ export class NativeSession {
             script,
             `cd "${dir}"\nPATH="${dir}/bin:$PATH" "${nativeProgram[edition]}"\n` +
                 `echo $? > status\nexec cat > /dev/null\n`);
-        await session.tmux(
-            'start-server', ';', 'set-option', '-g', 'status', 'off', ';', 'new-session', '-d',
-            '-s', 'web', '-x', '80', '-y', '25', 'env', 'TERM=screen-256color', 'LANG=C.UTF-8',
-            'LC_ALL=C.UTF-8', 'sh', script);
+        open.add(session);
+        try {
+            await session.tmux(
+                'start-server', ';', 'set-option', '-g', 'status', 'off', ';', 'new-session',
+                '-d', '-s', 'web', '-x', '80', '-y', '25', 'env', 'TERM=screen-256color',
+                'LANG=C.UTF-8', 'LC_ALL=C.UTF-8', 'sh', script);
+            // The pane's first process leads a process group of its own, which the program
+            // and what it starts (lp) are in.
+            session.paneGroup =
+                Number(await session.tmux('display-message', '-p', '-t', 'web', '#{pane_pid}'));
+        } catch (error) {
+            await session.close();
+            throw error;
+        }
         return session;
     }
 
@@ -141,6 +169,30 @@ export class NativeSession {
 
     async close() {
         await this.tmux('kill-server').catch(() => {});
+        this.endGroup();
+        open.delete(this);
         await rm(this.dir, {recursive: true, force: true});
+    }
+
+    // The server's end hangs the pane up; what of it ignores that is killed.
+    endGroup() {
+        if (this.paneGroup > 0) {
+            try {
+                process.kill(-this.paneGroup, 'SIGKILL');
+            } catch {
+                // nothing of it is left
+            }
+        }
+    }
+
+    // As close, at once, for a process on its way out.
+    endNow() {
+        try {
+            execFileSync('tmux', ['-L', this.socket, '-f', '/dev/null', 'kill-server'],
+                {stdio: 'ignore', env: utf8});
+        } catch {
+            // the server is gone already
+        }
+        this.endGroup();
     }
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-    browserFor, describe, eachEngine, menuPrompt, shows, waitFor, WebSession
+    browserFor, describe, eachEngine, menuPrompt, patience, shows, waitFor, WebSession
 } from './browser.mjs';
 
 // Where the screen stands in the window, and how big it would be a font size up.
@@ -47,7 +47,7 @@ const within = (inner, outer) => inner.left >= outer.left - 0.5 && inner.top >= 
 // the page fits the screen once the browser has laid out the new size).
 async function expectWholeScreen(web, what) {
     const settled = (l) => within(l.screen, l.room) && !within(l.bigger, l.room) && !l.hint;
-    const seen = await waitFor(() => web.page.evaluate(layout), settled, 3000);
+    const seen = await waitFor(() => web.page.evaluate(layout), settled);
     const last = seen ?? await web.page.evaluate(layout);
     assert.ok(within(last.screen, last.room), `${what}: the screen does not fit ${JSON.stringify(last)}`);
     assert.ok(!within(last.bigger, last.room), `${what}: a font size up fits too ${JSON.stringify(last)}`);
@@ -62,7 +62,7 @@ const cellWidth = (l) => (l.screen.right - l.screen.left) / 80;
 // words that wrap.
 async function expectUpright(web, what, question) {
     const seen = await waitFor(
-        () => web.page.evaluate(layout), (l) => l.hint && l.question === question, 3000);
+        () => web.page.evaluate(layout), (l) => l.hint && l.question === question);
     assert.ok(seen, `${what}: no hint to turn the phone, or not the question ${
         JSON.stringify(await web.page.evaluate(layout))}`);
     assert.ok(seen.fontPx >= 11, `${what}: ${seen.fontPx} px text`);
@@ -139,7 +139,7 @@ eachEngine((shared) => {
             await expectUpright(web, 'upright again', 'Who is this Report Prepared for?');
 
             await key('ctrl-c');
-            await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: 5000});
+            await web.page.waitForFunction(() => window.korvaPage.ended, {timeout: patience});
             assert.deepEqual(web.errors, []);
         } finally {
             await web?.close();

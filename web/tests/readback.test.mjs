@@ -101,7 +101,7 @@ for (const {edition, keys, pause, next} of editions) {
         try {
             await typeBoth([web], keys);
             const atPause = await waitFor(
-                () => web.screen(), (s) => s.rows[statusRow] === pause, 30000);
+                () => web.screen(), (s) => s.rows[statusRow] === pause);
             assert.ok(atPause, describe(await web.screen()));
 
             const r = new ReadBack(web);

@@ -104,7 +104,7 @@ async function readOut(shared, t) {
     const current = (question) => async (shown, web) => {
         const spoken = await waitFor(
             () => web.page.evaluate(() => window.korvaSpoken),
-            (list) => list.at(-1)?.at(-1) === question, 3000);
+            (list) => list.at(-1)?.at(-1) === question);
         if (!spoken) {
             const list = await web.page.evaluate(() => window.korvaSpoken);
             assert.fail(`not announced as the screen ending in ${JSON.stringify(question)}; ` +

@@ -7,7 +7,9 @@ import {readFile} from 'node:fs/promises';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {describe, eachEngine, menuPrompt, shows, typeBoth, waitFor, WebSession} from './browser.mjs';
+import {
+    describe, eachEngine, menuPrompt, patience, shows, typeBoth, waitFor, WebSession
+} from './browser.mjs';
 import {lockstep, sideBySide} from './lockstep.mjs';
 import {NativeSession} from './native.mjs';
 
@@ -54,7 +56,7 @@ eachEngine((shared) => {
                             await web.press('Enter');
                             await web.page.waitForFunction(
                                 () => window.korvaPage?.ready && !window.korvaPage.ended,
-                                {timeout: 10000});
+                                {timeout: patience});
                             const fresh = await NativeSession.start(edition);
                             try {
                                 await lockstep(fresh, web, [

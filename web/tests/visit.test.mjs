@@ -10,12 +10,13 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 
-import {browserFor, eachEngine, serveSite, siteDir, waitFor} from './browser.mjs';
+import {browserFor, eachEngine, patience, serveSite, siteDir, waitFor} from './browser.mjs';
 
 eachEngine((shared) => {
     test('before anything loads, the page says what Korva is and how to answer', async (t) => {
         const noScript = await browserFor(shared, 'noScript', t);
         const page = await noScript.browser.newPage();
+        page.setDefaultTimeout(patience);
         try {
             // Turned off for the page, where it is not for the whole browser.
             if (noScript.browser === shared.browser) {
@@ -69,6 +70,7 @@ eachEngine((shared) => {
                  const what = `${name} ${how}`;
                  const site = await proxy(shared.site.url, {[name]: how});
                  const page = await shared.browser.newPage();
+                 page.setDefaultTimeout(patience);
                  try {
                      await page.goto(site.url);
                      const text = () =>
@@ -76,15 +78,15 @@ eachEngine((shared) => {
                      if (how === 'missing') {
                          const said = () =>
                              page.evaluate(() => document.getElementById('status').textContent);
-                         assert.ok(await waitFor(said, status, 5000), `${what}: ${await said()}`);
+                         assert.ok(await waitFor(said, status), `${what}: ${await said()}`);
                          continue;
                      }
                      assert.ok(
-                         await waitFor(text, (said) => said.includes('Press ENTER to start'), 5000),
+                         await waitFor(text, (said) => said.includes('Press ENTER to start')),
                          `${what}: no title screen`);
                      await page.keyboard.press('Enter');
                      assert.ok(
-                         await waitFor(text, (said) => said.includes('KORVA -- MAIN MENU'), 5000),
+                         await waitFor(text, (said) => said.includes('KORVA -- MAIN MENU')),
                          `${what}: no menu`);
                  } finally {
                      await page.close();
@@ -98,14 +100,15 @@ eachEngine((shared) => {
         const site = await serveSite();
         let closed = false;
         const page = await shared.browser.newPage();
+        page.setDefaultTimeout(patience);
         try {
             await page.goto(site.url);
-            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
             // Both editions' programs, though this visit loaded one.
             const kept = await waitFor(
                 () => page.evaluate(async () => Boolean(await caches.match('korva.wasm')) &&
                     Boolean(await caches.match('korvascr.wasm'))),
-                Boolean, 10000);
+                Boolean);
             assert.ok(kept, 'the programs were not kept for offline use');
             // What keeps the page from being installed as an app, as the browser sees it.
             if (shared.engine.cannot.devtools) {
@@ -127,12 +130,12 @@ eachEngine((shared) => {
             for (const [address, menu] of [['', 'KORVA -- MAIN MENU'], ['?edition=screen', 'MAIN MENU']]) {
                 const what = `offline, ${address || 'the plain edition'}`;
                 await page.goto(site.url + address);
-                await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+                await page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
                 const text = () => page.evaluate(() => document.getElementById('screen-text').textContent);
-                assert.ok(await waitFor(text, (said) => said.includes('Press ENTER to start'), 5000),
+                assert.ok(await waitFor(text, (said) => said.includes('Press ENTER to start')),
                           `${what}: no title screen`);
                 await page.keyboard.press('Enter');
-                assert.ok(await waitFor(text, (said) => said.includes(menu), 5000), `${what}: no menu`);
+                assert.ok(await waitFor(text, (said) => said.includes(menu)), `${what}: no menu`);
             }
         } finally {
             await page.close();
@@ -148,16 +151,16 @@ eachEngine((shared) => {
         const page = await shared.browser.newPage();
         try {
             await page.goto(site.url);
-            await page.waitForFunction(() => window.korvaPage?.offline, {timeout: 10000});
+            await page.waitForFunction(() => window.korvaPage?.offline, {timeout: patience});
             assert.ok(await waitFor(
                 () => page.evaluate(async () => Boolean(await caches.match('korva-page.js'))),
-                Boolean, 10000), 'the page was not kept');
+                Boolean), 'the page was not kept');
             const icons = site.seen.filter((r) => /^korva-icon/.test(r.name) && r.dest === 'image');
             assert.ok(icons.length <= 1, JSON.stringify(icons));
 
             site.how['korva-page.js'] = 'failing';
             await page.reload();
-            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: 10000});
+            await page.waitForFunction(() => window.korvaPage?.ready, {timeout: patience});
 
             site.how['moved.png'] = 'moved';
             const kept = await page.evaluate(async () => {

@@ -2,8 +2,8 @@
 // starting MiniBrowser in automation mode, spoken to over the WebDriver HTTP API with node's
 // fetch. What the tests need of a browser is given the shape of puppeteer's Browser and Page
 // (newPage, defaultBrowserContext's permissions, goto, reload, evaluate, waitForFunction,
-// evaluateOnNewDocument, keyboard, mouse, click, focus, setViewport, setJavaScriptEnabled,
-// on('pageerror'), close), so that a test written for puppeteer runs here
+// setDefaultTimeout, evaluateOnNewDocument, keyboard, mouse, click, focus, setViewport,
+// setJavaScriptEnabled, on('pageerror'), close), so that a test written for puppeteer runs here
 // unchanged; what a script returns comes back as JSON carries it.
 //
 // WebDriver has no way to run a script before a page's own, and reports no errors of the page.
@@ -14,6 +14,8 @@
 // The page's origin is therefore the proxy's, not the site's.
 import {spawn} from 'node:child_process';
 import {createServer, request as httpRequest} from 'node:http';
+
+import {patience} from './patience.mjs';
 
 const harnessPath = '/__korva-harness__.js';
 
@@ -87,8 +89,8 @@ class WebDriverError extends Error {
 
 // How long a script in the page, and a page's load, may take; a call to the driver that has
 // no answer a while after that is given up, so that a stuck browser fails the test.
-const scriptTimeout = 120000;
-const loadTimeout = 30000;
+const scriptTimeout = patience;
+const loadTimeout = patience;
 const callTimeout = scriptTimeout + 10000;
 
 // The driver's HTTP API at `base`: `call` resolves to the answer's value, or throws the
@@ -122,7 +124,35 @@ const endGroups = () => {
             // already gone
         }
     }
+    for (const group of [...watches.keys()]) {
+        unwatchGroup(group);
+    }
 };
+
+// A process group may also be watched from outside this process: when this process is gone,
+// however it ended (killed outright, which no handler here sees), the watch ends the group, at
+// most a second later. A group ended here has its watch ended with it (unwatchGroup).
+const watches = new Map();
+export function watchGroup(group) {
+    const watch = spawn(
+        'sh',
+        ['-c', `while kill -0 ${process.pid} 2>/dev/null; do sleep 1; done; kill -KILL -${group}`],
+        {detached: true, stdio: 'ignore'});
+    watch.on('error', () => {});
+    watch.unref();
+    watches.set(group, watch.pid);
+}
+export function unwatchGroup(group) {
+    const watch = watches.get(group);
+    watches.delete(group);
+    if (watch) {
+        try {
+            process.kill(-watch, 'SIGKILL');
+        } catch {
+            // already gone
+        }
+    }
+}
 process.on('exit', endGroups);
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     process.once(signal, () => {
@@ -136,6 +166,7 @@ function child(command, args, options) {
     const running = spawn(command, args, {...options, detached: true});
     if (running.pid) {
         groups.add(running.pid);
+        watchGroup(running.pid);
     }
     let output = '';
     running.stderr?.on('data', (data) => {
@@ -176,7 +207,7 @@ async function startXvfb(xvfb = 'Xvfb') {
             }
         });
     });
-    const display = await bounded(named, 10000, 'Xvfb', [died]);
+    const display = await bounded(named, patience, 'Xvfb', [died]);
     return {display: ':' + display, died, process: server};
 }
 
@@ -196,6 +227,7 @@ async function stop(running) {
             // nothing of it is left
         }
     }
+    unwatchGroup(group);
 }
 
 // A free port on loopback for the driver to listen on.
@@ -278,6 +310,7 @@ class WebKitPage {
         this.preloads = [];
         this.proxies = new Map();
         this.listeners = {pageerror: []};
+        this.defaultTimeout = patience;
         this.keyboard = {
             down: (key) => this.keys([{type: 'keyDown', value: keyValue(key)}]),
             up: (key) => this.keys([{type: 'keyUp', value: keyValue(key)}]),
@@ -396,6 +429,9 @@ class WebKitPage {
 
     reload() { return this.call('POST', '/refresh', {}); }
 
+    // The bound of a wait (waitForFunction) given no timeout of its own.
+    setDefaultTimeout(ms) { this.defaultTimeout = ms; }
+
     // The page's own size, the window's frame around it allowed for. WebKit's WebDriver cannot
     // make the page a phone's or give it a touch screen.
     async setViewport({width, height, isMobile, hasTouch}) {
@@ -467,7 +503,7 @@ Promise.resolve().then(() => ${callSource(fn, args)}).then(
     }
 
     // Polls `fn(...args)` until it is true, through navigations, for at most `timeout` ms.
-    async waitForFunction(fn, {timeout = 30000, polling = 25} = {}, ...args) {
+    async waitForFunction(fn, {timeout = this.defaultTimeout, polling = 25} = {}, ...args) {
         const until = Date.now() + timeout;
         let last;
         for (;;) {
@@ -520,7 +556,7 @@ async function startDriver(driver, x) {
             }
         })();
         try {
-            await bounded(ready, 10000, driver, [died, x.died]);
+            await bounded(ready, patience, driver, [died, x.died]);
             return {call, process: server};
         } catch (error) {
             await stop(server);

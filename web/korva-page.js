@@ -218,6 +218,17 @@ window.visualViewport?.addEventListener('resize', keyboardShown);
 new ResizeObserver(() => fit()).observe(room);
 window.addEventListener('resize', fit);
 window.addEventListener('orientationchange', fit);
+// A new device pixel ratio with the room's size unchanged (the window taken to another
+// monitor): the rows are whole device pixels high, so what fits changes and the screen is
+// fitted again; then the ratio that now holds is watched.
+function watchRatio() {
+    window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener('change', () => {
+            fit();
+            watchRatio();
+        }, {once: true});
+}
+watchRatio();
 fit();
 
 // The text view of the screen, for screen readers: the screen's rows as lines, in words. The

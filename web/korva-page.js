@@ -218,6 +218,17 @@ window.visualViewport?.addEventListener('resize', keyboardShown);
 new ResizeObserver(() => fit()).observe(room);
 window.addEventListener('resize', fit);
 window.addEventListener('orientationchange', fit);
+// A new device pixel ratio with the room's size unchanged (the window taken to another
+// monitor): the rows are whole device pixels high, so what fits changes and the screen is
+// fitted again; then the ratio that now holds is watched.
+function watchRatio() {
+    window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+        .addEventListener('change', () => {
+            fit();
+            watchRatio();
+        }, {once: true});
+}
+watchRatio();
 fit();
 
 // The text view of the screen, for screen readers: the screen's rows as lines, in words. The
@@ -230,11 +241,11 @@ fit();
 //
 // What is announced is what changed since the last announcement (the answer just given to
 // the last question among it) and the question; a page of figures read back says its column
-// names, the last line seen above figures, when they are not on the page. It is announced when the
-// screen is ready for a key and is a new one: another row changed, the cursor went to another
-// row, or its row changed before where the cursor stood when the screen was last spoken (a
-// new question in the same place). What the person types, echoed after that place, does not
-// make a new screen.
+// names, the last line seen above figures (or told by the program with the report's first
+// lines), when they are not on the page. It is announced when the screen is ready for a key
+// and is a new one: another row changed, the cursor went to another row, or its row changed
+// before where the cursor stood when the screen was last spoken (a new question in the same
+// place). What the person types, echoed after that place, does not make a new screen.
 const textView = document.getElementById('screen-text');
 // The question again, in words that wrap, under a panned screen too narrow to show it whole.
 const questionLine = document.getElementById('question');
@@ -836,6 +847,20 @@ const page = {
         return new Promise((resolve) => {
             wake = resolve;
         });
+    },
+    // A report is read back: its first lines (code page 437, one a line) hold the column names
+    // over its first figures, said for every page of figures from then on, though the header
+    // scrolled past before the screen showed it.
+    reportStart(bytes) {
+        const lines = Array.from(bytes, (b) => (b < 0x80 ? String.fromCharCode(b) : ' '))
+            .join('')
+            .split('\n')
+            .map(plain)
+            .filter((text) => text !== '');
+        const figures = lines.findIndex(isFigures);
+        if (figures > 0 && isColumnNames(lines[figures - 1], lines[figures])) {
+            columnNames = lines[figures - 1];
+        }
     },
     print(bytes) { printReport(printedText(bytes)); },
     // One disk file at a time, as the program has one report open at a time.

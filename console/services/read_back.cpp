@@ -195,6 +195,13 @@ void Console::paint_read_back_page() {
     const std::size_t total = history_.line_count();
     const std::vector<std::string> lines =
         history_.lines(read_back_top_, static_cast<std::size_t>(page_rows));
+    std::string report_start;
+    for (const std::string& line : history_.lines(0, static_cast<std::size_t>(page_rows))) {
+        const auto glyphs = row_of(line);
+        const std::string_view row(reinterpret_cast<const char*>(glyphs.data()), glyphs.size());
+        report_start.append(row.substr(0, row.find_last_not_of(' ') + 1)).push_back('\n');
+    }
+    host_.read_back_report_start(report_start);
     for (int r = 0; r < page_status_row; ++r) {
         const auto index = static_cast<std::size_t>(r - first_row);
         paint_row(r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");

@@ -53,6 +53,10 @@ EM_JS(void, page_today, (int* year, int* month, int* day), {
     HEAP32[day >> 2] = now.getDate();
 });
 
+EM_JS(void, page_report_start, (const char* rows, int size), {
+    Module.korvaPage.reportStart(HEAPU8.slice(rows, rows + size));
+});
+
 EM_JS(void, page_session_ended, (), {
     Module.korvaPage.sessionEnded();
 });
@@ -88,6 +92,10 @@ std::tm WebHost::today() const {
     date.tm_mon = month - 1;
     date.tm_mday = day;
     return date;
+}
+
+void WebHost::read_back_report_start(std::string_view rows) {
+    page_report_start(rows.data(), static_cast<int>(rows.size()));
 }
 
 void WebHost::take_input(bool wait) {

@@ -256,14 +256,22 @@ eachEngine((shared) => {
             try {
                 await web.type('\r1\rAnn\r.065\r30\rL\r100000\rn\rM\ry\r2025\r3\r');
                 await expectShown(web, 'PRESS RETURN TO CONTINUE');
+                // The header scrolled past before the screen showed it: the first page read
+                // back, from the middle, still names its columns, and so does a later one.
+                const names = 'Mo. No. Interest Principal Balance';
+                const pageAt = async (status) => {
+                    const page = await waitFor(
+                        () => textView(web), (l) => status.test(l.at(-1) ?? ''));
+                    assert.ok(page, JSON.stringify(await textView(web)));
+                    assert.equal(page[0], names, JSON.stringify(page));
+                    assert.match(page[1], /^\d+ \w+ [\d.]+ [\d.]+ [\d.]+$/);
+                };
+                await web.press('PageUp');
+                await pageAt(/^Lines \d+-\d+ of \d+\./);
                 await web.press('Home');
                 const [, , total] = await readBackLines(web, ([first]) => first === 1);
                 await web.press('PageDown');
-                const page = await waitFor(
-                    () => textView(web), (l) => /^Lines 25-48 /.test(l.at(-1) ?? ''));
-                assert.ok(page, JSON.stringify(await textView(web)));
-                assert.equal(page[0], 'Mo. No. Interest Principal Balance', JSON.stringify(page));
-                assert.match(page[1], /^\d+ \w+ [\d.]+ [\d.]+ [\d.]+$/);
+                await pageAt(/^Lines 25-48 /);
 
                 await web.press('End');
                 const last = total - 23;

@@ -1,7 +1,8 @@
-// The screen fits the window after every resize, at the largest whole font size that fits;
-// on a phone (390 by 844, touch) a row of keys types what a phone's keyboard has not, the text
-// stays readable upright (at least 11 CSS px, the screen panned to the question and the
-// cursor, a hint that turning the phone shows it all) and the whole screen shows on its side.
+// The screen fits the window after every resize and every new device pixel ratio, at the largest
+// whole font size that fits; on a phone (390 by 844, touch) a row of keys types what a phone's
+// keyboard has not, the text stays readable upright (at least 11 CSS px, the screen panned to
+// the question and the cursor, a hint that turning the phone shows it all) and the whole screen
+// shows on its side.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
@@ -92,6 +93,31 @@ eachEngine((shared) => {
                 await web.close();
             }
         });
+
+    // A new device pixel ratio with the window's size unchanged (the window taken to another
+    // monitor) fires no resize, yet changes what fits: the rows are whole device pixels high.
+    // Firefox tells the page of a ratio set at run time as of a monitor's; Chromium's emulated
+    // ratio, set alone, fires no event a page can hear, and WebKit's WebDriver sets none.
+    test('a new device pixel ratio alone fits the screen again', async (t) => {
+        if (shared.engine.name !== 'firefox') {
+            t.skip('only Firefox tells the page of a ratio set at run time');
+            return;
+        }
+        const web = await WebSession.start(shared.browser, shared.site.url, 'plain');
+        try {
+            // At 1600 by 600 the largest size that fits is not the same at these ratios.
+            for (const ratio of [1, 1.25, 2.5, 1]) {
+                await web.page.setViewport({width: 1600, height: 600, deviceScaleFactor: ratio});
+                const now = await waitFor(
+                    () => web.page.evaluate(() => window.devicePixelRatio), (r) => r === ratio,
+                    10000);
+                assert.equal(now, ratio, 'the ratio set');
+                await expectWholeScreen(web, `at a ratio of ${ratio}`);
+            }
+        } finally {
+            await web.close();
+        }
+    });
 
     test('on a phone: the key row, readable upright, the whole screen on its side', async (t) => {
         const cannot = shared.engine.cannot.touch ?? shared.engine.cannot.narrow;

@@ -119,6 +119,13 @@ class Host {
     // left undone when the program was ended in the middle of something.
     virtual void note_for_exit(std::string_view line) { (void)line; }
 
+    // Told as a page of a report read back is shown: the report's first kept lines, as many as
+    // a page holds, one a line ("\n" between them) and as the screen shows them (code page
+    // 437). Among them are the column names over its figures, which a host that says each
+    // page in words names for a page from the middle, whose own rows never showed them. A
+    // terminal shows the page itself and needs nothing more.
+    virtual void read_back_report_start(std::string_view rows) { (void)rows; }
+
     // True when the output is no terminal: the console then sends a plain UTF-8 transcript of
     // what it writes to transcript() instead of relying on the screen.
     virtual bool wants_transcript() const { return false; }

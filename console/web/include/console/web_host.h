@@ -27,6 +27,8 @@ class WebHost : public console::Host {
     void output_progress(const console::Grid& screen) override;
     // The browser's local date.
     std::tm today() const override;
+    // The report's first lines go to the page, which names a read-back page's columns.
+    void read_back_report_start(std::string_view rows) override;
     console::ReportDevice& printer() override { return printer_; }
     console::ReportDevice& disk() override { return disk_; }
 

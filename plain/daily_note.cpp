@@ -6,24 +6,12 @@
 
 namespace korva::plain {
 
-void run_daily_note(Console& c) {
-    draw_title_box(c);
-    c.console_write("DAILY NOTE  --  INTEREST CALCULATOR             ");
-    c.set_cursor(7, 0);
-    loan::LoanTerms terms;
-    terms.prepared_for = read_prepared_for(c);
-    terms.amount = prompt_term(c, loan::TermPrompt::amount);
-    terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    terms.term = prompt_term(c, loan::TermPrompt::days);
-
-    run_daily_note_report(c, terms,
-                          loan::daily_note_interest(terms.amount, terms.annual_rate, terms.term));
-}
+namespace {
 
 void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
     const std::string date = c.date_stamp();
     OutputChannel channel =
-        choose_output_channel(c, "Do you wish the output to go to the printer? (Y or N):  ");
+        open_printer_or_console(c, "Do you wish the output to go to the printer? (Y or N):  ");
 
     c.channel_printf(channel, "\t         Daily Note -- Interest Calculator             ");
     c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
@@ -48,6 +36,22 @@ void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan:
     press_return_to_continue(c);
     c.channel_printf(channel, "\n\n\r\r");
     c.close_channel(channel);
+}
+
+}  // namespace
+
+void run_daily_note(Console& c) {
+    draw_title_box(c);
+    c.console_write("DAILY NOTE  --  INTEREST CALCULATOR             ");
+    c.set_cursor(7, 0);
+    loan::LoanTerms terms;
+    terms.prepared_for = read_prepared_for(c);
+    terms.amount = prompt_term(c, loan::TermPrompt::amount);
+    terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
+    terms.term = prompt_term(c, loan::TermPrompt::days);
+
+    run_daily_note_report(c, terms,
+                          loan::daily_note_interest(terms.amount, terms.annual_rate, terms.term));
 }
 
 }  // namespace korva::plain

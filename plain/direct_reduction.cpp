@@ -102,7 +102,7 @@ void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel
 
 }  // namespace
 
-OutputChannel choose_output_channel(Console& c, std::string_view question) {
+OutputChannel open_printer_or_console(Console& c, std::string_view question) {
     c.clear_screen();
     c.set_cursor(8, 0);
     c.console_write(question);
@@ -111,6 +111,27 @@ OutputChannel choose_output_channel(Console& c, std::string_view question) {
     c.set_cursor(0, 0);
     return c.open_channel(dialogue::is_yes(answer) ? "prn:" : "con:");
 }
+
+namespace {
+
+// The report of `typed` (the payment among them): the summary, the change-variable menu of a
+// monthly loan, and the schedules.
+void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
+    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
+    OutputChannel channel;
+    for (;;) {
+        channel = open_printer_or_console(c, printer_question);
+        write_summary(c, channel, terms, typed.prepared_for);
+        if (!wants_change(c, mode)) {
+            break;
+        }
+        change_variable(c, terms);
+        c.close_channel(channel);
+    }
+    print_schedules(c, terms, channel);
+}
+
+}  // namespace
 
 void run_direct_reduction(Console& c, PeriodMode mode) {
     draw_title_box(c);
@@ -134,21 +155,6 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
                                                            static_cast<double>(terms.term)));
 
     run_direct_reduction_report(c, terms, mode);
-}
-
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
-    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
-    OutputChannel channel;
-    for (;;) {
-        channel = choose_output_channel(c, printer_question);
-        write_summary(c, channel, terms, typed.prepared_for);
-        if (!wants_change(c, mode)) {
-            break;
-        }
-        change_variable(c, terms);
-        c.close_channel(channel);
-    }
-    print_schedules(c, terms, channel);
 }
 
 }  // namespace korva::plain

@@ -26,26 +26,11 @@ const FixedPrincipalMode& settings_of(PeriodMode mode) {
     return mode == PeriodMode::monthly ? monthly : weekly;
 }
 
-}  // namespace
-
-void run_fixed_principal(Console& c, PeriodMode mode) {
-    draw_title_box(c);
-    c.console_write(settings_of(mode).title);
-    c.set_cursor(7, 0);
-    loan::LoanTerms terms;
-    terms.prepared_for = read_prepared_for(c);
-    terms.amount = prompt_term(c, loan::TermPrompt::amount);
-    terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    terms.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
-
-    run_fixed_principal_report(c, terms, mode);
-}
-
 void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode) {
     const FixedPrincipalMode& settings = settings_of(mode);
     const std::string date = c.date_stamp();
     OutputChannel channel =
-        choose_output_channel(c, "Do you wish the output to go to the printer? (Y or N):  ");
+        open_printer_or_console(c, "Do you wish the output to go to the printer? (Y or N):  ");
 
     c.channel_printf(channel, "\t         NOTE AMORTIZATION - Fixed Principal (%s)",
                      settings.period_label);
@@ -84,6 +69,21 @@ void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, Period
     }
     c.channel_printf(channel, "\n\n\r\r");
     c.close_channel(channel);
+}
+
+}  // namespace
+
+void run_fixed_principal(Console& c, PeriodMode mode) {
+    draw_title_box(c);
+    c.console_write(settings_of(mode).title);
+    c.set_cursor(7, 0);
+    loan::LoanTerms terms;
+    terms.prepared_for = read_prepared_for(c);
+    terms.amount = prompt_term(c, loan::TermPrompt::amount);
+    terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
+    terms.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
+
+    run_fixed_principal_report(c, terms, mode);
 }
 
 }  // namespace korva::plain

@@ -48,6 +48,18 @@ std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, const loan:
     };
 }
 
+void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
+    const std::vector<SummaryLine> lines = summary_lines(terms, note, c.date_stamp());
+    show_screen(c, "KORVA3A");
+    show_summary(c, lines);
+
+    ChosenOutput out = report_summary(c, lines);
+    OutputChannel& ch = out.channel;
+    finish_page(c, ch, "\n\n                       PRESS RETURN TO CONTINUE");
+    c.channel_printf(ch, "\n\n\r\r");
+    c.close_channel(ch);
+}
+
 }  // namespace
 
 void run_daily_note(Console& c) {
@@ -60,18 +72,6 @@ void run_daily_note(Console& c) {
     t.term = prompt_term(c, loan::TermPrompt::days);
     t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
     run_daily_note_report(c, t, loan::daily_note_interest(t.amount, t.annual_rate, t.term));
-}
-
-void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
-    const std::vector<SummaryLine> lines = summary_lines(terms, note, c.date_stamp());
-    show_screen(c, "KORVA3A");
-    show_summary(c, lines);
-
-    ChosenOutput out = report_summary(c, lines);
-    OutputChannel& ch = out.channel;
-    finish_page(c, ch, "\n\n                       PRESS RETURN TO CONTINUE");
-    c.channel_printf(ch, "\n\n\r\r");
-    c.close_channel(ch);
 }
 
 }  // namespace korva::screen

@@ -49,12 +49,13 @@ std::int16_t ask_in_range(Console& c, const char* question, const char* format, 
     }
 }
 
-}  // namespace
-
+// The month's name, each four characters; index 1 is January.
 std::string_view month_name(int month) {
     return month >= 1 && month <= months_per_year ? month_names[static_cast<std::size_t>(month)]
                                                   : month_names[0];
 }
+
+}  // namespace
 
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     c.set_cursor(22, 10);

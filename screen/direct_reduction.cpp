@@ -99,6 +99,24 @@ void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel
     c.close_channel(channel);
 }
 
+// The report of `typed` (the payment among them). The summary is shown, and changed as often
+// as the user likes, before the output is chosen; the summary block and the schedules then go
+// there.
+void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
+    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
+    const std::string date = c.date_stamp();
+    for (;;) {
+        show_screen(c, "KORVA5");
+        show_summary(c, summary_lines(terms, date, typed.prepared_for));
+        if (!wants_change(c, mode)) {
+            break;
+        }
+        change_variable(c, terms);
+    }
+    ChosenOutput out = report_summary(c, summary_lines(terms, date, typed.prepared_for));
+    print_schedules(c, terms, out.channel);
+}
+
 }  // namespace
 
 void run_direct_reduction(Console& c, PeriodMode mode) {
@@ -147,7 +165,7 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
     run_direct_reduction_report(c, t, mode);
 }
 
-ChosenOutput choose_output_channel(Console& c) {
+ChosenOutput choose_report_destination(Console& c) {
     c.set_cursor(22, 5);
     c.console_write("Do you want output to go to Printer, Disk File or Monitor (P,D,M)?  ");
     const char answer = read_answer(c);
@@ -162,23 +180,6 @@ ChosenOutput choose_output_channel(Console& c) {
         return {c.open_channel(report_file_name), false};
     }
     return {c.open_channel("con:"), true};
-}
-
-// The summary is shown, and changed as often as the user likes, before the output is chosen;
-// the summary block and the schedules then go there.
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
-    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
-    const std::string date = c.date_stamp();
-    for (;;) {
-        show_screen(c, "KORVA5");
-        show_summary(c, summary_lines(terms, date, typed.prepared_for));
-        if (!wants_change(c, mode)) {
-            break;
-        }
-        change_variable(c, terms);
-    }
-    ChosenOutput out = report_summary(c, summary_lines(terms, date, typed.prepared_for));
-    print_schedules(c, terms, out.channel);
 }
 
 }  // namespace korva::screen

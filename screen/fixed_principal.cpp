@@ -58,20 +58,6 @@ std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, long long c
     };
 }
 
-}  // namespace
-
-void run_fixed_principal(Console& c, PeriodMode mode) {
-    loan::LoanTerms t;
-    show_title_box(c);
-    c.console_write(labels_for(mode).title);
-    read_prepared_for(c, t.prepared_for);
-    t.amount = prompt_term(c, loan::TermPrompt::amount);
-    t.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    t.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
-    t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
-    run_fixed_principal_report(c, t, mode);
-}
-
 void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode) {
     const FixedPrincipalLabels labels = labels_for(mode);
     const std::string date = c.date_stamp();
@@ -102,6 +88,20 @@ void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, Period
     }
     c.channel_printf(ch, "\n\n\r\r");
     c.close_channel(ch);
+}
+
+}  // namespace
+
+void run_fixed_principal(Console& c, PeriodMode mode) {
+    loan::LoanTerms t;
+    show_title_box(c);
+    c.console_write(labels_for(mode).title);
+    read_prepared_for(c, t.prepared_for);
+    t.amount = prompt_term(c, loan::TermPrompt::amount);
+    t.annual_rate = prompt_term(c, loan::TermPrompt::rate);
+    t.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
+    t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
+    run_fixed_principal_report(c, t, mode);
 }
 
 }  // namespace korva::screen

@@ -6,6 +6,14 @@
 
 namespace korva::screen {
 
+namespace {
+
+// The rule of 62 equals signs that opens and closes each report's summary block.
+constexpr std::string_view report_rule =
+    "==============================================================";
+
+}  // namespace
+
 SummaryLine SummaryLine::rule(std::string_view lead) {
     return report_only(lead, std::string(report_rule) + "\n\r");
 }
@@ -27,7 +35,7 @@ void write_summary(console::Console& c, console::OutputChannel& out,
 }
 
 ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines) {
-    ChosenOutput out = choose_output_channel(c);
+    ChosenOutput out = choose_report_destination(c);
     if (!out.monitor) {
         write_summary(c, out.channel, lines);
     }

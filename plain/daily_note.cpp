@@ -8,7 +8,8 @@ namespace korva::plain {
 
 namespace {
 
-void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
+void run_daily_note_report(Console& c, const loan::DailyNoteTerms& terms,
+                           const loan::DailyNote& note) {
     const std::string date = c.date_stamp();
     OutputChannel channel =
         open_printer_or_console(c, "Do you wish the output to go to the printer? (Y or N):  ");
@@ -22,7 +23,7 @@ void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan:
                      static_cast<double>(terms.amount));
     c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f",
                      static_cast<double>(terms.annual_rate));
-    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Days:          %4d", truncated(terms.term));
+    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Days:          %4d", truncated(terms.days));
     c.channel_printf(channel, "\n\n\r\r\t\t\tInterest:            %9.2f *",
                      static_cast<double>(note.interest_365));
     c.channel_printf(channel, "\n\n\r\r\t\t\t                     %9.2f **",
@@ -44,14 +45,14 @@ void run_daily_note(Console& c) {
     draw_title_box(c);
     c.console_write("DAILY NOTE  --  INTEREST CALCULATOR             ");
     c.set_cursor(7, 0);
-    loan::LoanTerms terms;
+    loan::DailyNoteTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, loan::TermPrompt::amount);
     terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    terms.term = prompt_term(c, loan::TermPrompt::days);
+    terms.days = prompt_term(c, loan::TermPrompt::days);
 
     run_daily_note_report(c, terms,
-                          loan::daily_note_interest(terms.amount, terms.annual_rate, terms.term));
+                          loan::daily_note_interest(terms.amount, terms.annual_rate, terms.days));
 }
 
 }  // namespace korva::plain

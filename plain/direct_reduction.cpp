@@ -116,7 +116,8 @@ namespace {
 
 // The report of `typed` (the payment among them): the summary, the change-variable menu of a
 // monthly loan, and the schedules.
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
+void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& typed,
+                                 PeriodMode mode) {
     loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
     OutputChannel channel;
     for (;;) {
@@ -139,7 +140,7 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
                         ? "MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)"
                         : "Loan Amortization  --  Direct Reduction  (Weekly)");
     c.set_cursor(7, 0);
-    loan::LoanTerms terms;
+    loan::DirectReductionTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, TermPrompt::amount);
     // A rate or period too small for the 32-bit power of the annuity formulas is refused.

@@ -26,7 +26,8 @@ const FixedPrincipalMode& settings_of(PeriodMode mode) {
     return mode == PeriodMode::monthly ? monthly : weekly;
 }
 
-void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode) {
+void run_fixed_principal_report(Console& c, const loan::FixedPrincipalTerms& terms,
+                                PeriodMode mode) {
     const FixedPrincipalMode& settings = settings_of(mode);
     const std::string date = c.date_stamp();
     OutputChannel channel =
@@ -77,7 +78,7 @@ void run_fixed_principal(Console& c, PeriodMode mode) {
     draw_title_box(c);
     c.console_write(settings_of(mode).title);
     c.set_cursor(7, 0);
-    loan::LoanTerms terms;
+    loan::FixedPrincipalTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, loan::TermPrompt::amount);
     terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);

@@ -14,10 +14,10 @@ namespace {
 
 using console::format_printf;
 
-std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, const loan::DailyNote& note,
-                                       const std::string& date) {
+std::vector<SummaryLine> summary_lines(const loan::DailyNoteTerms& terms,
+                                       const loan::DailyNote& note, const std::string& date) {
     // At most 1040 days: the check on the term holds it.
-    const int days = static_cast<int>(terms.term);
+    const int days = static_cast<int>(terms.days);
     constexpr std::string_view indent = "                    ";
     const std::string next = "\n\n\r\r" + std::string(indent);
     return {
@@ -48,7 +48,8 @@ std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, const loan:
     };
 }
 
-void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
+void run_daily_note_report(Console& c, const loan::DailyNoteTerms& terms,
+                           const loan::DailyNote& note) {
     const std::vector<SummaryLine> lines = summary_lines(terms, note, c.date_stamp());
     show_screen(c, "KORVA3A");
     show_summary(c, lines);
@@ -63,15 +64,14 @@ void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan:
 }  // namespace
 
 void run_daily_note(Console& c) {
-    loan::LoanTerms t;
+    loan::DailyNoteTerms t;
     show_title_box(c);
     c.console_write("        DAILY NOTE  --  INTEREST CALCULATOR ");
     read_prepared_for(c, t.prepared_for);
     t.amount = prompt_term(c, loan::TermPrompt::amount);
-    t.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    t.term = prompt_term(c, loan::TermPrompt::days);
-    t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
-    run_daily_note_report(c, t, loan::daily_note_interest(t.amount, t.annual_rate, t.term));
+    t.annual_rate = static_cast<float>(rate_as_fraction(prompt_term(c, loan::TermPrompt::rate)));
+    t.days = prompt_term(c, loan::TermPrompt::days);
+    run_daily_note_report(c, t, loan::daily_note_interest(t.amount, t.annual_rate, t.days));
 }
 
 }  // namespace korva::screen

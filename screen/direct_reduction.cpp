@@ -102,7 +102,8 @@ void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel
 // The report of `typed` (the payment among them). The summary is shown, and changed as often
 // as the user likes, before the output is chosen; the summary block and the schedules then go
 // there.
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
+void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& typed,
+                                 PeriodMode mode) {
     loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
     const std::string date = c.date_stamp();
     for (;;) {
@@ -120,7 +121,7 @@ void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, Perio
 }  // namespace
 
 void run_direct_reduction(Console& c, PeriodMode mode) {
-    loan::LoanTerms t;
+    loan::DirectReductionTerms t;
     show_title_box(c);
     if (mode == PeriodMode::monthly) {
         c.console_write("MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)");
@@ -151,14 +152,14 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
         c.console_write("  Loan Amortization  --  Direct Reduction  (Weekly)");
         read_prepared_for(c, t.prepared_for);
         t.amount = prompt_term(c, TermPrompt::amount);
-        t.annual_rate = prompt_term(c, TermPrompt::rate, [](double rate) {
-            return loan::check_rate(PeriodMode::weekly, static_cast<float>(rate_as_fraction(rate)));
-        });
+        t.annual_rate =
+            static_cast<float>(rate_as_fraction(prompt_term(c, TermPrompt::rate, [](double rate) {
+                return loan::check_rate(PeriodMode::weekly,
+                                        static_cast<float>(rate_as_fraction(rate)));
+            })));
         t.term = prompt_term(c, TermPrompt::weeks, [&](double weeks) {
-            return loan::check_period(PeriodMode::weekly,
-                                      static_cast<float>(rate_as_fraction(t.annual_rate)), weeks);
+            return loan::check_period(PeriodMode::weekly, t.annual_rate, weeks);
         });
-        t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
         t.payment = static_cast<float>(
             loan::level_payment(mode, t.amount, t.annual_rate, static_cast<double>(t.term)));
     }

@@ -30,7 +30,7 @@ FixedPrincipalLabels labels_for(PeriodMode mode) {
 
 // The summary on the KORVA5 screen and in the report. The two space most lines differently,
 // so those lines carry the screen's text and the report's.
-std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, long long count,
+std::vector<SummaryLine> summary_lines(const loan::FixedPrincipalTerms& terms, long long count,
                                        const char* period, const std::string& date) {
     const auto amount = static_cast<double>(terms.amount);
     const auto annual_rate = static_cast<double>(terms.annual_rate);
@@ -58,7 +58,8 @@ std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, long long c
     };
 }
 
-void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode) {
+void run_fixed_principal_report(Console& c, const loan::FixedPrincipalTerms& terms,
+                                PeriodMode mode) {
     const FixedPrincipalLabels labels = labels_for(mode);
     const std::string date = c.date_stamp();
     const auto count =
@@ -93,14 +94,13 @@ void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, Period
 }  // namespace
 
 void run_fixed_principal(Console& c, PeriodMode mode) {
-    loan::LoanTerms t;
+    loan::FixedPrincipalTerms t;
     show_title_box(c);
     c.console_write(labels_for(mode).title);
     read_prepared_for(c, t.prepared_for);
     t.amount = prompt_term(c, loan::TermPrompt::amount);
-    t.annual_rate = prompt_term(c, loan::TermPrompt::rate);
+    t.annual_rate = static_cast<float>(rate_as_fraction(prompt_term(c, loan::TermPrompt::rate)));
     t.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
-    t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
     run_fixed_principal_report(c, t, mode);
 }
 

@@ -58,8 +58,9 @@ void show_term_fault(Console& c, loan::TermFault fault);
 // showing the check's error screen and reading the user's one-character answer to it.
 bool validate_term(Console& c, double value, loan::TermCheck check);
 // A rate as typed, a percentage (1 to 35) or a decimal fraction, as the decimal fraction,
-// worked out in double precision. A rate typed at a calculator's first entry is then held as a
-// 32-bit float; one typed in the change-variable menu stays a double.
+// worked out in double precision. Each calculator turns its typed rate into the fraction as soon
+// as it is accepted: at a first entry the fraction is then held as a 32-bit float, in the
+// change-variable menu it stays a double.
 double rate_as_fraction(double typed_rate);
 
 // The direct-reduction calculator and its report.

@@ -32,9 +32,7 @@ void run_daily_note_report(Console& c, const loan::DailyNoteTerms& terms,
         channel, "\n\n\r\r\t==============================================================\n\r");
     c.channel_printf(channel, "\n\n\r\r\t\tInterest Calculated using (*) 365 Day Banking Year");
     c.channel_printf(channel, "\n\r\t\t                         (**) 360 Day Banking Year");
-    c.channel_printf(channel, "\n");
-
-    press_return_to_continue(c);
+    finish_page(c, channel);
     c.channel_printf(channel, "\n\n\r\r");
     c.close_channel(channel);
 }

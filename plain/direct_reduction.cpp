@@ -32,28 +32,27 @@ struct MenuLine {
     const char* text;
 };
 
-constexpr MenuLine change_menu[] = {
+constexpr MenuLine change_menu_lines[] = {
     {3, 30, "CHANGE VARIABLE MENU"},          {6, 25, "a ==>   Change Loan Amount"},
     {7, 25, "b ==>   Change Payment Amount"}, {8, 25, "c ==>   Change Number of Payments"},
     {9, 25, "d ==>   Change Interest Rate"},  {12, 20, "Enter Variable To Change:  "},
 };
 
-// Shows the change-variable menu until one of its letters is chosen.
-loan::ChangedTerm choose_variable(Console& c) {
-    for (;;) {
-        c.clear_screen();
-        for (const MenuLine& line : change_menu) {
-            c.set_cursor(line.row, line.column);
-            c.console_write(line.text);
-        }
-        if (const auto changed = dialogue::changed_term_of(read_answer(c))) {
-            return *changed;
-        }
-        c.console_printf("\nYou have made an incorrect selection <a-d only>");
-        c.console_printf("\n   Hit Return to try again.\n");
-        read_answer(c);
+void show_change_menu(Console& c) {
+    c.clear_screen();
+    for (const MenuLine& line : change_menu_lines) {
+        c.set_cursor(line.row, line.column);
+        c.console_write(line.text);
     }
 }
+
+// A new value is held as it was typed.
+const dialogue::ChangeMenu change_menu{
+    .show = show_change_menu,
+    .refusal = "\nYou have made an incorrect selection <a-d only>\n   Hit Return to try again.\n",
+    .prompt_term = prompt_term,
+    .in_use = [](loan::ChangedTerm, double typed) { return typed; },
+};
 
 // One pass's summary, to the channel chosen for it.
 void write_summary(Console& c, OutputChannel& channel, const loan::ScheduleTerms& terms,
@@ -72,30 +71,10 @@ void write_summary(Console& c, OutputChannel& channel, const loan::ScheduleTerms
     c.channel_write(channel, closing_rule);
 }
 
-// Whether the user asks to change a term; the menu is offered for monthly loans only.
-bool wants_change(Console& c, PeriodMode mode) {
-    if (mode != PeriodMode::monthly) {
-        return false;
-    }
-    c.set_cursor(22, 5);
-    c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
-    return dialogue::read_yes(c);
-}
-
-// The change-variable menu: the term chosen, its new value asked for, and the terms that follow
-// from it worked out again.
-void change_variable(Console& c, loan::ScheduleTerms& terms) {
-    const loan::ChangedTerm changed = choose_variable(c);
-    const float typed = prompt_term(c, loan::prompt_for(changed), [&](double value) {
-        return loan::check_change(terms, changed, value);
-    });
-    loan::change_term(terms, changed, static_cast<double>(typed));
-}
-
 // The schedules, on the channel of the last summary, which they close.
 void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     print_full_schedule(c, terms, channel);
-    print_period_summary(c, terms, channel);
+    dialogue::print_period_summary(c, terms, channel, report_layout);
     c.channel_printf(channel, "\n\n\r\r");
     c.close_channel(channel);
 }
@@ -123,10 +102,10 @@ void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& t
     for (;;) {
         channel = open_printer_or_console(c, printer_question);
         write_summary(c, channel, terms, typed.prepared_for);
-        if (!wants_change(c, mode)) {
+        if (!dialogue::wants_change(c, mode, report_layout)) {
             break;
         }
-        change_variable(c, terms);
+        dialogue::change_variable(c, terms, change_menu);
         c.close_channel(channel);
     }
     print_schedules(c, terms, channel);

@@ -51,25 +51,7 @@ void run_fixed_principal_report(Console& c, const loan::FixedPrincipalTerms& ter
     c.channel_write(channel,
                     "\n\n\r\r\t==============================================================\n\r");
 
-    c.set_cursor(22, 5);
-    c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
-    if (dialogue::read_yes(c)) {
-        c.set_cursor(22, 0);
-        c.clear_to_end_of_line();
-        c.set_cursor(13, 0);
-        c.channel_printf(channel,
-                         "\n\n\r\r\t%s     Interest     Principal       Balance     Tot. Pay't\n",
-                         loan::number_heading(mode));
-        const ReportFormat row_format("\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f");
-        c.expect_rows(channel, static_cast<std::uint64_t>(loan::fixed_principal_count(
-                                   terms.amount, terms.principal_payment)));
-        c.channel_rows(channel, row_format,
-                       [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
-        c.channel_printf(channel, "\n");
-        press_return_to_continue(c);
-    }
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
+    dialogue::print_fixed_principal_schedule(c, terms, mode, channel, report_layout);
 }
 
 }  // namespace

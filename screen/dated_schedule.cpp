@@ -58,7 +58,7 @@ std::string_view month_name(int month) {
 }  // namespace
 
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    c.set_cursor(22, 10);
+    c.set_cursor(22, report_layout.question_column);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
         return;
@@ -121,53 +121,6 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
         }
     }
     finish_page(c, channel, "\n\n                     PRESS RETURN TO CONTINUE");
-}
-
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    c.console_write("\n\n          Do You Want A Period Summary Schedule? <  Y or N > ");
-    if (!dialogue::read_yes(c)) {
-        return;
-    }
-    float end = 0;
-    float start = 0;
-    const double n = terms.number_of_payments();
-    const int n_shown = static_cast<int>(n);
-    dialogue::ask_number_until(
-        c, "\n          Enter the Starting Payment Number:  ", start,
-        [&](float first) { return loan::first_payment_fits(first, n); },
-        [&] {
-            c.console_printf("\n\n          You have entered an incorrect starting payment");
-            c.console_printf("\n          It must be larger than zero and less than %d\n", n_shown);
-        });
-    dialogue::ask_number_until(
-        c, "\n          Enter the Ending Payment Number:  ", end,
-        [&](float last) { return loan::last_payment_fits(last, start, n); },
-        [&] {
-            c.console_printf("\n\n          You have entered an incorrect ending payment");
-            c.console_printf("\n          It must be greater than %d and less than %d\n",
-                             static_cast<int>(start), n_shown);
-        });
-
-    c.clear_screen();
-    c.set_cursor(1, 0);
-    c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
-                     loan::number_heading(terms.mode));
-    const ReportFormat row_format("\n\r          %4d       %9.2f     %9.2f     %9.2f");
-    loan::PeriodTotals totals;
-    c.channel_rows(channel, row_format, [&](const auto& write) {
-        totals = loan::period_summary(
-            terms, start, end, [&](const loan::DirectReductionSchedule::Row& row) {
-                write(static_cast<int>(row.number), static_cast<double>(row.interest),
-                      static_cast<double>(row.principal), row.balance);
-            });
-    });
-    c.channel_printf(channel, "\n\n\n\n          Summary for Payments  %d to %d",
-                     static_cast<int>(start), static_cast<int>(end));
-    c.channel_printf(channel, "\n\n          Total Interest Paid   %9.2f",
-                     static_cast<double>(totals.interest));
-    c.channel_printf(channel, "\n          Total Principal Paid  %9.2f",
-                     static_cast<double>(totals.principal));
-    finish_page(c, channel, "\n\n                       PRESS RETURN TO CONTINUE");
 }
 
 }  // namespace korva::screen

@@ -54,47 +54,28 @@ std::vector<SummaryLine> summary_lines(const loan::ScheduleTerms& terms, const s
     };
 }
 
-// Shows the change-variable menu until one of its letters is chosen.
-loan::ChangedTerm choose_variable(Console& c) {
-    for (;;) {
-        show_screen(c, "KORVA3");
-        c.set_cursor(12, 50);
-        if (const auto changed = dialogue::changed_term_of(read_answer(c))) {
-            return *changed;
-        }
-        c.console_printf("\n          You have made an incorrect selection <a-d only>");
-        c.console_printf("\n              Hit Return to try again.\n");
-        read_answer(c);
-    }
+void show_change_menu(Console& c) {
+    show_screen(c, "KORVA3");
+    c.set_cursor(12, 50);
 }
 
-// Whether the user asks to change a term; the menu is offered for monthly loans only.
-bool wants_change(Console& c, PeriodMode mode) {
-    if (mode != PeriodMode::monthly) {
-        return false;
-    }
-    c.set_cursor(22, 10);
-    c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
-    return dialogue::read_yes(c);
-}
-
-// The change-variable menu: the term chosen, its new value asked for, and the terms that follow
-// from it worked out again. A new rate may be typed as a percentage too.
-void change_variable(Console& c, loan::ScheduleTerms& terms) {
-    const loan::ChangedTerm changed = choose_variable(c);
-    const auto in_use = [changed](double typed) {
-        return changed == loan::ChangedTerm::rate ? rate_as_fraction(typed) : typed;
-    };
-    const float typed = prompt_term(c, loan::prompt_for(changed), [&](double value) {
-        return loan::check_change(terms, changed, in_use(value));
-    });
-    loan::change_term(terms, changed, in_use(static_cast<double>(typed)));
-}
+// A new rate may be typed as a percentage too.
+const dialogue::ChangeMenu change_menu{
+    .show = show_change_menu,
+    .refusal =
+        "\n          You have made an incorrect selection <a-d only>"
+        "\n              Hit Return to try again.\n",
+    .prompt_term = prompt_term,
+    .in_use =
+        [](loan::ChangedTerm changed, double typed) {
+            return changed == loan::ChangedTerm::rate ? rate_as_fraction(typed) : typed;
+        },
+};
 
 // The schedules, on the channel the summary went to, which they close.
 void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
     print_full_schedule(c, terms, channel);
-    print_period_summary(c, terms, channel);
+    dialogue::print_period_summary(c, terms, channel, report_layout);
     c.channel_printf(channel, "\n\n\r\r");
     c.close_channel(channel);
 }
@@ -109,10 +90,10 @@ void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& t
     for (;;) {
         show_screen(c, "KORVA5");
         show_summary(c, summary_lines(terms, date, typed.prepared_for));
-        if (!wants_change(c, mode)) {
+        if (!dialogue::wants_change(c, mode, report_layout)) {
             break;
         }
-        change_variable(c, terms);
+        dialogue::change_variable(c, terms, change_menu);
     }
     ChosenOutput out = report_summary(c, summary_lines(terms, date, typed.prepared_for));
     print_schedules(c, terms, out.channel);

@@ -71,24 +71,7 @@ void run_fixed_principal_report(Console& c, const loan::FixedPrincipalTerms& ter
     ChosenOutput out = report_summary(c, lines);
     OutputChannel& ch = out.channel;
 
-    c.set_cursor(22, 10);
-    c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
-    if (dialogue::read_yes(c)) {
-        c.clear_screen();
-        c.set_cursor(1, 0);
-        c.channel_printf(
-            ch, "\n\n\r\r          %s     Interest     Principal       Balance     Tot. Pay't\n",
-            loan::number_heading(mode));
-        const ReportFormat row_format(
-            "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
-        c.expect_rows(ch, static_cast<std::uint64_t>(
-                              loan::fixed_principal_count(terms.amount, terms.principal_payment)));
-        c.channel_rows(ch, row_format,
-                       [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
-        finish_page(c, ch, "\n\n                     PRESS RETURN TO CONTINUE");
-    }
-    c.channel_printf(ch, "\n\n\r\r");
-    c.close_channel(ch);
+    dialogue::print_fixed_principal_schedule(c, terms, mode, ch, report_layout);
 }
 
 }  // namespace

@@ -49,4 +49,25 @@ void finish_page(console::Console& c, console::OutputChannel& channel,
     dialogue::pause(c, pause_text);
 }
 
+namespace {
+
+void make_room(console::Console& c) {
+    c.clear_screen();
+    c.set_cursor(1, 0);
+}
+
+}  // namespace
+
+const dialogue::ReportLayout report_layout{
+    .question_column = 10,
+    .indent = "          ",
+    .table_indent = "          ",
+    .closing_indent = "          ",
+    .fixed_principal_indent = "          ",
+    .period_summary_pause = "\n\n                       PRESS RETURN TO CONTINUE",
+    .fixed_principal_pause = "\n\n                     PRESS RETURN TO CONTINUE",
+    .make_room = make_room,
+    .finish_page = finish_page,
+};
+
 }  // namespace korva::screen

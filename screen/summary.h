@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dialogue/reports.h"
 #include "screen/screen.h"
 
 namespace korva::screen {
@@ -46,5 +47,8 @@ ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> li
 // The end of a page of the report: its last line break written and flushed, so that all of
 // it is out before the user is asked to go on, then the pause `pause_text` asks for.
 void finish_page(console::Console& c, console::OutputChannel& channel, std::string_view pause_text);
+
+// Where the reports' shared flows stand and how the edition's report pages end.
+extern const dialogue::ReportLayout report_layout;
 
 }  // namespace korva::screen

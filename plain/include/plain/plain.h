@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "dialogue/menus.h"
+#include "dialogue/reports.h"
 #include "loan/loan.h"
 #include "loan/schedule.h"
 #include "loan/term_limits.h"
@@ -62,9 +63,10 @@ void run_direct_reduction(Console& c, loan::PeriodMode mode);
 // else.
 OutputChannel open_printer_or_console(Console& c, std::string_view question);
 
-// The two direct-reduction schedules.
+// The complete schedule of a direct-reduction loan, on request.
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
+// Where the reports' shared flows stand and how the edition's report pages end.
+extern const dialogue::ReportLayout report_layout;
 
 // The daily note.
 void run_daily_note(Console& c);
@@ -76,7 +78,8 @@ void run_fixed_principal(Console& c, loan::PeriodMode mode);
 inline int truncated(double value) {
     return static_cast<int>(value);
 }
-// Writes "\n\n\tPRESS RETURN TO CONTINUE" and waits for one character (or takes a pending one).
-void press_return_to_continue(Console& c);
+// The end of a page of a report: its last line break, then "\n\n\tPRESS RETURN TO CONTINUE"
+// and a wait for one character (or a pending one taken).
+void finish_page(Console& c, OutputChannel& channel);
 
 }  // namespace korva::plain

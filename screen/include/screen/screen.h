@@ -77,7 +77,6 @@ ChosenOutput choose_report_destination(Console& c);
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
 
 // The daily note.
 void run_daily_note(Console& c);

@@ -64,7 +64,6 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
         return;
     }
     const bool dated = terms.mode == PeriodMode::monthly;
-    std::string_view name = month_names[0];
     std::int16_t year = 0;
     std::int16_t month = 0;
     float year_interest = 0;
@@ -86,20 +85,26 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
                      loan::number_heading(terms.mode));
     const double n = terms.number_of_payments();
     loan::DirectReductionSchedule schedule = terms.full_schedule();
+    if (!dated) {
+        // An undated row leaves the month's four places blank.
+        const ReportFormat row_format("\n\r               %4d       %9.2f     %9.2f     %9.2f");
+        c.channel_rows(channel, row_format, [&](const auto& write) {
+            while (!schedule.done()) {
+                const loan::DirectReductionSchedule::Row row = schedule.next();
+                write(static_cast<int>(row.number), static_cast<double>(row.interest),
+                      static_cast<double>(row.principal), row.balance);
+            }
+        });
+    }
+    // A dated row carries its month's name, a text, so the dated rows are written one by one.
     const ReportFormat row_format("\n\r               %4d %s  %9.2f     %9.2f     %9.2f");
     const ReportFormat year_total(
         "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r");
     while (!schedule.done()) {
-        if (dated) {
-            name = month_name(month);
-        }
         const loan::DirectReductionSchedule::Row row = schedule.next();
-        c.channel_printf(channel, row_format, static_cast<int>(row.number), name,
+        c.channel_printf(channel, row_format, static_cast<int>(row.number), month_name(month),
                          static_cast<double>(row.interest), static_cast<double>(row.principal),
                          row.balance);
-        if (!dated) {
-            continue;
-        }
         year_interest = loan::add_to_total(year_interest, row.interest);
         loan_interest = loan::add_to_total(loan_interest, row.interest);
         if (n == row.number) {
@@ -114,7 +119,6 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
         ++month;
         if (month == months_per_year + 1) {
             month = 1;
-            name = month_name(1);
             c.channel_printf(channel, year_total, year, static_cast<double>(year_interest));
             year_interest = 0;
             ++year;

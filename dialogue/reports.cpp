@@ -20,6 +20,20 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
 
 }  // namespace
 
+void close_report(Console& c, OutputChannel& channel) {
+    c.channel_printf(channel, "\n\n\r\r");
+    c.close_channel(channel);
+}
+
+void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
+                     void (*print_full_schedule)(Console& c, const loan::ScheduleTerms& terms,
+                                                 OutputChannel& channel),
+                     const ReportLayout& layout) {
+    print_full_schedule(c, terms, channel);
+    print_period_summary(c, terms, channel, layout);
+    close_report(c, channel);
+}
+
 void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
                           const ReportLayout& layout) {
     const char* indent = layout.indent;
@@ -92,8 +106,7 @@ void print_fixed_principal_schedule(Console& c, const loan::FixedPrincipalTerms&
                        [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
         layout.finish_page(c, channel, layout.fixed_principal_pause);
     }
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
+    close_report(c, channel);
 }
 
 bool wants_change(Console& c, loan::PeriodMode mode, const ReportLayout& layout) {

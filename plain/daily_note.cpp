@@ -2,6 +2,7 @@
 // 360-day banking year, reported on one page to the printer or the console.
 #include <string>
 
+#include "dialogue/reports.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
@@ -33,8 +34,7 @@ void run_daily_note_report(Console& c, const loan::DailyNoteTerms& terms,
     c.channel_printf(channel, "\n\n\r\r\t\tInterest Calculated using (*) 365 Day Banking Year");
     c.channel_printf(channel, "\n\r\t\t                         (**) 360 Day Banking Year");
     finish_page(c, channel);
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
+    dialogue::close_report(c, channel);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/menus.h"
+#include "dialogue/reports.h"
 #include "loan/change.h"
 #include "plain/plain.h"
 
@@ -71,14 +72,6 @@ void write_summary(Console& c, OutputChannel& channel, const loan::ScheduleTerms
     c.channel_write(channel, closing_rule);
 }
 
-// The schedules, on the channel of the last summary, which they close.
-void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    print_full_schedule(c, terms, channel);
-    dialogue::print_period_summary(c, terms, channel, report_layout);
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
-}
-
 }  // namespace
 
 OutputChannel open_printer_or_console(Console& c, std::string_view question) {
@@ -108,7 +101,7 @@ void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& t
         dialogue::change_variable(c, terms, change_menu);
         c.close_channel(channel);
     }
-    print_schedules(c, terms, channel);
+    dialogue::print_schedules(c, terms, channel, print_full_schedule, report_layout);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/reports.h"
 #include "plain/plain.h"
 
 namespace korva::plain {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/reports.h"
 #include "screen/screen.h"
 #include "summary.h"
 
@@ -57,8 +58,7 @@ void run_daily_note_report(Console& c, const loan::DailyNoteTerms& terms,
     ChosenOutput out = report_summary(c, lines);
     OutputChannel& ch = out.channel;
     finish_page(c, ch, "\n\n                       PRESS RETURN TO CONTINUE");
-    c.channel_printf(ch, "\n\n\r\r");
-    c.close_channel(ch);
+    dialogue::close_report(c, ch);
 }
 
 }  // namespace

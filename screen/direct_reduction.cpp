@@ -9,6 +9,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/menus.h"
+#include "dialogue/reports.h"
 #include "loan/change.h"
 #include "screen/screen.h"
 #include "summary.h"
@@ -72,14 +73,6 @@ const dialogue::ChangeMenu change_menu{
         },
 };
 
-// The schedules, on the channel the summary went to, which they close.
-void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    print_full_schedule(c, terms, channel);
-    dialogue::print_period_summary(c, terms, channel, report_layout);
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
-}
-
 // The report of `typed` (the payment among them). The summary is shown, and changed as often
 // as the user likes, before the output is chosen; the summary block and the schedules then go
 // there.
@@ -96,7 +89,7 @@ void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& t
         dialogue::change_variable(c, terms, change_menu);
     }
     ChosenOutput out = report_summary(c, summary_lines(terms, date, typed.prepared_for));
-    print_schedules(c, terms, out.channel);
+    dialogue::print_schedules(c, terms, out.channel, print_full_schedule, report_layout);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/reports.h"
 #include "screen/screen.h"
 #include "summary.h"
 

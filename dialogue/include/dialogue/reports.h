@@ -37,13 +37,23 @@ struct ReportLayout {
     void (*finish_page)(Console& c, OutputChannel& channel, std::string_view pause_text);
 };
 
+// The end of every report: two line breaks, then the channel flushed and closed.
+void close_report(Console& c, OutputChannel& channel);
+
+// The schedules of a direct-reduction loan on `channel`, which they close: the edition's
+// complete schedule, each on request, then the period summary.
+void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
+                     void (*print_full_schedule)(Console& c, const loan::ScheduleTerms& terms,
+                                                 OutputChannel& channel),
+                     const ReportLayout& layout);
+
 // Asks whether a period summary is wanted and, if so, for its first and last payment (until
 // each is in range), then writes its rows and totals to `channel` and ends the page.
 void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
                           const ReportLayout& layout);
 
 // Asks on row 22 whether the complete schedule of the fixed-principal note is wanted and, if
-// so, writes it to `channel` and ends the page; then closes the channel.
+// so, writes it to `channel` and ends the page; then closes the report.
 void print_fixed_principal_schedule(Console& c, const loan::FixedPrincipalTerms& terms,
                                     loan::PeriodMode mode, OutputChannel& channel,
                                     const ReportLayout& layout);

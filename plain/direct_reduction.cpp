@@ -19,11 +19,8 @@ using loan::PeriodMode;
 
 constexpr const char* printer_question =
     "     Do you wish the output to go to the printer? (Y or N):  ";
-constexpr const char* rule =
-    "\n\r\t==============================================================\n\r";
-constexpr const char* closing_rule =
-    "\n\n\r\r\t==============================================================\n\r";
 
+using console::format_printf;
 using dialogue::read_answer;
 using loan::TermPrompt;
 
@@ -60,16 +57,20 @@ void write_summary(Console& c, OutputChannel& channel, const loan::ScheduleTerms
                    const std::string& prepared_for) {
     const char* mode_label = terms.mode == PeriodMode::monthly ? "Monthly" : "Weekly";
     const std::string date = c.date_stamp();
-    c.channel_printf(channel, "\t         Direct Reduction Loan Amortization  (%s)", mode_label);
-    c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
-                     prepared_for.c_str());
-    c.channel_write(channel, rule);
-    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f", terms.amount);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f", terms.annual_rate);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Payments:      %4d",
-                     truncated(terms.number_of_payments()));
-    c.channel_printf(channel, "\n\n\r\r\t\t\t%s Payment:     %9.2f", mode_label, terms.payment);
-    c.channel_write(channel, closing_rule);
+    const std::string next = "\n\n\r\r\t\t\t";
+    const dialogue::ReportLine lines[] = {
+        {"\t         ", format_printf("Direct Reduction Loan Amortization  (%s)", mode_label)},
+        {"\n\n\t",
+         format_printf("Date: %s      Prepared For: %s", date.c_str(), prepared_for.c_str())},
+        report_rule("\n\r\t"),
+        {"\n\n\r\t\t\t", format_printf("Loan Amount:         %9.2f", terms.amount)},
+        {next, format_printf("Interest Rate:          %.4f", terms.annual_rate)},
+        {next,
+         format_printf("Number of Payments:      %4d", truncated(terms.number_of_payments()))},
+        {next, format_printf("%s Payment:     %9.2f", mode_label, terms.payment)},
+        report_rule("\n\n\r\r\t"),
+    };
+    dialogue::write_report_lines(c, channel, lines);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace korva::plain {
 
 namespace {
 
+using console::format_printf;
 using loan::PeriodMode;
 
 struct FixedPrincipalMode {
@@ -34,23 +35,25 @@ void run_fixed_principal_report(Console& c, const loan::FixedPrincipalTerms& ter
     OutputChannel channel =
         open_printer_or_console(c, "Do you wish the output to go to the printer? (Y or N):  ");
 
-    c.channel_printf(channel, "\t         NOTE AMORTIZATION - Fixed Principal (%s)",
-                     settings.period_label);
-    c.channel_printf(channel, "\n\n\tDate: %s     Prepared For: %s", date.c_str(),
-                     terms.prepared_for.c_str());
-    c.channel_write(channel,
-                    "\n\r\t==============================================================\n\r");
-    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:                  %9.2f",
-                     static_cast<double>(terms.amount));
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:                   %.4f",
-                     static_cast<double>(terms.annual_rate));
-    c.channel_printf(
-        channel, "\n\n\r\r\t\t\tNumber of Payments:               %4lld",
-        static_cast<long long>(loan::fixed_principal_count(terms.amount, terms.principal_payment)));
-    c.channel_printf(channel, "\n\n\r\r\t\t\t%s Principal Payment:    %9.2f", settings.period_label,
-                     static_cast<double>(terms.principal_payment));
-    c.channel_write(channel,
-                    "\n\n\r\r\t==============================================================\n\r");
+    const std::string next = "\n\n\r\r\t\t\t";
+    const dialogue::ReportLine lines[] = {
+        {"\t         ",
+         format_printf("NOTE AMORTIZATION - Fixed Principal (%s)", settings.period_label)},
+        {"\n\n\t",
+         format_printf("Date: %s     Prepared For: %s", date.c_str(), terms.prepared_for.c_str())},
+        report_rule("\n\r\t"),
+        {"\n\n\r\t\t\t",
+         format_printf("Loan Amount:                  %9.2f", static_cast<double>(terms.amount))},
+        {next, format_printf("Interest Rate:                   %.4f",
+                             static_cast<double>(terms.annual_rate))},
+        {next, format_printf("Number of Payments:               %4lld",
+                             static_cast<long long>(loan::fixed_principal_count(
+                                 terms.amount, terms.principal_payment)))},
+        {next, format_printf("%s Principal Payment:    %9.2f", settings.period_label,
+                             static_cast<double>(terms.principal_payment))},
+        report_rule("\n\n\r\r\t"),
+    };
+    dialogue::write_report_lines(c, channel, lines);
 
     dialogue::print_fixed_principal_schedule(c, terms, mode, channel, report_layout);
 }

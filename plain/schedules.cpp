@@ -49,6 +49,11 @@ const dialogue::ReportLayout report_layout{
     .finish_page = end_page,
 };
 
+dialogue::ReportLine report_rule(std::string_view lead) {
+    return {std::string(lead),
+            "==============================================================\n\r"};
+}
+
 void finish_page(Console& c, OutputChannel& channel) {
     end_page(c, channel, pause_text);
 }

@@ -4,6 +4,8 @@
 // and how a page of its report ends.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -36,6 +38,14 @@ struct ReportLayout {
     // `pause_text`.
     void (*finish_page)(Console& c, OutputChannel& channel, std::string_view pause_text);
 };
+
+// A line of a report: what precedes it (line breaks and indent) and its text.
+struct ReportLine {
+    std::string lead;
+    std::string text;
+};
+// The lines in order, each after its lead.
+void write_report_lines(Console& c, OutputChannel& channel, std::span<const ReportLine> lines);
 
 // The end of every report: two line breaks, then the channel flushed and closed.
 void close_report(Console& c, OutputChannel& channel);

@@ -78,6 +78,8 @@ void run_fixed_principal(Console& c, loan::PeriodMode mode);
 inline int truncated(double value) {
     return static_cast<int>(value);
 }
+// The rule of equals signs that opens and closes each report's summary block, after its lead.
+dialogue::ReportLine report_rule(std::string_view lead);
 // The end of a page of a report: its last line break, then "\n\n\tPRESS RETURN TO CONTINUE"
 // and a wait for one character (or a pending one taken).
 void finish_page(Console& c, OutputChannel& channel);

@@ -14,6 +14,8 @@ namespace korva::plain {
 
 namespace {
 
+constexpr std::size_t max_prepared_for = 35;
+
 using loan::TermCheck;
 using loan::TermPrompt;
 

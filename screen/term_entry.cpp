@@ -12,6 +12,8 @@ namespace korva::screen {
 
 namespace {
 
+constexpr std::size_t max_prepared_for = 30;
+
 using dialogue::read_answer;
 using loan::TermCheck;
 using loan::TermPrompt;

@@ -42,7 +42,6 @@ void run_shell(Console& c);
 
 // Term entry. The name holds at most 35 characters, edited as an answer is and stored exactly
 // as the screen shows it.
-constexpr std::size_t max_prepared_for = 35;
 std::string read_prepared_for(Console& c);
 // Asks for the term until it passes its check; returns the accepted value as typed, a 32-bit
 // float. A value within its check's limits must also pass `sound` (the terms it is judged

@@ -39,7 +39,6 @@ std::span<const dialogue::MenuEntry> main_menu_entries();
 void run_shell(Console& c);
 
 // Term entry, inside the input window at (15, 10).
-constexpr std::size_t max_prepared_for = 30;
 // Reads the prepared-for name, at most 30 characters, edited as an answer; on return the cursor is
 // at the start of the row below the name.
 void read_prepared_for(Console& c, std::string& prepared_for);

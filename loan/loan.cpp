@@ -32,13 +32,13 @@ PeriodParts amortize_period(double& balance, double annual_rate, float periods_p
     return {interest, principal};
 }
 
-DailyNote daily_note_interest(float amount, float annual_rate, float term) {
+DailyNote daily_note_interest(float amount, float annual_rate, float days) {
     DailyNote note{};
     note.daily_rate_365 = static_cast<float>(static_cast<double>(annual_rate) / 365);
     note.daily_rate_360 = static_cast<float>(static_cast<double>(annual_rate) / 360);
-    note.interest_365 = static_cast<float>((static_cast<double>(note.daily_rate_365) * term) *
+    note.interest_365 = static_cast<float>((static_cast<double>(note.daily_rate_365) * days) *
                                            static_cast<double>(amount));
-    note.interest_360 = static_cast<float>((static_cast<double>(note.daily_rate_360) * term) *
+    note.interest_360 = static_cast<float>((static_cast<double>(note.daily_rate_360) * days) *
                                            static_cast<double>(amount));
     return note;
 }

@@ -2,52 +2,59 @@
 // 360-day banking year, reported on one page to the printer or the console.
 #include <string>
 
+#include "dialogue/reports.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
+
+namespace {
+
+using console::format_printf;
+
+void run_daily_note_report(Console& c, const loan::DailyNoteTerms& terms,
+                           const loan::DailyNote& note) {
+    const std::string date = c.date_stamp();
+    OutputChannel channel =
+        open_printer_or_console(c, "Do you wish the output to go to the printer? (Y or N):  ");
+
+    const std::string next = "\n\n\r\r\t\t\t";
+    const dialogue::ReportLine lines[] = {
+        {"\t         ", "Daily Note -- Interest Calculator             "},
+        {"\n\n\t",
+         format_printf("Date: %s      Prepared For: %s", date.c_str(), terms.prepared_for.c_str())},
+        report_rule("\n\r\t"),
+        {"\n\n\r\t\t\t",
+         format_printf("Loan Amount:         %9.2f", static_cast<double>(terms.amount))},
+        {next,
+         format_printf("Interest Rate:          %.4f", static_cast<double>(terms.annual_rate))},
+        {next, format_printf("Number of Days:          %4d", truncated(terms.days))},
+        {next,
+         format_printf("Interest:            %9.2f *", static_cast<double>(note.interest_365))},
+        {next,
+         format_printf("                     %9.2f **", static_cast<double>(note.interest_360))},
+        report_rule("\n\n\r\r\t"),
+        {"\n\n\r\r\t\t", "Interest Calculated using (*) 365 Day Banking Year"},
+        {"\n\r\t\t", "                         (**) 360 Day Banking Year"},
+    };
+    dialogue::write_report_lines(c, channel, lines);
+    finish_page(c, channel);
+    dialogue::close_report(c, channel);
+}
+
+}  // namespace
 
 void run_daily_note(Console& c) {
     draw_title_box(c);
     c.console_write("DAILY NOTE  --  INTEREST CALCULATOR             ");
     c.set_cursor(7, 0);
-    loan::LoanTerms terms;
+    loan::DailyNoteTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, loan::TermPrompt::amount);
     terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    terms.term = prompt_term(c, loan::TermPrompt::days);
+    terms.days = prompt_term(c, loan::TermPrompt::days);
 
     run_daily_note_report(c, terms,
-                          loan::daily_note_interest(terms.amount, terms.annual_rate, terms.term));
-}
-
-void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
-    const std::string date = c.date_stamp();
-    OutputChannel channel =
-        choose_output_channel(c, "Do you wish the output to go to the printer? (Y or N):  ");
-
-    c.channel_printf(channel, "\t         Daily Note -- Interest Calculator             ");
-    c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
-                     terms.prepared_for.c_str());
-    c.channel_printf(channel,
-                     "\n\r\t==============================================================\n\r");
-    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f",
-                     static_cast<double>(terms.amount));
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f",
-                     static_cast<double>(terms.annual_rate));
-    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Days:          %4d", truncated(terms.term));
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest:            %9.2f *",
-                     static_cast<double>(note.interest_365));
-    c.channel_printf(channel, "\n\n\r\r\t\t\t                     %9.2f **",
-                     static_cast<double>(note.interest_360));
-    c.channel_printf(
-        channel, "\n\n\r\r\t==============================================================\n\r");
-    c.channel_printf(channel, "\n\n\r\r\t\tInterest Calculated using (*) 365 Day Banking Year");
-    c.channel_printf(channel, "\n\r\t\t                         (**) 360 Day Banking Year");
-    c.channel_printf(channel, "\n");
-
-    press_return_to_continue(c);
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
+                          loan::daily_note_interest(terms.amount, terms.annual_rate, terms.days));
 }
 
 }  // namespace korva::plain

@@ -7,6 +7,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/menus.h"
+#include "dialogue/reports.h"
 #include "loan/change.h"
 #include "plain/plain.h"
 
@@ -18,11 +19,8 @@ using loan::PeriodMode;
 
 constexpr const char* printer_question =
     "     Do you wish the output to go to the printer? (Y or N):  ";
-constexpr const char* rule =
-    "\n\r\t==============================================================\n\r";
-constexpr const char* closing_rule =
-    "\n\n\r\r\t==============================================================\n\r";
 
+using console::format_printf;
 using dialogue::read_answer;
 using loan::TermPrompt;
 
@@ -32,77 +30,52 @@ struct MenuLine {
     const char* text;
 };
 
-constexpr MenuLine change_menu[] = {
+constexpr MenuLine change_menu_lines[] = {
     {3, 30, "CHANGE VARIABLE MENU"},          {6, 25, "a ==>   Change Loan Amount"},
     {7, 25, "b ==>   Change Payment Amount"}, {8, 25, "c ==>   Change Number of Payments"},
     {9, 25, "d ==>   Change Interest Rate"},  {12, 20, "Enter Variable To Change:  "},
 };
 
-// Shows the change-variable menu until one of its letters is chosen.
-loan::ChangedTerm choose_variable(Console& c) {
-    for (;;) {
-        c.clear_screen();
-        for (const MenuLine& line : change_menu) {
-            c.set_cursor(line.row, line.column);
-            c.console_write(line.text);
-        }
-        if (const auto changed = dialogue::changed_term_of(read_answer(c))) {
-            return *changed;
-        }
-        c.console_printf("\nYou have made an incorrect selection <a-d only>");
-        c.console_printf("\n   Hit Return to try again.\n");
-        read_answer(c);
+void show_change_menu(Console& c) {
+    c.clear_screen();
+    for (const MenuLine& line : change_menu_lines) {
+        c.set_cursor(line.row, line.column);
+        c.console_write(line.text);
     }
 }
+
+// A new value is held as it was typed.
+const dialogue::ChangeMenu change_menu{
+    .show = show_change_menu,
+    .refusal = "\nYou have made an incorrect selection <a-d only>\n   Hit Return to try again.\n",
+    .prompt_term = prompt_term,
+    .in_use = [](loan::ChangedTerm, double typed) { return typed; },
+};
 
 // One pass's summary, to the channel chosen for it.
 void write_summary(Console& c, OutputChannel& channel, const loan::ScheduleTerms& terms,
                    const std::string& prepared_for) {
     const char* mode_label = terms.mode == PeriodMode::monthly ? "Monthly" : "Weekly";
     const std::string date = c.date_stamp();
-    c.channel_printf(channel, "\t         Direct Reduction Loan Amortization  (%s)", mode_label);
-    c.channel_printf(channel, "\n\n\tDate: %s      Prepared For: %s", date.c_str(),
-                     prepared_for.c_str());
-    c.channel_write(channel, rule);
-    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:         %9.2f", terms.amount);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:          %.4f", terms.annual_rate);
-    c.channel_printf(channel, "\n\n\r\r\t\t\tNumber of Payments:      %4d",
-                     truncated(terms.number_of_payments()));
-    c.channel_printf(channel, "\n\n\r\r\t\t\t%s Payment:     %9.2f", mode_label, terms.payment);
-    c.channel_write(channel, closing_rule);
-}
-
-// Whether the user asks to change a term; the menu is offered for monthly loans only.
-bool wants_change(Console& c, PeriodMode mode) {
-    if (mode != PeriodMode::monthly) {
-        return false;
-    }
-    c.set_cursor(22, 5);
-    c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
-    return dialogue::read_yes(c);
-}
-
-// The change-variable menu: the term chosen, its new value asked for, and the terms that follow
-// from it worked out again.
-void change_variable(Console& c, loan::ScheduleTerms& terms) {
-    const loan::ChangedTerm changed = choose_variable(c);
-    const float typed = prompt_term(c, loan::prompt_for(changed), [&](double value) {
-        return loan::check_change(terms, changed, value);
-    });
-    loan::change_term(terms, changed, static_cast<double>(typed));
-}
-
-// The schedules, on the channel of the last summary, which they close.
-void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    print_full_schedule(c, terms, channel);
-    print_period_summary(c, terms, channel);
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
+    const std::string next = "\n\n\r\r\t\t\t";
+    const dialogue::ReportLine lines[] = {
+        {"\t         ", format_printf("Direct Reduction Loan Amortization  (%s)", mode_label)},
+        {"\n\n\t",
+         format_printf("Date: %s      Prepared For: %s", date.c_str(), prepared_for.c_str())},
+        report_rule("\n\r\t"),
+        {"\n\n\r\t\t\t", format_printf("Loan Amount:         %9.2f", terms.amount)},
+        {next, format_printf("Interest Rate:          %.4f", terms.annual_rate)},
+        {next,
+         format_printf("Number of Payments:      %4d", truncated(terms.number_of_payments()))},
+        {next, format_printf("%s Payment:     %9.2f", mode_label, terms.payment)},
+        report_rule("\n\n\r\r\t"),
+    };
+    dialogue::write_report_lines(c, channel, lines);
 }
 
 }  // namespace
 
-OutputChannel choose_output_channel(Console& c, std::string_view question) {
+OutputChannel open_printer_or_console(Console& c, std::string_view question) {
     c.clear_screen();
     c.set_cursor(8, 0);
     c.console_write(question);
@@ -112,13 +85,35 @@ OutputChannel choose_output_channel(Console& c, std::string_view question) {
     return c.open_channel(dialogue::is_yes(answer) ? "prn:" : "con:");
 }
 
+namespace {
+
+// The report of `typed` (the payment among them): the summary, the change-variable menu of a
+// monthly loan, and the schedules.
+void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& typed,
+                                 PeriodMode mode) {
+    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
+    OutputChannel channel;
+    for (;;) {
+        channel = open_printer_or_console(c, printer_question);
+        write_summary(c, channel, terms, typed.prepared_for);
+        if (!dialogue::wants_change(c, mode, report_layout)) {
+            break;
+        }
+        dialogue::change_variable(c, terms, change_menu);
+        c.close_channel(channel);
+    }
+    dialogue::print_schedules(c, terms, channel, print_full_schedule, report_layout);
+}
+
+}  // namespace
+
 void run_direct_reduction(Console& c, PeriodMode mode) {
     draw_title_box(c);
     c.console_write(mode == PeriodMode::monthly
                         ? "MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)"
                         : "Loan Amortization  --  Direct Reduction  (Weekly)");
     c.set_cursor(7, 0);
-    loan::LoanTerms terms;
+    loan::DirectReductionTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, TermPrompt::amount);
     // A rate or period too small for the 32-bit power of the annuity formulas is refused.
@@ -134,21 +129,6 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
                                                            static_cast<double>(terms.term)));
 
     run_direct_reduction_report(c, terms, mode);
-}
-
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
-    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
-    OutputChannel channel;
-    for (;;) {
-        channel = choose_output_channel(c, printer_question);
-        write_summary(c, channel, terms, typed.prepared_for);
-        if (!wants_change(c, mode)) {
-            break;
-        }
-        change_variable(c, terms);
-        c.close_channel(channel);
-    }
-    print_schedules(c, terms, channel);
 }
 
 }  // namespace korva::plain

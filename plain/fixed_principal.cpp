@@ -5,12 +5,14 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/reports.h"
 #include "plain/plain.h"
 
 namespace korva::plain {
 
 namespace {
 
+using console::format_printf;
 using loan::PeriodMode;
 
 struct FixedPrincipalMode {
@@ -26,64 +28,49 @@ const FixedPrincipalMode& settings_of(PeriodMode mode) {
     return mode == PeriodMode::monthly ? monthly : weekly;
 }
 
+void run_fixed_principal_report(Console& c, const loan::FixedPrincipalTerms& terms,
+                                PeriodMode mode) {
+    const FixedPrincipalMode& settings = settings_of(mode);
+    const std::string date = c.date_stamp();
+    OutputChannel channel =
+        open_printer_or_console(c, "Do you wish the output to go to the printer? (Y or N):  ");
+
+    const std::string next = "\n\n\r\r\t\t\t";
+    const dialogue::ReportLine lines[] = {
+        {"\t         ",
+         format_printf("NOTE AMORTIZATION - Fixed Principal (%s)", settings.period_label)},
+        {"\n\n\t",
+         format_printf("Date: %s     Prepared For: %s", date.c_str(), terms.prepared_for.c_str())},
+        report_rule("\n\r\t"),
+        {"\n\n\r\t\t\t",
+         format_printf("Loan Amount:                  %9.2f", static_cast<double>(terms.amount))},
+        {next, format_printf("Interest Rate:                   %.4f",
+                             static_cast<double>(terms.annual_rate))},
+        {next, format_printf("Number of Payments:               %4lld",
+                             static_cast<long long>(loan::fixed_principal_count(
+                                 terms.amount, terms.principal_payment)))},
+        {next, format_printf("%s Principal Payment:    %9.2f", settings.period_label,
+                             static_cast<double>(terms.principal_payment))},
+        report_rule("\n\n\r\r\t"),
+    };
+    dialogue::write_report_lines(c, channel, lines);
+
+    dialogue::print_fixed_principal_schedule(c, terms, mode, channel, report_layout);
+}
+
 }  // namespace
 
 void run_fixed_principal(Console& c, PeriodMode mode) {
     draw_title_box(c);
     c.console_write(settings_of(mode).title);
     c.set_cursor(7, 0);
-    loan::LoanTerms terms;
+    loan::FixedPrincipalTerms terms;
     terms.prepared_for = read_prepared_for(c);
     terms.amount = prompt_term(c, loan::TermPrompt::amount);
     terms.annual_rate = prompt_term(c, loan::TermPrompt::rate);
     terms.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
 
     run_fixed_principal_report(c, terms, mode);
-}
-
-void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode) {
-    const FixedPrincipalMode& settings = settings_of(mode);
-    const std::string date = c.date_stamp();
-    OutputChannel channel =
-        choose_output_channel(c, "Do you wish the output to go to the printer? (Y or N):  ");
-
-    c.channel_printf(channel, "\t         NOTE AMORTIZATION - Fixed Principal (%s)",
-                     settings.period_label);
-    c.channel_printf(channel, "\n\n\tDate: %s     Prepared For: %s", date.c_str(),
-                     terms.prepared_for.c_str());
-    c.channel_write(channel,
-                    "\n\r\t==============================================================\n\r");
-    c.channel_printf(channel, "\n\n\r\t\t\tLoan Amount:                  %9.2f",
-                     static_cast<double>(terms.amount));
-    c.channel_printf(channel, "\n\n\r\r\t\t\tInterest Rate:                   %.4f",
-                     static_cast<double>(terms.annual_rate));
-    c.channel_printf(
-        channel, "\n\n\r\r\t\t\tNumber of Payments:               %4lld",
-        static_cast<long long>(loan::fixed_principal_count(terms.amount, terms.principal_payment)));
-    c.channel_printf(channel, "\n\n\r\r\t\t\t%s Principal Payment:    %9.2f", settings.period_label,
-                     static_cast<double>(terms.principal_payment));
-    c.channel_write(channel,
-                    "\n\n\r\r\t==============================================================\n\r");
-
-    c.set_cursor(22, 5);
-    c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
-    if (dialogue::read_yes(c)) {
-        c.set_cursor(22, 0);
-        c.clear_to_end_of_line();
-        c.set_cursor(13, 0);
-        c.channel_printf(channel,
-                         "\n\n\r\r\t%s     Interest     Principal       Balance     Tot. Pay't\n",
-                         loan::number_heading(mode));
-        const ReportFormat row_format("\n\r\t%4lld       %9.2f     %9.2f     %9.2f     %9.2f");
-        c.expect_rows(channel, static_cast<std::uint64_t>(loan::fixed_principal_count(
-                                   terms.amount, terms.principal_payment)));
-        c.channel_rows(channel, row_format,
-                       [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
-        c.channel_printf(channel, "\n");
-        press_return_to_continue(c);
-    }
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
 }
 
 }  // namespace korva::plain

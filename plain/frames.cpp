@@ -124,8 +124,8 @@ void write_placed(Console& c, const PlacedText (&texts)[N]) {
     }
 }
 
-}  // namespace
-
+// The frame pieces are 69 columns wide, edges at columns 8 and 68; every piece but the top
+// begins with "\n", so they stack down the screen.
 void draw_frame_top(Console& c) {
     c.console_write(frame_line(top_left, horizontal, top_right));
 }
@@ -142,19 +142,7 @@ void draw_frame_bottom(Console& c) {
     c.console_write(on_next_line(frame_line(bottom_left, horizontal, bottom_right)));
 }
 
-void draw_title_box(Console& c) {
-    c.cursor_off();
-    c.clear_screen();
-    c.set_cursor(1, 0);
-    draw_frame_top(c);
-    for (int i = 0; i < 3; ++i) {
-        draw_frame_side(c);
-    }
-    draw_frame_bottom(c);
-    c.set_cursor(3, 15);
-    c.cursor_on();
-}
-
+// A frame 12 columns wide and 7 rows high at columns 0 to 11, from `top_row` down.
 void draw_logo_frame(Console& c, int top_row) {
     c.set_cursor(top_row, 0);
     c.console_write(top_left + std::string(10, horizontal) + top_right);
@@ -166,6 +154,21 @@ void draw_logo_frame(Console& c, int top_row) {
     }
     c.set_cursor(top_row + 6, 0);
     c.console_write(bottom_left + std::string(10, horizontal) + bottom_right);
+}
+
+}  // namespace
+
+void draw_title_box(Console& c) {
+    c.cursor_off();
+    c.clear_screen();
+    c.set_cursor(1, 0);
+    draw_frame_top(c);
+    for (int i = 0; i < 3; ++i) {
+        draw_frame_side(c);
+    }
+    draw_frame_bottom(c);
+    c.set_cursor(3, 15);
+    c.cursor_on();
 }
 
 void show_title_screen(Console& c) {

@@ -11,6 +11,20 @@ namespace korva::plain {
 
 namespace {
 
+constexpr const char* pause_text = "\n\n\tPRESS RETURN TO CONTINUE";
+
+// Below the question of a complete schedule, once it is answered yes.
+void make_room(Console& c) {
+    c.set_cursor(22, 0);
+    c.clear_to_end_of_line();
+    c.set_cursor(13, 0);
+}
+
+void end_page(Console& c, OutputChannel& channel, std::string_view text) {
+    c.channel_printf(channel, "\n");
+    dialogue::pause(c, text);
+}
+
 constexpr const char* heading = "\n\n\r\r\t\t%s     Interest     Principal       Balance\n";
 constexpr const char* row_format = "\n\r\t\t%4d       %9.2f     %9.2f     %9.2f";
 
@@ -23,19 +37,34 @@ void write_row(const WriteRow& write, const loan::DirectReductionSchedule::Row& 
 
 }  // namespace
 
-void press_return_to_continue(Console& c) {
-    dialogue::pause(c, "\n\n\tPRESS RETURN TO CONTINUE");
+const dialogue::ReportLayout report_layout{
+    .question_column = 5,
+    .indent = "     ",
+    .table_indent = "\t\t",
+    .closing_indent = "\t",
+    .fixed_principal_indent = "\t",
+    .period_summary_pause = pause_text,
+    .fixed_principal_pause = pause_text,
+    .make_room = make_room,
+    .finish_page = end_page,
+};
+
+dialogue::ReportLine report_rule(std::string_view lead) {
+    return {std::string(lead),
+            "==============================================================\n\r"};
+}
+
+void finish_page(Console& c, OutputChannel& channel) {
+    end_page(c, channel, pause_text);
 }
 
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    c.set_cursor(22, 5);
+    c.set_cursor(22, report_layout.question_column);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
         return;
     }
-    c.set_cursor(22, 0);
-    c.clear_to_end_of_line();
-    c.set_cursor(13, 0);
+    make_room(c);
     c.channel_printf(channel, heading, loan::number_heading(terms.mode));
     loan::DirectReductionSchedule schedule = terms.full_schedule();
     const ReportFormat format(row_format);
@@ -45,53 +74,7 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
             write_row(write, schedule.next());
         }
     });
-    c.channel_printf(channel, "\n");
-    press_return_to_continue(c);
-}
-
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    c.console_write("\n\n     Do You Want A Period Summary Schedule? <  Y or N > ");
-    if (!dialogue::read_yes(c)) {
-        return;
-    }
-    const double payments = terms.number_of_payments();
-    float end = 0;
-    float start = 0;
-    dialogue::ask_number_until(
-        c, "\n     Enter the Starting Payment Number:  ", start,
-        [&](float first) { return loan::first_payment_fits(first, payments); },
-        [&] {
-            c.console_printf("\n\n     You have entered an incorrect starting payment");
-            c.console_printf("\n     It must be larger than zero and less than %d\n",
-                             truncated(payments));
-        });
-    dialogue::ask_number_until(
-        c, "\n     Enter the Ending Payment Number:  ", end,
-        [&](float last) { return loan::last_payment_fits(last, start, payments); },
-        [&] {
-            c.console_printf("\n\n     You have entered an incorrect ending payment");
-            c.console_printf("\n     It must be greater than %d and less than %d\n",
-                             truncated(start), truncated(payments));
-        });
-
-    c.clear_screen();
-    c.set_cursor(1, 0);
-    c.channel_printf(channel, heading, loan::number_heading(terms.mode));
-    const ReportFormat format(row_format);
-    loan::PeriodTotals totals;
-    c.channel_rows(channel, format, [&](const auto& write) {
-        totals = loan::period_summary(
-            terms, start, end,
-            [&](const loan::DirectReductionSchedule::Row& row) { write_row(write, row); });
-    });
-    c.channel_printf(channel, "\n\n\n\n\tSummary for Payments  %d to %d", truncated(start),
-                     truncated(end));
-    c.channel_printf(channel, "\n\n\tTotal Interest Paid   %9.2f",
-                     static_cast<double>(totals.interest));
-    c.channel_printf(channel, "\n\tTotal Principal Paid  %9.2f",
-                     static_cast<double>(totals.principal));
-    c.channel_printf(channel, "\n");
-    press_return_to_continue(c);
+    finish_page(c, channel);
 }
 
 }  // namespace korva::plain

@@ -30,15 +30,15 @@ void refuse_selection(Console& c) {
     c.console_printf("\nPlease try again.\n");
 }
 
+// An empty line assigns nothing and leaves the selection at 0, an incorrect one.
+char read_selection(Console& c) {
+    return dialogue::ask(c, "Please Enter Your Selection and then hit <ENTER>  ");
+}
+
 }  // namespace
 
 void show_main_menu(Console& c) {
     draw_main_menu(c, main_menu);
-}
-
-// An empty line assigns nothing and leaves the selection at 0, an incorrect one.
-char read_selection(Console& c) {
-    return dialogue::ask(c, "Please Enter Your Selection and then hit <ENTER>  ");
 }
 
 char ask_return_to_menu(Console& c) {

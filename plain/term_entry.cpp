@@ -14,6 +14,8 @@ namespace korva::plain {
 
 namespace {
 
+constexpr std::size_t max_prepared_for = 35;
+
 using loan::TermCheck;
 using loan::TermPrompt;
 
@@ -100,7 +102,7 @@ float prompt_term(Console& c, TermPrompt prompt, const loan::SoundCheck& sound) 
     for (;;) {
         c.console_printf("%s", text);
         dialogue::read_number(c, value);
-        if (validate_term(c, static_cast<double>(value), check) != 0) {
+        if (validate_term(c, static_cast<double>(value), check)) {
             const loan::TermFault fault =
                 loan::check_typed_term(check, static_cast<double>(value), sound);
             if (fault == loan::TermFault::none) {
@@ -111,17 +113,17 @@ float prompt_term(Console& c, TermPrompt prompt, const loan::SoundCheck& sound) 
     }
 }
 
-int validate_term(Console& c, double value, TermCheck check) {
+bool validate_term(Console& c, double value, TermCheck check) {
     const ValidationKind& entry = dialogue::line_of(validation_kinds, &ValidationKind::kind, check);
     if (check == TermCheck::amount && value >= loan::limits::confirm_low &&
         value <= loan::limits::confirm_high) {
-        return confirm_small_amount(c, value) ? 1 : 0;
+        return confirm_small_amount(c, value);
     }
     if (value > 0.0 && value <= entry.upper_limit) {
-        return 1;
+        return true;
     }
     write_messages(c, entry.messages);
-    return 0;
+    return false;
 }
 
 void write_messages(Console& c, std::span<const char* const> messages) {

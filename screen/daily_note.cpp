@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/reports.h"
 #include "screen/screen.h"
 #include "summary.h"
 
@@ -14,10 +15,10 @@ namespace {
 
 using console::format_printf;
 
-std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, const loan::DailyNote& note,
-                                       const std::string& date) {
+std::vector<SummaryLine> summary_lines(const loan::DailyNoteTerms& terms,
+                                       const loan::DailyNote& note, const std::string& date) {
     // At most 1040 days: the check on the term holds it.
-    const int days = static_cast<int>(terms.term);
+    const int days = static_cast<int>(terms.days);
     constexpr std::string_view indent = "                    ";
     const std::string next = "\n\n\r\r" + std::string(indent);
     return {
@@ -48,28 +49,29 @@ std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, const loan:
     };
 }
 
-}  // namespace
-
-void run_daily_note(Console& c) {
-    loan::LoanTerms t;
-    show_title_box(c);
-    c.console_write("        DAILY NOTE  --  INTEREST CALCULATOR ");
-    read_prepared_for(c, t.prepared_for);
-    t.amount = prompt_term(c, loan::TermPrompt::amount);
-    t.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    t.term = prompt_term(c, loan::TermPrompt::days);
-    t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
-    run_daily_note_report(c, t, loan::daily_note_interest(t.amount, t.annual_rate, t.term));
-}
-
-void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note) {
+void run_daily_note_report(Console& c, const loan::DailyNoteTerms& terms,
+                           const loan::DailyNote& note) {
     const std::vector<SummaryLine> lines = summary_lines(terms, note, c.date_stamp());
     show_screen(c, "KORVA3A");
     show_summary(c, lines);
 
     ChosenOutput out = report_summary(c, lines);
     OutputChannel& ch = out.channel;
-    end_report(c, ch, "\n\n                       PRESS RETURN TO CONTINUE");
+    dialogue::end_report(c, ch, report_layout,
+                         "\n\n                       PRESS RETURN TO CONTINUE");
+}
+
+}  // namespace
+
+void run_daily_note(Console& c) {
+    loan::DailyNoteTerms t;
+    show_title_box(c);
+    c.console_write("        DAILY NOTE  --  INTEREST CALCULATOR ");
+    read_prepared_for(c, t.prepared_for);
+    t.amount = prompt_term(c, loan::TermPrompt::amount);
+    t.annual_rate = static_cast<float>(rate_as_fraction(prompt_term(c, loan::TermPrompt::rate)));
+    t.days = prompt_term(c, loan::TermPrompt::days);
+    run_daily_note_report(c, t, loan::daily_note_interest(t.amount, t.annual_rate, t.days));
 }
 
 }  // namespace korva::screen

@@ -49,21 +49,21 @@ std::int16_t ask_in_range(Console& c, const char* question, const char* format, 
     }
 }
 
-}  // namespace
-
+// The month's name, each four characters; index 1 is January.
 std::string_view month_name(int month) {
     return month >= 1 && month <= months_per_year ? month_names[static_cast<std::size_t>(month)]
                                                   : month_names[0];
 }
 
+}  // namespace
+
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    c.set_cursor(22, 10);
+    c.set_cursor(22, report_layout.question_column);
     c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
     if (!dialogue::read_yes(c)) {
         return;
     }
     const bool dated = terms.mode == PeriodMode::monthly;
-    std::string_view name = month_names[0];
     std::int16_t year = 0;
     std::int16_t month = 0;
     float year_interest = 0;
@@ -85,20 +85,26 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
                      loan::number_heading(terms.mode));
     const double n = terms.number_of_payments();
     loan::DirectReductionSchedule schedule = terms.full_schedule();
+    if (!dated) {
+        // An undated row leaves the month's four places blank.
+        const ReportFormat row_format("\n\r               %4d       %9.2f     %9.2f     %9.2f");
+        c.channel_rows(channel, row_format, [&](const auto& write) {
+            while (!schedule.done()) {
+                const loan::DirectReductionSchedule::Row row = schedule.next();
+                write(static_cast<int>(row.number), static_cast<double>(row.interest),
+                      static_cast<double>(row.principal), row.balance);
+            }
+        });
+    }
+    // A dated row carries its month's name, a text, so the dated rows are written one by one.
     const ReportFormat row_format("\n\r               %4d %s  %9.2f     %9.2f     %9.2f");
     const ReportFormat year_total(
         "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r");
     while (!schedule.done()) {
-        if (dated) {
-            name = month_name(month);
-        }
         const loan::DirectReductionSchedule::Row row = schedule.next();
-        c.channel_printf(channel, row_format, static_cast<int>(row.number), name,
+        c.channel_printf(channel, row_format, static_cast<int>(row.number), month_name(month),
                          static_cast<double>(row.interest), static_cast<double>(row.principal),
                          row.balance);
-        if (!dated) {
-            continue;
-        }
         year_interest = loan::add_to_total(year_interest, row.interest);
         loan_interest = loan::add_to_total(loan_interest, row.interest);
         if (n == row.number) {
@@ -113,61 +119,12 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
         ++month;
         if (month == months_per_year + 1) {
             month = 1;
-            name = month_name(1);
             c.channel_printf(channel, year_total, year, static_cast<double>(year_interest));
             year_interest = 0;
             ++year;
         }
     }
     finish_page(c, channel, "\n\n                     PRESS RETURN TO CONTINUE");
-}
-
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    c.console_write("\n\n          Do You Want A Period Summary Schedule? <  Y or N > ");
-    if (!dialogue::read_yes(c)) {
-        end_report(c, channel);
-        return;
-    }
-    float end = 0;
-    float start = 0;
-    const double n = terms.number_of_payments();
-    const int n_shown = static_cast<int>(n);
-    dialogue::ask_number_until(
-        c, "\n          Enter the Starting Payment Number:  ", start,
-        [&](float first) { return loan::first_payment_fits(first, n); },
-        [&] {
-            c.console_printf("\n\n          You have entered an incorrect starting payment");
-            c.console_printf("\n          It must be larger than zero and less than %d\n", n_shown);
-        });
-    dialogue::ask_number_until(
-        c, "\n          Enter the Ending Payment Number:  ", end,
-        [&](float last) { return loan::last_payment_fits(last, start, n); },
-        [&] {
-            c.console_printf("\n\n          You have entered an incorrect ending payment");
-            c.console_printf("\n          It must be greater than %d and less than %d\n",
-                             static_cast<int>(start), n_shown);
-        });
-
-    c.clear_screen();
-    c.set_cursor(1, 0);
-    c.channel_printf(channel, "\n\n\r\r          %s     Interest     Principal       Balance\n",
-                     loan::number_heading(terms.mode));
-    const ReportFormat row_format("\n\r          %4d       %9.2f     %9.2f     %9.2f");
-    loan::PeriodTotals totals;
-    c.channel_rows(channel, row_format, [&](const auto& write) {
-        totals = loan::period_summary(
-            terms, start, end, [&](const loan::DirectReductionSchedule::Row& row) {
-                write(static_cast<int>(row.number), static_cast<double>(row.interest),
-                      static_cast<double>(row.principal), row.balance);
-            });
-    });
-    c.channel_printf(channel, "\n\n\n\n          Summary for Payments  %d to %d",
-                     static_cast<int>(start), static_cast<int>(end));
-    c.channel_printf(channel, "\n\n          Total Interest Paid   %9.2f",
-                     static_cast<double>(totals.interest));
-    c.channel_printf(channel, "\n          Total Principal Paid  %9.2f",
-                     static_cast<double>(totals.principal));
-    end_report(c, channel, "\n\n                       PRESS RETURN TO CONTINUE");
 }
 
 }  // namespace korva::screen

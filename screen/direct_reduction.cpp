@@ -9,6 +9,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/menus.h"
+#include "dialogue/reports.h"
 #include "loan/change.h"
 #include "screen/screen.h"
 #include "summary.h"
@@ -54,53 +55,47 @@ std::vector<SummaryLine> summary_lines(const loan::ScheduleTerms& terms, const s
     };
 }
 
-// Shows the change-variable menu until one of its letters is chosen.
-loan::ChangedTerm choose_variable(Console& c) {
+void show_change_menu(Console& c) {
+    show_screen(c, "KORVA3");
+    c.set_cursor(12, 50);
+}
+
+// A new rate may be typed as a percentage too.
+const dialogue::ChangeMenu change_menu{
+    .show = show_change_menu,
+    .refusal =
+        "\n          You have made an incorrect selection <a-d only>"
+        "\n              Hit Return to try again.\n",
+    .prompt_term = prompt_term,
+    .in_use =
+        [](loan::ChangedTerm changed, double typed) {
+            return changed == loan::ChangedTerm::rate ? rate_as_fraction(typed) : typed;
+        },
+};
+
+// The report of `typed` (the payment among them). The summary is shown, and changed as often
+// as the user likes, before the output is chosen; the summary block and the schedules then go
+// there.
+void run_direct_reduction_report(Console& c, const loan::DirectReductionTerms& typed,
+                                 PeriodMode mode) {
+    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
+    const std::string date = c.date_stamp();
     for (;;) {
-        show_screen(c, "KORVA3");
-        c.set_cursor(12, 50);
-        if (const auto changed = dialogue::changed_term_of(read_answer(c))) {
-            return *changed;
+        show_screen(c, "KORVA5");
+        show_summary(c, summary_lines(terms, date, typed.prepared_for));
+        if (!dialogue::wants_change(c, mode, report_layout)) {
+            break;
         }
-        c.console_printf("\n          You have made an incorrect selection <a-d only>");
-        c.console_printf("\n              Hit Return to try again.\n");
-        read_answer(c);
+        dialogue::change_variable(c, terms, change_menu);
     }
-}
-
-// Whether the user asks to change a term; the menu is offered for monthly loans only.
-bool wants_change(Console& c, PeriodMode mode) {
-    if (mode != PeriodMode::monthly) {
-        return false;
-    }
-    c.set_cursor(22, 10);
-    c.console_write("Do You Wish to Change Any Variables? <Y or N> ");
-    return dialogue::read_yes(c);
-}
-
-// The change-variable menu: the term chosen, its new value asked for, and the terms that follow
-// from it worked out again. A new rate may be typed as a percentage too.
-void change_variable(Console& c, loan::ScheduleTerms& terms) {
-    const loan::ChangedTerm changed = choose_variable(c);
-    const auto in_use = [changed](double typed) {
-        return changed == loan::ChangedTerm::rate ? rate_as_fraction(typed) : typed;
-    };
-    const float typed = prompt_term(c, loan::prompt_for(changed), [&](double value) {
-        return loan::check_change(terms, changed, in_use(value));
-    });
-    loan::change_term(terms, changed, in_use(static_cast<double>(typed)));
-}
-
-// The schedules, on the channel the summary went to; the period summary ends the report.
-void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel) {
-    print_full_schedule(c, terms, channel);
-    print_period_summary(c, terms, channel);
+    ChosenOutput out = report_summary(c, summary_lines(terms, date, typed.prepared_for));
+    dialogue::print_schedules(c, terms, out.channel, print_full_schedule, report_layout);
 }
 
 }  // namespace
 
 void run_direct_reduction(Console& c, PeriodMode mode) {
-    loan::LoanTerms t;
+    loan::DirectReductionTerms t;
     show_title_box(c);
     if (mode == PeriodMode::monthly) {
         c.console_write("MORTGAGE or INSTALLMENT LOAN AMORTIZATION  (Monthly)");
@@ -131,21 +126,21 @@ void run_direct_reduction(Console& c, PeriodMode mode) {
         c.console_write("  Loan Amortization  --  Direct Reduction  (Weekly)");
         read_prepared_for(c, t.prepared_for);
         t.amount = prompt_term(c, TermPrompt::amount);
-        t.annual_rate = prompt_term(c, TermPrompt::rate, [](double rate) {
-            return loan::check_rate(PeriodMode::weekly, static_cast<float>(rate_as_fraction(rate)));
-        });
+        t.annual_rate =
+            static_cast<float>(rate_as_fraction(prompt_term(c, TermPrompt::rate, [](double rate) {
+                return loan::check_rate(PeriodMode::weekly,
+                                        static_cast<float>(rate_as_fraction(rate)));
+            })));
         t.term = prompt_term(c, TermPrompt::weeks, [&](double weeks) {
-            return loan::check_period(PeriodMode::weekly,
-                                      static_cast<float>(rate_as_fraction(t.annual_rate)), weeks);
+            return loan::check_period(PeriodMode::weekly, t.annual_rate, weeks);
         });
-        t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
         t.payment = static_cast<float>(
             loan::level_payment(mode, t.amount, t.annual_rate, static_cast<double>(t.term)));
     }
     run_direct_reduction_report(c, t, mode);
 }
 
-ChosenOutput choose_output_channel(Console& c) {
+ChosenOutput choose_report_destination(Console& c) {
     c.set_cursor(22, 5);
     c.console_write("Do you want output to go to Printer, Disk File or Monitor (P,D,M)?  ");
     const char answer = read_answer(c);
@@ -160,23 +155,6 @@ ChosenOutput choose_output_channel(Console& c) {
         return {c.open_channel(report_file_name), false};
     }
     return {c.open_channel("con:"), true};
-}
-
-// The summary is shown, and changed as often as the user likes, before the output is chosen;
-// the summary block and the schedules then go there.
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& typed, PeriodMode mode) {
-    loan::ScheduleTerms terms = loan::ScheduleTerms::of(typed, mode);
-    const std::string date = c.date_stamp();
-    for (;;) {
-        show_screen(c, "KORVA5");
-        show_summary(c, summary_lines(terms, date, typed.prepared_for));
-        if (!wants_change(c, mode)) {
-            break;
-        }
-        change_variable(c, terms);
-    }
-    ChosenOutput out = report_summary(c, summary_lines(terms, date, typed.prepared_for));
-    print_schedules(c, terms, out.channel);
 }
 
 }  // namespace korva::screen

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/reports.h"
 #include "screen/screen.h"
 #include "summary.h"
 
@@ -30,7 +31,7 @@ FixedPrincipalLabels labels_for(PeriodMode mode) {
 
 // The summary on the KORVA5 screen and in the report. The two space most lines differently,
 // so those lines carry the screen's text and the report's.
-std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, long long count,
+std::vector<SummaryLine> summary_lines(const loan::FixedPrincipalTerms& terms, long long count,
                                        const char* period, const std::string& date) {
     const auto amount = static_cast<double>(terms.amount);
     const auto annual_rate = static_cast<double>(terms.annual_rate);
@@ -58,21 +59,8 @@ std::vector<SummaryLine> summary_lines(const loan::LoanTerms& terms, long long c
     };
 }
 
-}  // namespace
-
-void run_fixed_principal(Console& c, PeriodMode mode) {
-    loan::LoanTerms t;
-    show_title_box(c);
-    c.console_write(labels_for(mode).title);
-    read_prepared_for(c, t.prepared_for);
-    t.amount = prompt_term(c, loan::TermPrompt::amount);
-    t.annual_rate = prompt_term(c, loan::TermPrompt::rate);
-    t.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
-    t.annual_rate = static_cast<float>(rate_as_fraction(t.annual_rate));
-    run_fixed_principal_report(c, t, mode);
-}
-
-void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode) {
+void run_fixed_principal_report(Console& c, const loan::FixedPrincipalTerms& terms,
+                                PeriodMode mode) {
     const FixedPrincipalLabels labels = labels_for(mode);
     const std::string date = c.date_stamp();
     const auto count =
@@ -84,24 +72,20 @@ void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, Period
     ChosenOutput out = report_summary(c, lines);
     OutputChannel& ch = out.channel;
 
-    c.set_cursor(22, 10);
-    c.console_write("Do You Want A Complete Amortization Schedule? <  Y or N > ");
-    if (dialogue::read_yes(c)) {
-        c.clear_screen();
-        c.set_cursor(1, 0);
-        c.channel_printf(
-            ch, "\n\n\r\r          %s     Interest     Principal       Balance     Tot. Pay't\n",
-            loan::number_heading(mode));
-        const ReportFormat row_format(
-            "\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
-        c.expect_rows(ch, static_cast<std::uint64_t>(
-                              loan::fixed_principal_count(terms.amount, terms.principal_payment)));
-        c.channel_rows(ch, row_format,
-                       [&](const auto& row) { loan::fixed_principal_rows(terms, mode, row); });
-        end_report(c, ch, "\n\n                     PRESS RETURN TO CONTINUE");
-        return;
-    }
-    end_report(c, ch);
+    dialogue::print_fixed_principal_schedule(c, terms, mode, ch, report_layout);
+}
+
+}  // namespace
+
+void run_fixed_principal(Console& c, PeriodMode mode) {
+    loan::FixedPrincipalTerms t;
+    show_title_box(c);
+    c.console_write(labels_for(mode).title);
+    read_prepared_for(c, t.prepared_for);
+    t.amount = prompt_term(c, loan::TermPrompt::amount);
+    t.annual_rate = static_cast<float>(rate_as_fraction(prompt_term(c, loan::TermPrompt::rate)));
+    t.principal_payment = prompt_term(c, loan::TermPrompt::principal_payment);
+    run_fixed_principal_report(c, t, mode);
 }
 
 }  // namespace korva::screen

@@ -8,10 +8,10 @@
 #include "dialogue/menus.h"
 #include "screen/screen.h"
 
-namespace korva::screens {
+namespace korva::screen_files {
 // Compiled by korva_compile_screens from the files in screen/screens.
 console::ScreenSet korvascr_screens();
-}  // namespace korva::screens
+}  // namespace korva::screen_files
 
 namespace korva::screen {
 
@@ -44,7 +44,7 @@ std::span<const dialogue::MenuEntry> main_menu_entries() {
 }
 
 console::ScreenSet screen_set() {
-    return screens::korvascr_screens();
+    return screen_files::korvascr_screens();
 }
 
 void show_screen(Console& c, std::string_view name) {
@@ -56,6 +56,8 @@ void show_title_box(Console& c) {
     c.set_cursor(3, 15);
 }
 
+namespace {
+
 void show_title_screen(Console& c) {
     c.clear_screen();
     show_screen(c, "KORVA");
@@ -65,13 +67,15 @@ void show_title_screen(Console& c) {
     dialogue::read_answer(c);
 }
 
+// The main menu, cursor at (22, 0) for the selection prompt.
 void show_main_menu(Console& c) {
     c.clear_screen();
     show_screen(c, "KORVA2");
     c.set_cursor(22, 0);
 }
 
-// An empty line leaves the selection at '\0', an incorrect selection.
+// The first character of the typed line; an empty line leaves the selection at '\0', an
+// incorrect selection.
 char read_selection(Console& c) {
     return dialogue::ask(c, "          Please Enter Your Selection and then hit <ENTER>  ");
 }
@@ -80,6 +84,8 @@ char ask_return_to_menu(Console& c) {
     c.clear_screen();
     return dialogue::ask(c, "\n\n          Would you like to return to the main menu? (Y or N)  ");
 }
+
+}  // namespace
 
 void run_shell(Console& c) {
     show_title_screen(c);

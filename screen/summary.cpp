@@ -6,6 +6,14 @@
 
 namespace korva::screen {
 
+namespace {
+
+// The rule of 62 equals signs that opens and closes each report's summary block.
+constexpr std::string_view report_rule =
+    "==============================================================";
+
+}  // namespace
+
 SummaryLine SummaryLine::rule(std::string_view lead) {
     return report_only(lead, std::string(report_rule) + "\n\r");
 }
@@ -27,7 +35,7 @@ void write_summary(console::Console& c, console::OutputChannel& out,
 }
 
 ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines) {
-    ChosenOutput out = choose_output_channel(c);
+    ChosenOutput out = choose_report_destination(c);
     if (!out.monitor) {
         write_summary(c, out.channel, lines);
     }
@@ -41,21 +49,25 @@ void finish_page(console::Console& c, console::OutputChannel& channel,
     dialogue::pause(c, pause_text);
 }
 
-void end_report(console::Console& c, console::OutputChannel& channel) {
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
+namespace {
+
+void make_room(console::Console& c) {
+    c.clear_screen();
+    c.set_cursor(1, 0);
 }
 
-void end_report(console::Console& c, console::OutputChannel& channel, std::string_view pause_text) {
-    if (channel.kind() != console::OutputChannel::Kind::file) {
-        finish_page(c, channel, pause_text);
-        end_report(c, channel);
-        return;
-    }
-    c.channel_printf(channel, "\n\n\n\r\r");
-    c.close_channel_before_pause(channel);
-    dialogue::pause(c, pause_text);
-    c.drop_pending_input();
-}
+}  // namespace
+
+const dialogue::ReportLayout report_layout{
+    .question_column = 10,
+    .indent = "          ",
+    .table_indent = "          ",
+    .closing_indent = "          ",
+    .fixed_principal_indent = "          ",
+    .period_summary_pause = "\n\n                       PRESS RETURN TO CONTINUE",
+    .fixed_principal_pause = "\n\n                     PRESS RETURN TO CONTINUE",
+    .make_room = make_room,
+    .finish_page = finish_page,
+};
 
 }  // namespace korva::screen

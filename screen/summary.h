@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dialogue/reports.h"
 #include "screen/screen.h"
 
 namespace korva::screen {
@@ -47,11 +48,7 @@ ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> li
 // it is out before the user is asked to go on, then the pause `pause_text` asks for.
 void finish_page(console::Console& c, console::OutputChannel& channel, std::string_view pause_text);
 
-// The report's end: its closing line breaks, and the channel closed. With `pause_text`, the
-// end of its last page too, then the pause: a file gets its closing bytes and is closed before
-// the pause, so that it is whole and in place while the user reads the screen; the screen and
-// the printer get them after it, where the screen has always shown them.
-void end_report(console::Console& c, console::OutputChannel& channel);
-void end_report(console::Console& c, console::OutputChannel& channel, std::string_view pause_text);
+// Where the reports' shared flows stand and how the edition's report pages end.
+extern const dialogue::ReportLayout report_layout;
 
 }  // namespace korva::screen

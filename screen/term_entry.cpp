@@ -12,6 +12,8 @@ namespace korva::screen {
 
 namespace {
 
+constexpr std::size_t max_prepared_for = 30;
+
 using dialogue::read_answer;
 using loan::TermCheck;
 using loan::TermPrompt;
@@ -50,10 +52,10 @@ constexpr ValidationKind validation_kinds[] = {
 
 // The answer to an error screen is the first character of the pending rest, or of a newly
 // typed line.
-int refuse(Console& c, const ValidationKind& kind) {
+bool refuse(Console& c, const ValidationKind& kind) {
     show_screen(c, kind.screen);
     answer_error_screen(c);
-    return 0;
+    return false;
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ float prompt_term(Console& c, TermPrompt prompt, const loan::SoundCheck& sound) 
         show_screen(c, "WINDOW");
         c.console_printf("%s", text);
         c.console_scan("%f", &value);
-        if (validate_term(c, static_cast<double>(value), check) != 0) {
+        if (validate_term(c, static_cast<double>(value), check)) {
             const loan::TermFault fault =
                 loan::check_typed_term(check, static_cast<double>(value), sound);
             if (fault == loan::TermFault::none) {
@@ -116,14 +118,14 @@ float prompt_term(Console& c, TermPrompt prompt, const loan::SoundCheck& sound) 
     }
 }
 
-int validate_term(Console& c, double value, TermCheck check) {
+bool validate_term(Console& c, double value, TermCheck check) {
     const ValidationKind& k = dialogue::line_of(validation_kinds, &ValidationKind::kind, check);
     switch (check) {
         case TermCheck::amount:
             if (value >= loan::limits::confirm_low && value <= loan::limits::confirm_high) {
                 // So small an amount may come from a comma typed inside a larger number.
                 show_screen(c, "ERRAMT");
-                return dialogue::is_yes(answer_error_screen(c)) ? 1 : 0;
+                return dialogue::is_yes(answer_error_screen(c));
             }
             break;
         case TermCheck::rate:
@@ -134,11 +136,11 @@ int validate_term(Console& c, double value, TermCheck check) {
             if (value > loan::limits::max_rate && value < 1.0) {
                 return refuse(c, k);
             }
-            return value <= k.upper ? 1 : refuse(c, k);
+            return value <= k.upper || refuse(c, k);
         default:
             break;
     }
-    return value > 0.0 && value <= k.upper ? 1 : refuse(c, k);
+    return (value > 0.0 && value <= k.upper) || refuse(c, k);
 }
 
 }  // namespace korva::screen

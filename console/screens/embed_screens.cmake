@@ -1,7 +1,7 @@
 # korva_embed_screens(<target> <function-name> <screen files...>)
 #
 # Embeds screen files in <target> as a function
-#   std::vector<std::pair<std::string_view, std::string_view>> korva::screens::<function-name>()
+#   std::vector<std::pair<std::string_view, std::string_view>> korva::screen_files::<function-name>()
 # that returns (file name, contents) for each file, in the order given. The source is
 # generated at build time by this same file run as a cmake -P script, so editing a screen
 # file rebuilds the program. Contents are emitted as byte arrays: no quoting of the files'
@@ -13,7 +13,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   string(REPLACE "|" ";" files "${KORVA_EMBED_FILES}")
   set(body "// Generated from screen files by korva_embed_screens; do not edit.\n")
   string(APPEND body "#include <string_view>\n#include <utility>\n#include <vector>\n\n")
-  string(APPEND body "namespace korva::screens {\nnamespace {\n\n")
+  string(APPEND body "namespace korva::screen_files {\nnamespace {\n\n")
   set(entries "")
   set(index 0)
   foreach(file IN LISTS files)
@@ -40,7 +40,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   string(APPEND body "}  // namespace\n\n")
   string(APPEND body
     "std::vector<std::pair<std::string_view, std::string_view>> ${KORVA_EMBED_FUNCTION}() {\n"
-    "    return {\n${entries}    };\n}\n\n}  // namespace korva::screens\n")
+    "    return {\n${entries}    };\n}\n\n}  // namespace korva::screen_files\n")
   file(WRITE "${KORVA_EMBED_OUTPUT}" "${body}")
   return()
 endif()
@@ -79,7 +79,7 @@ endfunction()
 # korva_compile_screens(<target> <function-name> <screen files...>)
 #
 # Compiles screen files into <target> as a function
-#   korva::console::ScreenSet korva::screens::<function-name>()
+#   korva::console::ScreenSet korva::screen_files::<function-name>()
 # that returns the set those files define, already parsed: korva_screen_compiler parses the
 # files when the program is built (a malformed file fails the build, naming the file and line)
 # and writes the screens out as cells, so a program does not parse them at each start. Editing
@@ -104,7 +104,7 @@ function(korva_compile_screens target name)
 
 #include "console/screen_driver.h"
 
-namespace korva::screens {
+namespace korva::screen_files {
 
 std::vector<std::pair<std::string_view, std::string_view>> @name@_files();
 
@@ -116,10 +116,10 @@ console::ScreenSet @name@() {
     return set;
 }
 
-}  // namespace korva::screens
+}  // namespace korva::screen_files
 ]=])
     target_sources(${target} PRIVATE "${output}")
-    target_link_libraries(${target} PUBLIC korva_screens)
+    target_link_libraries(${target} PUBLIC korva_screen_driver)
     return()
   endif()
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp")
@@ -130,5 +130,5 @@ console::ScreenSet @name@() {
     COMMENT "Compiling screens for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
-  target_link_libraries(${target} PUBLIC korva_screens)
+  target_link_libraries(${target} PUBLIC korva_screen_driver)
 endfunction()

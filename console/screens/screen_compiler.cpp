@@ -4,7 +4,7 @@
 // malformed file fails the build with the parser's message, its file name and line.
 //
 // usage: korva_screen_compiler OUTPUT.cpp FUNCTION SCREEN_FILE...
-//   OUTPUT.cpp defines  korva::console::ScreenSet korva::screens::FUNCTION()
+//   OUTPUT.cpp defines  korva::console::ScreenSet korva::screen_files::FUNCTION()
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::ostringstream body;
     body << "// Generated from screen files by korva_screen_compiler; do not edit.\n"
             "#include \"console/screen_driver.h\"\n\n"
-            "namespace korva::screens {\nnamespace {\n\n"
+            "namespace korva::screen_files {\nnamespace {\n\n"
             "using console::Cell;\n\n";
     std::ostringstream adds;
     int index = 0;
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     body << "}  // namespace\n\n"
          << "console::ScreenSet " << function << "() {\n"
          << "    console::ScreenSet set;\n"
-         << adds.str() << "    return set;\n}\n\n}  // namespace korva::screens\n";
+         << adds.str() << "    return set;\n}\n\n}  // namespace korva::screen_files\n";
 
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << body.str();

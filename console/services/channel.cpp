@@ -160,7 +160,7 @@ void Console::tell_user(const Wording::FileMessage& message, const std::string& 
 // are gathered into runs, so that the writer can leave out what scrolls away within one.
 void Console::show_report_text(std::string_view text) {
     if (report_run_.empty()) {
-        settle();
+        flush_held_screen_request_bytes();
     }
     report_run_ += text;
     if (report_run_.size() >= OutputChannel::piece_size) {
@@ -283,7 +283,8 @@ void Console::RowBatch::flush() {
             return;
         }
         if (into->buffer == &console_.report_run_ && console_.report_run_.empty()) {
-            console_.settle();  // what the screen holds back goes before the report
+            console_.flush_held_screen_request_bytes();  // what the screen holds back goes before
+                                                         // the report
         }
         const PreparedFormat& format = into->device_form ? format_.device() : format_.screen();
         const std::size_t taken =

@@ -96,7 +96,7 @@ void Console::apply(const std::vector<ScreenDriver::Event>& events) {
 
 // Bytes the driver held back, in case they began a screen request, reach the screen before
 // anything else changes it or a key is read.
-void Console::settle() {
+void Console::flush_held_screen_request_bytes() {
     apply(driver_.flush());
 }
 
@@ -113,7 +113,7 @@ void Console::echo(std::string_view bytes) {
 }
 
 void Console::set_cursor(int row, int column) {
-    settle();
+    flush_held_screen_request_bytes();
     if (row != grid_.cursor_row) {
         transcript_new_line();
     }
@@ -121,7 +121,7 @@ void Console::set_cursor(int row, int column) {
 }
 
 void Console::clear_screen() {
-    settle();
+    flush_held_screen_request_bytes();
     transcript_new_line();
     writer_.clear_screen();
     take_printer_news();
@@ -158,17 +158,17 @@ void Console::show_notice() {
 }
 
 void Console::clear_to_end_of_line() {
-    settle();
+    flush_held_screen_request_bytes();
     writer_.clear_to_end_of_line();
 }
 
 void Console::cursor_off() {
-    settle();
+    flush_held_screen_request_bytes();
     writer_.show_cursor(false);
 }
 
 void Console::cursor_on() {
-    settle();
+    flush_held_screen_request_bytes();
     writer_.show_cursor(true);
 }
 
@@ -190,7 +190,7 @@ void Console::console_printf(const char* format, ...) {
     std::size_t done = 0;
     for (const TextSpan& span : argument_spans_) {
         apply(driver_.feed(text.substr(done, span.start - done)));
-        settle();
+        flush_held_screen_request_bytes();
         apply({ScreenDriver::Event{ScreenDriver::Event::Kind::text,
                                    std::string(text.substr(span.start, span.length)), nullptr}});
         done = span.start + span.length;
@@ -199,7 +199,7 @@ void Console::console_printf(const char* format, ...) {
 }
 
 int Console::read_host_key() {
-    settle();
+    flush_held_screen_request_bytes();
     return host_.read_key(grid_);
 }
 
@@ -233,7 +233,7 @@ int Console::read_key_echo() {
 }
 
 std::string Console::read_text_line() {
-    settle();
+    flush_held_screen_request_bytes();
     editor_.reset(grid_.cursor_column, false);
     std::string echo_bytes;
     for (;;) {
@@ -252,7 +252,7 @@ std::string Console::read_text_line() {
 }
 
 std::optional<std::string> Console::read_line(bool may_read_back) {
-    settle();
+    flush_held_screen_request_bytes();
     hide_progress();  // the report waits for the user now
     editor_.reset(grid_.cursor_column);
     std::string echo_bytes;
@@ -348,7 +348,7 @@ std::string Console::date_stamp() const {
 }
 
 void Console::exit_program(int status) {
-    settle();
+    flush_held_screen_request_bytes();
     throw ProgramExit{status};
 }
 

@@ -176,8 +176,4 @@ std::optional<TerminalFacts> terminal_facts_from_environment(Charset charset) {
                      charset);
 }
 
-std::optional<TerminalFacts> terminal_facts_from_environment() {
-    return terminal_facts_from_environment(locale_charset_from_environment().output);
-}
-
 }  // namespace korva::console

@@ -13,10 +13,10 @@
 #include "tests/support/screen_expect.h"
 #include "tests/support/scripted_host.h"
 
-namespace korva::screens {
+namespace korva::screen_files {
 std::vector<std::pair<std::string_view, std::string_view>> demo_screens();
 console::ScreenSet demo_compiled_screens();
-}  // namespace korva::screens
+}  // namespace korva::screen_files
 
 namespace korva::console {
 namespace {
@@ -25,7 +25,7 @@ using testing::row_utf8;
 
 ScreenSet demo_set() {
     ScreenSet set;
-    for (const auto& [name, contents] : screens::demo_screens()) {
+    for (const auto& [name, contents] : screen_files::demo_screens()) {
         set.add_file(name, contents);
     }
     return set;
@@ -60,7 +60,7 @@ std::string events_of(ScreenDriver& driver, const std::vector<std::string>& writ
 }
 
 TEST(ScreenDriver, EmbeddedFilesParse) {
-    const auto files = screens::demo_screens();
+    const auto files = screen_files::demo_screens();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].first, "demo_full.scr");
     EXPECT_EQ(files[1].first, "demo_window.scr");
@@ -71,7 +71,7 @@ TEST(ScreenDriver, EmbeddedFilesParse) {
 // rectangle and every cell.
 TEST(ScreenDriver, CompiledSetHoldsTheScreensOfItsFiles) {
     const ScreenSet parsed = demo_set();
-    const ScreenSet compiled = screens::demo_compiled_screens();
+    const ScreenSet compiled = screen_files::demo_compiled_screens();
     ASSERT_EQ(compiled.names(), parsed.names());
     for (const std::string& name : parsed.names()) {
         const StoredScreen& want = *parsed.find(name);

@@ -25,7 +25,7 @@
 #include "tests/support/screen_expect.h"
 #include "tests/support/temp_folder.h"
 
-namespace korva::screens {
+namespace korva::screen_files {
 std::vector<std::pair<std::string_view, std::string_view>> demo_screens();
 }
 
@@ -37,7 +37,7 @@ using korva::testing::occurrences;
 const ScreenSet& demo_set() {
     static const ScreenSet set = [] {
         ScreenSet s;
-        for (const auto& [name, contents] : screens::demo_screens()) {
+        for (const auto& [name, contents] : screen_files::demo_screens()) {
             s.add_file(name, contents);
         }
         return s;

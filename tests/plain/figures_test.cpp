@@ -109,7 +109,7 @@ TEST(DirectReductionFigures, ChangedTermsAreWorkedOutInDoubles) {
         {ChangedTerm::rate, 0.08,
          "100000.0000000000 0.0800000000 30.0000000000 733.7645717000 100000.0000000000"},
     };
-    loan::LoanTerms typed;
+    loan::DirectReductionTerms typed;
     typed.amount = 100000;
     typed.annual_rate = .12F;
     typed.term = 30;
@@ -177,7 +177,7 @@ TEST(FixedPrincipalFigures, Counts) {
 // balance and total payment.
 std::vector<std::string> fixed_principal_rows(float amount, float rate, float principal,
                                               loan::PeriodMode mode) {
-    loan::LoanTerms terms;
+    loan::FixedPrincipalTerms terms;
     terms.amount = amount;
     terms.annual_rate = rate;
     terms.principal_payment = principal;

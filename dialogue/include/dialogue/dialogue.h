@@ -1,6 +1,7 @@
 // What both editions do at their prompts, in one place: a yes answer, a one-character answer,
 // a number whose answer gave none dropped whole and a pause (the menus are in
-// console/menus.h). The editions bring only their own words.
+// dialogue/menus.h, the report flows in dialogue/reports.h). The editions bring only their own
+// words.
 //
 // Input is line based: a one-character answer is the first character of the typed line, and
 // what the answer leaves stays pending for the next read.

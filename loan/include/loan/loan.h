@@ -15,14 +15,32 @@ namespace korva::loan {
 
 enum class PeriodMode { monthly, weekly };
 
-// The terms of a loan as typed, 32-bit floats (and a payment computed from them, held as one
-// too), with the name its report is prepared for: what a calculator hands its report.
-struct LoanTerms {
+// What each calculator hands its report: the terms as typed, 32-bit floats, with the name the
+// report is prepared for. A rate is always the decimal fraction, .1250 for 12.5 percent, however
+// it was typed.
+
+// A direct-reduction (level payment) loan, monthly or weekly.
+struct DirectReductionTerms {
     float amount = 0;
-    float annual_rate = 0;  // a decimal fraction: .1250 for 12.5 percent
-    float term = 0;         // years (monthly loans), weeks (weekly loans) or days (daily note)
-    float payment = 0;      // level payment per period
-    float principal_payment = 0;  // fixed principal per period
+    float annual_rate = 0;
+    float term = 0;     // in units of the loan's mode: years of monthly payments, or weeks
+    float payment = 0;  // the level payment per period, computed from the others or typed
+    std::string prepared_for;
+};
+
+// A daily note.
+struct DailyNoteTerms {
+    float amount = 0;
+    float annual_rate = 0;
+    float days = 0;
+    std::string prepared_for;
+};
+
+// A note repaying a fixed principal each period, monthly or weekly.
+struct FixedPrincipalTerms {
+    float amount = 0;
+    float annual_rate = 0;
+    float principal_payment = 0;  // per period
     std::string prepared_for;
 };
 
@@ -102,14 +120,14 @@ constexpr double max_years = 40.0;
 constexpr double max_weeks_or_days = 1040.0;
 }  // namespace limits
 
-// Simple interest for `term` days on a 365-day and a 360-day banking year.
+// Simple interest for `days` days on a 365-day and a 360-day banking year.
 struct DailyNote {
     float daily_rate_365;
     float daily_rate_360;
     float interest_365;
     float interest_360;
 };
-DailyNote daily_note_interest(float amount, float annual_rate, float term);
+DailyNote daily_note_interest(float amount, float annual_rate, float days);
 
 // The number of payments of a fixed-principal note, from the whole parts of the amount and of
 // the principal payment: their quotient, plus one when the division leaves a remainder. Formed
@@ -186,7 +204,7 @@ inline double number_of_payments(PeriodMode mode, double term) {
 // payment, the balance and the total payment as doubles (all but the balance 32-bit floats
 // widened). The count of payments is fixed_principal_count's.
 template <typename WriteRow>
-void fixed_principal_rows(const LoanTerms& terms, PeriodMode mode, WriteRow&& write_row) {
+void fixed_principal_rows(const FixedPrincipalTerms& terms, PeriodMode mode, WriteRow&& write_row) {
     FixedPrincipalSchedule schedule(terms.amount, terms.annual_rate,
                                     fixed_principal_count(terms.amount, terms.principal_payment),
                                     terms.principal_payment, mode_settings(mode).periods_per_year);

@@ -24,7 +24,7 @@ struct ScheduleTerms {
 
     // The report's terms of a loan of `mode` as typed: each widened to a double, and the
     // period summary starting from the amount as typed.
-    static ScheduleTerms of(const LoanTerms& typed, PeriodMode mode) {
+    static ScheduleTerms of(const DirectReductionTerms& typed, PeriodMode mode) {
         return {typed.amount, typed.annual_rate, typed.term, typed.payment, mode, typed.amount};
     }
     double number_of_payments() const { return loan::number_of_payments(mode, term); }

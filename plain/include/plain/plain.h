@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "dialogue/menus.h"
+#include "dialogue/reports.h"
 #include "loan/loan.h"
 #include "loan/schedule.h"
 #include "loan/term_limits.h"
@@ -21,17 +22,10 @@ using console::Console;
 using console::OutputChannel;
 using console::ReportFormat;
 
-// Frames and the title screen. The frame pieces are 69 columns wide, edges at columns 8 and
-// 68; every piece but the top begins with "\n", so they stack down the screen.
-void draw_frame_top(Console& c);
-void draw_frame_side(Console& c);
-void draw_frame_divider(Console& c);
-void draw_frame_bottom(Console& c);
+// Frames and the title screen.
 // Clears the screen, draws the calculators' empty title frame on rows 1 to 5 and leaves the
 // visible cursor at (3, 15) for the title.
 void draw_title_box(Console& c);
-// A frame 12 columns wide and 7 rows high at columns 0 to 11, from `top_row` down.
-void draw_logo_frame(Console& c, int top_row);
 void show_title_screen(Console& c);
 // The main menu drawn from its entries, in a frame that grows with them; leaves the visible
 // cursor on the row below the frame at column 17, where the selection prompt goes.
@@ -40,7 +34,6 @@ void draw_main_menu(Console& c, std::span<const dialogue::MenuEntry> menu);
 void show_main_menu(Console& c);
 
 // The shell.
-char read_selection(Console& c);
 char ask_return_to_menu(Console& c);
 // The program's main loop: title screen, then menu and calculators until the user leaves.
 // Selection 6 ends the program through exit_program(0); declining the return question
@@ -49,7 +42,6 @@ void run_shell(Console& c);
 
 // Term entry. The name holds at most 35 characters, edited as an answer is and stored exactly
 // as the screen shows it.
-constexpr std::size_t max_prepared_for = 35;
 std::string read_prepared_for(Console& c);
 // Asks for the term until it passes its check; returns the accepted value as typed, a 32-bit
 // float. A value within its check's limits must also pass `sound` (the terms it is judged
@@ -58,37 +50,37 @@ std::string read_prepared_for(Console& c);
 float prompt_term(Console& c, loan::TermPrompt prompt, const loan::SoundCheck& sound = {});
 // The messages of a fault other than none.
 void write_term_fault(Console& c, loan::TermFault fault);
-// The check of `prompt_term` within the limits of its kind: 1 accepts, 0 refuses after writing
-// the check's messages.
-int validate_term(Console& c, double value, loan::TermCheck check);
+// The check of `prompt_term` within the limits of its kind: true accepts, false refuses after
+// writing the check's messages.
+bool validate_term(Console& c, double value, loan::TermCheck check);
 // Writes the messages of a table line in order; a table's shorter lines end in null entries.
 void write_messages(Console& c, std::span<const char* const> messages);
 
 // The direct-reduction calculator and its report.
 void run_direct_reduction(Console& c, loan::PeriodMode mode);
-// The report of `terms` (the payment among them): the summary, the change-variable menu of
-// a monthly loan, and the schedules.
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& terms, loan::PeriodMode mode);
-// Asks `question` on a cleared screen; "prn:" on Y or y, "con:" on anything else.
-OutputChannel choose_output_channel(Console& c, std::string_view question);
+// Asks `question` on a cleared screen and opens the printer on Y or y, the console on anything
+// else.
+OutputChannel open_printer_or_console(Console& c, std::string_view question);
 
-// The two direct-reduction schedules.
+// The complete schedule of a direct-reduction loan, on request.
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
+// Where the reports' shared flows stand and how the edition's report pages end.
+extern const dialogue::ReportLayout report_layout;
 
 // The daily note.
 void run_daily_note(Console& c);
-void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note);
 
 // The fixed-principal note.
 void run_fixed_principal(Console& c, loan::PeriodMode mode);
-void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, loan::PeriodMode mode);
 
 // Shared by the reports: a count or payment number as printed, truncated toward zero.
 inline int truncated(double value) {
     return static_cast<int>(value);
 }
-// Writes "\n\n\tPRESS RETURN TO CONTINUE" and waits for one character (or takes a pending one).
-void press_return_to_continue(Console& c);
+// The rule of equals signs that opens and closes each report's summary block, after its lead.
+dialogue::ReportLine report_rule(std::string_view lead);
+// The end of a page of a report: its last line break, then "\n\n\tPRESS RETURN TO CONTINUE"
+// and a wait for one character (or a pending one taken).
+void finish_page(Console& c, OutputChannel& channel);
 
 }  // namespace korva::plain

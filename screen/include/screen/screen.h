@@ -23,10 +23,6 @@ using console::OutputChannel;
 using console::ReportFormat;
 using loan::PeriodMode;
 
-// The rule of 62 equals signs that opens and closes each report's summary block.
-inline constexpr const char* report_rule =
-    "==============================================================";
-
 // The program's screen set, from the screen files embedded at build time.
 console::ScreenSet screen_set();
 
@@ -36,20 +32,13 @@ void show_screen(Console& c, std::string_view name);
 // The shell.
 // The calculators' title frame (full screen, no clear first); the cursor is left at (3, 15).
 void show_title_box(Console& c);
-void show_title_screen(Console& c);
-// The main menu, cursor at (22, 0) for the selection prompt.
-void show_main_menu(Console& c);
 // The main menu's entries, the way out last; the menu screen shows each key and its words.
 std::span<const dialogue::MenuEntry> main_menu_entries();
-// The first character of the typed line, or '\0' for an empty line.
-char read_selection(Console& c);
-char ask_return_to_menu(Console& c);
 // The program's main loop; returns when the user leaves (selection 6, or no at the return
 // question).
 void run_shell(Console& c);
 
 // Term entry, inside the input window at (15, 10).
-constexpr std::size_t max_prepared_for = 30;
 // Reads the prepared-for name, at most 30 characters, edited as an answer; on return the cursor is
 // at the start of the row below the name.
 void read_prepared_for(Console& c, std::string& prepared_for);
@@ -64,19 +53,17 @@ char answer_error_screen(Console& c);
 // The error screen of a term that would make unsound figures (a fault other than none), and
 // the answer to it.
 void show_term_fault(Console& c, loan::TermFault fault);
-// The check of `prompt_term` within the limits of its kind: 1 accepts, 0 refuses after showing
-// the check's error screen and reading the user's one-character answer to it.
-int validate_term(Console& c, double value, loan::TermCheck check);
+// The check of `prompt_term` within the limits of its kind: true accepts, false refuses after
+// showing the check's error screen and reading the user's one-character answer to it.
+bool validate_term(Console& c, double value, loan::TermCheck check);
 // A rate as typed, a percentage (1 to 35) or a decimal fraction, as the decimal fraction,
-// worked out in double precision. A rate typed at a calculator's first entry is then held as a
-// 32-bit float; one typed in the change-variable menu stays a double.
+// worked out in double precision. Each calculator turns its typed rate into the fraction as soon
+// as it is accepted: at a first entry the fraction is then held as a 32-bit float, in the
+// change-variable menu it stays a double.
 double rate_as_fraction(double typed_rate);
 
 // The direct-reduction calculator and its report.
 void run_direct_reduction(Console& c, PeriodMode mode);
-// The report of `terms` (the payment among them): the summary, the change-variable menu of
-// a monthly loan, and the schedules.
-void run_direct_reduction_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode);
 
 // The report destination chosen at (22, 5): printer, the disk file korva.prn or the monitor.
 struct ChosenOutput {
@@ -84,23 +71,16 @@ struct ChosenOutput {
     bool monitor = false;  // the monitor was chosen: the summary is not written again
 };
 constexpr std::string_view report_file_name = "korva.prn";
-ChosenOutput choose_output_channel(Console& c);
+ChosenOutput choose_report_destination(Console& c);
 
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
-// The period summary, asked for or not, ends the report and closes its channel.
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
-
-// The month names of the dated schedule, each four characters; index 1 is January.
-std::string_view month_name(int month);
 
 // The daily note.
 void run_daily_note(Console& c);
-void run_daily_note_report(Console& c, const loan::LoanTerms& terms, const loan::DailyNote& note);
 
 // The fixed-principal note.
 void run_fixed_principal(Console& c, PeriodMode mode);
-void run_fixed_principal_report(Console& c, const loan::LoanTerms& terms, PeriodMode mode);
 
 }  // namespace korva::screen

@@ -109,7 +109,8 @@ class Console {
         if (into != nullptr && into->buffer != nullptr &&
             (!into->device_form || (as_is(values) && ...))) {
             if (into->buffer == &report_run_ && report_run_.empty()) {
-                settle();  // what the screen holds back goes before the report
+                flush_held_screen_request_bytes();  // what the screen holds back goes before the
+                                                    // report
             }
             (into->device_form ? format.device() : format.screen())
                 .append(*into->buffer, values...);
@@ -204,7 +205,7 @@ class Console {
     void output(std::string_view bytes);
     void echo(std::string_view bytes);
     void apply(const std::vector<ScreenDriver::Event>& events);
-    void settle();
+    void flush_held_screen_request_bytes();
     void send_transcript(std::string_view bytes);
     void transcript_new_line();
     // Report text for the screen: written as it stands, never taken for a screen request. It

@@ -56,8 +56,8 @@ struct LocaleCharset {
 };
 LocaleCharset locale_charset_from_environment();
 
-// All of the above for this process: TERM, NO_COLOR and the locale from the environment.
-std::optional<TerminalFacts> terminal_facts_from_environment();
+// All of the above for this process: TERM and NO_COLOR from the environment, with the charset
+// the locale gives.
 std::optional<TerminalFacts> terminal_facts_from_environment(Charset charset);
 
 }  // namespace korva::console

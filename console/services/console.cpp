@@ -22,7 +22,11 @@ std::string format_date_stamp(int year, int month, int day) {
 }
 
 Console::Console(Host& host, const ScreenSet* screens, const Wording& wording)
-    : host_(host), wording_(wording), driver_(screens) {}
+    : host_(host),
+      wording_(wording),
+      driver_(screens),
+      history_(ReportHistory::default_memory_room,
+               [&host](std::string& why) { return host.open_report_store(why); }) {}
 
 Console::~Console() {
     tell_printer_news_on_exit();

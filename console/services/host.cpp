@@ -2,13 +2,35 @@
 // that shows nothing and watches no keys; and the Ctrl-C every host obeys.
 #include "console/host.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace korva::console {
+
+int open_unnamed_temp_file(std::string& why) {
+    const char* folder = std::getenv("TMPDIR");
+    const bool named = folder != nullptr && *folder != '\0';
+    std::string name = named ? folder : "/tmp";
+    const std::string shown = named ? "TMPDIR" : "/tmp";
+    name += "/korva-report-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // not handed to lp
+    if (fd < 0) {
+        why = errno == ENOENT || errno == ENOTDIR ? shown + " is missing"
+              : errno == EACCES || errno == EPERM || errno == EROFS
+                  ? shown + " is not writable"
+                  : shown + ": " + std::strerror(errno);
+        return -1;
+    }
+    ::unlink(name.c_str());
+    return fd;
+}
 
 void end_on_ctrl_c(std::deque<int>& keys) {
     if (std::find(keys.begin(), keys.end(), host_key::ctrl_c) != keys.end()) {

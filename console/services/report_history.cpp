@@ -23,32 +23,6 @@ namespace {
 
 constexpr std::size_t piece = 256 * 1024;
 
-// A file no other program can find: made in TMPDIR (or /tmp) and removed from it at once, so
-// that it goes when its descriptor is closed, whatever ends the program. -1 when it cannot be
-// made, `why` then saying so in a few words.
-int open_unnamed_file(std::string& why) {
-#ifdef __EMSCRIPTEN__
-    (void)why;
-    return -1;  // the page is built without a file system: there is none to ask
-#else
-    const char* folder = std::getenv("TMPDIR");
-    const bool named = folder != nullptr && *folder != '\0';
-    std::string name = named ? folder : "/tmp";
-    const std::string shown = named ? "TMPDIR" : "/tmp";
-    name += "/korva-report-XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // not handed to lp
-    if (fd < 0) {
-        why = errno == ENOENT || errno == ENOTDIR ? shown + " is missing"
-              : errno == EACCES || errno == EPERM || errno == EROFS
-                  ? shown + " is not writable"
-                  : shown + ": " + std::strerror(errno);
-        return -1;
-    }
-    ::unlink(name.c_str());
-    return fd;
-#endif
-}
-
 // A report's text is counted through once, sixteen bytes at a time where the processor
 // compares that many at once (every x86-64 does), else eight: a line feed becomes a zero byte,
 // each zero byte leaves just its top bit set, and the bits are added up bytewise.
@@ -142,7 +116,7 @@ void ReportHistory::clear() {
 void ReportHistory::start() {
     clear();
     starts_.push_back(0);
-    fd_ = open_unnamed_file(why_in_memory_);
+    fd_ = open_store_(why_in_memory_);
     in_memory_ = fd_ < 0 && memory_room_ > 0;
     cut_short_ = fd_ < 0 && !in_memory_;
     if (cut_short_) {

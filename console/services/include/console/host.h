@@ -66,6 +66,11 @@ class FramePacing {
     std::chrono::steady_clock::time_point last_frame_{};
 };
 
+// A file made in TMPDIR (or /tmp) and removed from it at once, so that it goes when its
+// descriptor is closed, whatever ends the program; not handed on to the programs this one
+// starts. -1 when it cannot be made, `why` then saying so ("TMPDIR is missing").
+int open_unnamed_temp_file(std::string& why);
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -125,6 +130,12 @@ class Host {
     // page in words names for a page from the middle, whose own rows never showed them. A
     // terminal shows the page itself and needs nothing more.
     virtual void read_back_report_start(std::string_view rows) { (void)rows; }
+
+    // The file a report shown on the screen is kept in to be read back at its pause: one no
+    // other program can find (open_unnamed_temp_file), or -1 where the host has none to give,
+    // `why` then saying why in a few words (nothing where that is simply how the host keeps
+    // it). The report is then kept in memory, within its bound.
+    virtual int open_report_store(std::string& why) { return open_unnamed_temp_file(why); }
 
     // True when the output is no terminal: the console then sends a plain UTF-8 transcript of
     // what it writes to transcript() instead of relying on the screen.

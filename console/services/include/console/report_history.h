@@ -9,9 +9,10 @@
 // less than least_left_free) for other programs. It is given back as soon as the report's last
 // pause ends.
 //
-// Where no temporary file can be made (TMPDIR missing or not writable; the page, which has no
-// file system), the text is kept in memory instead, in pieces, up to `memory_room` bytes; the
-// rest is then not kept, as with a full disk, and why_in_memory() says why there was no file.
+// Where no temporary file can be made (TMPDIR missing or not writable; a host with none to give,
+// as the page, which has no file system), the text is kept in memory instead, in pieces, up to
+// `memory_room` bytes; the rest is then not kept, as with a full disk, and why_in_memory() says why
+// there was no file.
 //
 // Lines are what the report wrote between line feeds, with a CR before the line feed dropped; a
 // last line without its line feed counts too. When the file cannot be made or written (a full
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/host.h"
 #include "console/room_ahead.h"
 
 namespace korva::console {
@@ -41,8 +43,15 @@ class ReportHistory {
     // The bytes free for this user on the file system of the file `fd`; nothing when unknown.
     using FreeSpace = std::function<std::optional<std::uint64_t>(int fd)>;
 
-    explicit ReportHistory(std::size_t memory_room = default_memory_room)
-        : memory_room_(memory_room), free_space_(&free_space_of) {}
+    // Where the text's file comes from: a file no other program can find, or -1 with why not
+    // (the text is then kept in memory).
+    using OpenStore = std::function<int(std::string& why)>;
+
+    explicit ReportHistory(std::size_t memory_room = default_memory_room,
+                           OpenStore open_store = &open_unnamed_temp_file)
+        : memory_room_(memory_room),
+          open_store_(std::move(open_store)),
+          free_space_(&free_space_of) {}
     ReportHistory(const ReportHistory&) = delete;
     ReportHistory& operator=(const ReportHistory&) = delete;
     ~ReportHistory();
@@ -92,6 +101,7 @@ class ReportHistory {
     std::size_t store(std::string_view first, std::string_view second);
 
     std::size_t memory_room_;
+    OpenStore open_store_;
     FreeSpace free_space_;
     int fd_ = -1;
     std::uint64_t left_free_ = least_left_free;  // free space the file leaves to others

@@ -29,6 +29,11 @@ class WebHost : public console::Host {
     std::tm today() const override;
     // The report's first lines go to the page, which names a read-back page's columns.
     void read_back_report_start(std::string_view rows) override;
+    // The page is built without a file system: a report is kept in memory to be read back.
+    int open_report_store(std::string& why) override {
+        (void)why;
+        return -1;
+    }
     console::ReportDevice& printer() override { return printer_; }
     console::ReportDevice& disk() override { return disk_; }
 

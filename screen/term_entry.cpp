@@ -61,7 +61,7 @@ bool refuse(Console& c, const ValidationKind& kind) {
 }  // namespace
 
 char answer_error_screen(Console& c) {
-    const bool shown = c.screen().cursor_visible;
+    const bool shown = c.grid().cursor_visible;
     c.cursor_off();
     const char answer = read_answer(c);
     if (shown) {

@@ -131,7 +131,7 @@ std::string message_line(std::string_view prefix, std::string_view reason,
 // goes on over the next, broken between words, so that the reason is always given whole.
 void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
     const std::string line = message_line(prefix, reason, suffix);
-    if (screen().cursor_column != 0) {
+    if (grid().cursor_column != 0) {
         console_write("\n");
     }
     for (const std::string_view row : rows_of(line, message_width)) {

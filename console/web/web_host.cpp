@@ -170,7 +170,7 @@ extern "C" int korva_run_web_session(void (*shell)(console::Console&),
             shell(console);
         } catch (const console::ProgramExit&) {
         }
-        host.draw(console.screen());
+        host.draw(console.grid());
     } catch (const console::InputEnded&) {
     } catch (const console::Interrupted&) {
     } catch (const std::exception& error) {

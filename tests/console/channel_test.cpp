@@ -104,7 +104,7 @@ TEST_F(ChannelTest, FileGetsCrLfAndTheNameAsUtf8) {
     EXPECT_EQ(read_file(file),
               "\tDate: 11-05-89  Prepared For: J\xC3\xBCrg\xE2\x86\x90[2J\xE2\x80\xA2\xE2\x8C\x82"
               "\xE2\x95\x94\r\n\r\t===\r\n\r     0.13\r\n\r\n\r\r");
-    EXPECT_EQ(row_utf8(console_.screen(), 0), "");  // nothing of the report on the screen
+    EXPECT_EQ(row_utf8(console_.grid(), 0), "");  // nothing of the report on the screen
 }
 
 // The earlier file stays as it was through every flush, and the report replaces it whole at
@@ -156,9 +156,9 @@ TEST_F(ChannelTest, ConsoleChannelWritesOnTheScreenAsTyped) {
                            "\xFF\xFF"
                            "BOX/");
     console.close_channel(channel);
-    EXPECT_EQ(row_utf8(console.screen(), 0), "");
-    EXPECT_EQ(row_utf8(console.screen(), 3), "        Name: \u00A0\u00A0BOX/");
-    EXPECT_EQ(row_utf8(console.screen(), 4), "next");
+    EXPECT_EQ(row_utf8(console.grid(), 0), "");
+    EXPECT_EQ(row_utf8(console.grid(), 3), "        Name: \u00A0\u00A0BOX/");
+    EXPECT_EQ(row_utf8(console.grid(), 4), "next");
 }
 
 // A report that cannot go to its file is told about in one line and shown on the screen.
@@ -169,7 +169,7 @@ TEST_F(ChannelTest, FileThatCannotBeCreatedGoesToTheScreen) {
     EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
     console_.channel_write(channel, "Direct Reduction\nDate:");
     console_.close_channel(channel);
-    const Grid& grid = console_.screen();
+    const Grid& grid = console_.grid();
     EXPECT_EQ(row_utf8(grid, 1),
               "Could not create missing/korva.prn (no such folder); the report is shown here.");
     EXPECT_EQ(row_utf8(grid, 2), "Direct Reduction");
@@ -183,8 +183,8 @@ TEST_F(ChannelTest, ReadOnlyFolderGoesToTheScreen) {
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     OutputChannel channel = console_.open_channel("korva.prn");
     EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
-    EXPECT_NE(row_utf8(console_.screen(), 0).find("(no permission)"), std::string::npos)
-        << row_utf8(console_.screen(), 0);
+    EXPECT_NE(row_utf8(console_.grid(), 0).find("(no permission)"), std::string::npos)
+        << row_utf8(console_.grid(), 0);
 }
 
 // The file-size limit of the process (as `ulimit -f` sets it), with SIGXFSZ ignored as the
@@ -281,10 +281,9 @@ TEST_F(ChannelTest, KorvaPrnThatIsNoDiskFileIsRefused) {
         EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
         console.channel_write(channel, "\tSummary\n");
         console.close_channel(channel);
-        EXPECT_EQ(
-            row_utf8(console.screen(), 0),
-            std::string(c.name) + " is " + c.what + ", not a disk file; the report is shown here.");
-        EXPECT_EQ(row_utf8(console.screen(), 1), "        Summary");
+        EXPECT_EQ(row_utf8(console.grid(), 0), std::string(c.name) + " is " + c.what +
+                                                   ", not a disk file; the report is shown here.");
+        EXPECT_EQ(row_utf8(console.grid(), 1), "        Summary");
     }
     // A link to a disk file is a disk file.
     std::ofstream("report.txt") << "an older report";
@@ -294,7 +293,7 @@ TEST_F(ChannelTest, KorvaPrnThatIsNoDiskFileIsRefused) {
     console_.channel_write(channel, "new\n");
     console_.close_channel(channel);
     EXPECT_EQ(read_file("report.txt"), "new\r\n");
-    EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
+    EXPECT_TRUE(testing::screen_is(console_.grid(), {}));
 }
 
 TEST_F(ChannelTest, PrinterGetsOneJobPerReportNamedByItsTitle) {
@@ -335,7 +334,7 @@ TEST_F(ChannelTest, PrinterGetsOneJobPerReportNamedByItsTitle) {
     EXPECT_FALSE(fs::exists(dir_ / "job2"));
     EXPECT_EQ(read_file(dir_ / "args"), "-t\nSummary one\n\n-t\nSummary two\n\n");
     // lp's own words reach neither the screen nor a message.
-    EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
+    EXPECT_TRUE(testing::screen_is(console_.grid(), {}));
 }
 
 // The job is named for the queue and a PDF printer by the report's title and whom it is for:
@@ -418,7 +417,7 @@ TEST_F(ChannelTest, PrintedJobIsToldAsPrintedWhenChildSignalsAreIgnored) {
     struct sigaction after {};
     ::sigaction(SIGCHLD, &old, &after);
     EXPECT_EQ(read_file(dir_ / "job0"), "\tSummary\r\n");
-    EXPECT_TRUE(testing::screen_is(console.screen(), {}));
+    EXPECT_TRUE(testing::screen_is(console.grid(), {}));
     EXPECT_EQ(host.keys_read, 0);
     EXPECT_EQ(after.sa_handler, SIG_IGN) << "the program's own disposition is given back";
 }
@@ -436,11 +435,11 @@ TEST_F(ChannelTest, MissingLpIsToldAtOnceAndTheReportShowsInItsPlace) {
     console_.console_write("Do you wish the output to go to the printer? (Y or N):  y");
     OutputChannel channel = console_.open_channel("prn:");
     EXPECT_EQ(channel.kind(), OutputChannel::Kind::console);
-    EXPECT_EQ(row_utf8(console_.screen(), 1),
+    EXPECT_EQ(row_utf8(console_.grid(), 1),
               "No printer command (lp) was found; the report is shown here.");
     console_.channel_write(channel, "\tSummary\n");
     console_.close_channel(channel);
-    EXPECT_EQ(row_utf8(console_.screen(), 2), "        Summary");
+    EXPECT_EQ(row_utf8(console_.grid(), 2), "        Summary");
     EXPECT_EQ(host_.keys_read, 0);  // no pause of its own: the report's pauses are its own
 }
 
@@ -466,7 +465,7 @@ TEST_F(ChannelTest, RefusedPrintJobIsShownOnTheScreenWithAPause) {
         ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
         console.channel_write(channel, "\tLine one\n\r\tLine two\n");
         console.close_channel(channel);
-        const Grid& grid = console.screen();
+        const Grid& grid = console.grid();
         const std::string message = row_utf8(grid, 0);
         EXPECT_EQ(message, "The report was not printed (" + c.reason + "); here it is:");
         EXPECT_LE(message.size(), 79u);
@@ -489,7 +488,7 @@ TEST_F(ChannelTest, LongLpMessageGoesOnOverTheNextRowsWhole) {
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "report");
     console.close_channel(channel);
-    const Grid& screen = console.screen();
+    const Grid& screen = console.grid();
     EXPECT_EQ(row_utf8(screen, 0), "The report was not printed (lp:");
     EXPECT_EQ(row_utf8(screen, 1), std::string(79, 'x'));
     EXPECT_EQ(row_utf8(screen, 2), std::string(41, 'x') + "); here it is:");
@@ -533,7 +532,7 @@ TEST_F(ChannelTest, PrinterCommandThatDoesNotReadTheWholeJob) {
         ASSERT_EQ(channel.kind(), OutputChannel::Kind::printer);
         console.channel_write(channel, report);
         console.close_channel(channel);
-        const Grid& grid = console.screen();
+        const Grid& grid = console.grid();
         // The report is taller than the screen, so the first message has scrolled off: here
         // the report's end, the reason again and the pause.
         EXPECT_EQ(row_utf8(grid, 20), "        Row 40");
@@ -581,8 +580,8 @@ TEST_F(ChannelTest, PrinterCommandFailuresAreToldInWords) {
         OutputChannel channel = console.open_channel("prn:");
         console.channel_write(channel, "\tLine one\n");
         console.close_channel(channel);
-        EXPECT_EQ(row_utf8(console.screen(), 0), c.message);
-        EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
+        EXPECT_EQ(row_utf8(console.grid(), 0), c.message);
+        EXPECT_EQ(row_utf8(console.grid(), 1), "        Line one");
         // lp is gone, a stopped one too: nothing of the job is left to print later.
         const pid_t pid = std::stoi(read_file(dir_ / "pid"));
         EXPECT_NE(::kill(pid, 0), 0);
@@ -599,9 +598,9 @@ TEST_F(ChannelTest, PrinterCommandThatCannotRunIsToldMissing) {
     OutputChannel channel = console.open_channel("prn:");
     console.channel_write(channel, "\tLine one\n");
     console.close_channel(channel);
-    EXPECT_EQ(row_utf8(console.screen(), 0),
+    EXPECT_EQ(row_utf8(console.grid(), 0),
               "The report was not printed (lp or what runs it is missing); here it is:");
-    EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
+    EXPECT_EQ(row_utf8(console.grid(), 1), "        Line one");
 }
 
 // A host whose user ends the program while the printer command is still at work.
@@ -768,9 +767,9 @@ TEST_F(ChannelTest, PrinterCommandThatHangsIsAbandoned) {
     write_script(dir_ / "lp", "echo $$ > \"" + (dir_ / "pid").string() + "\"\nexec sleep 100000\n");
     ImpatientPrinting printing(std::chrono::milliseconds(300));
     Console& console = printing.console;
-    EXPECT_EQ(row_utf8(console.screen(), 0),
+    EXPECT_EQ(row_utf8(console.grid(), 0),
               "The report was not printed (lp stalled; the job is abandoned); here it is:");
-    EXPECT_EQ(row_utf8(console.screen(), 1), "        Line one");
+    EXPECT_EQ(row_utf8(console.grid(), 1), "        Line one");
     const pid_t pid = std::stoi(read_file(dir_ / "pid"));
     EXPECT_NE(::kill(pid, 0), 0) << "lp is still running";
 }
@@ -813,9 +812,9 @@ TEST_F(ChannelTest, PrinterCommandThatHasReadEverythingIsWaitedFor) {
     ImpatientPrinting printing(std::chrono::milliseconds(200));
     Console& console = printing.console;
     EXPECT_EQ(read_file(dir_ / "job"), "\tLine one\r\n");
-    EXPECT_EQ(row_utf8(console.screen(), 0), "");
+    EXPECT_EQ(row_utf8(console.grid(), 0), "");
     console.clear_screen();
-    EXPECT_EQ(row_utf8(console.screen(), 24), "The report was sent to the printer.");
+    EXPECT_EQ(row_utf8(console.grid(), 24), "The report was sent to the printer.");
 }
 
 // lp that has the whole job and does not end: the host is asked to show the screen with the
@@ -852,7 +851,7 @@ TEST_F(ChannelTest, PrinterCommandStillReadingIsToldWithoutEsc) {
     console.close_channel(channel);
     ASSERT_TRUE(host.told.has_value()) << "the wait was never told";
     EXPECT_EQ(row_utf8(*host.told, 24), "The report is being sent to the printer.");
-    EXPECT_EQ(row_utf8(console.screen(), 0),
+    EXPECT_EQ(row_utf8(console.grid(), 0),
               "The report was not printed (lp stalled; the job is abandoned); here it is:");
 }
 
@@ -877,7 +876,7 @@ TEST_F(ChannelTest, PrinterCommandThatHasTheJobIsToldAndMayBeLeft) {
               "\nThe report above is not printed yet (lp was left to finish the job).\n"
               "\tNOT PRINTED YET.  PRESS RETURN TO CONTINUE\n");
     EXPECT_EQ(host.keys_read, 1) << "the pause must wait for Return";
-    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // the notice was the host's to show only
+    EXPECT_EQ(row_utf8(console.grid(), 24), "");  // the notice was the host's to show only
     EXPECT_EQ(read_file(dir_ / "job"), "\tLine one\r\n\r\tLine two\r\n");
     const std::string pid_text = read_file(dir_ / "pid");
     ASSERT_FALSE(pid_text.empty());
@@ -949,7 +948,7 @@ TEST_F(ChannelTest, PrinterCommandLeftOnEscIsToldWhenItEnds) {
             OutputChannel channel = console.open_channel("prn:");
             console.channel_write(channel, "\tLine one\n");
             console.close_channel(channel);
-            ASSERT_EQ(row_utf8(console.screen(), 3),
+            ASSERT_EQ(row_utf8(console.grid(), 3),
                       "The report above is not printed yet (lp was left to finish the job).");
             lp = std::stoi(read_file(dir_ / "pid"));
             if (!c.ending.empty()) {
@@ -958,9 +957,9 @@ TEST_F(ChannelTest, PrinterCommandLeftOnEscIsToldWhenItEnds) {
             }
             if (c.next_screen) {
                 console.clear_screen();
-                EXPECT_EQ(row_utf8(console.screen(), 24), c.bottom_row);
+                EXPECT_EQ(row_utf8(console.grid(), 24), c.bottom_row);
                 console.clear_screen();  // told once
-                EXPECT_EQ(row_utf8(console.screen(), 24), "");
+                EXPECT_EQ(row_utf8(console.grid(), 24), "");
             }
         }
         EXPECT_EQ(host.notes, c.notes);
@@ -1002,7 +1001,7 @@ TEST_F(ChannelTest, PrinterCommandThatEndsBeforeTheFirstLookIsJudgedByWhatItRead
         if (printed) {
             console.clear_screen();
         }
-        EXPECT_EQ(row_utf8(console.screen(), printed ? 24 : 22), c.told);
+        EXPECT_EQ(row_utf8(console.grid(), printed ? 24 : 22), c.told);
     }
 }
 
@@ -1065,7 +1064,7 @@ TEST_F(ChannelTest, OnlyAUserAtTheKeyboardIsOfferedEscAndOutwaitsTheUnattendedLi
         if (c.row == 24) {
             console.clear_screen();
         }
-        EXPECT_EQ(row_utf8(console.screen(), c.row), c.outcome);
+        EXPECT_EQ(row_utf8(console.grid(), c.row), c.outcome);
         lp_.end();
     }
 }
@@ -1116,14 +1115,14 @@ TEST_F(ChannelTest, PrintedJobIsConfirmedBelowTheNextDialogue) {
     OutputChannel channel = console_.open_channel("prn:");
     console_.channel_write(channel, "\tSummary\n");
     console_.close_channel(channel);
-    EXPECT_TRUE(testing::screen_is(console_.screen(), {}));
+    EXPECT_TRUE(testing::screen_is(console_.grid(), {}));
     console_.clear_screen();
     console_.console_write("\n\n     Would you like to return to the main menu? (Y or N)  ");
-    EXPECT_EQ(row_utf8(console_.screen(), 2),
+    EXPECT_EQ(row_utf8(console_.grid(), 2),
               "     Would you like to return to the main menu? (Y or N)");
-    EXPECT_EQ(row_utf8(console_.screen(), 24), "The report was sent to the printer.");
+    EXPECT_EQ(row_utf8(console_.grid(), 24), "The report was sent to the printer.");
     console_.clear_screen();  // said once
-    EXPECT_EQ(row_utf8(console_.screen(), 24), "");
+    EXPECT_EQ(row_utf8(console_.grid(), 24), "");
 }
 
 }  // namespace
@@ -1144,14 +1143,14 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
     }
     console.close_channel(channel);
     ASSERT_EQ(fs::file_size(dir_ / "korva.prn"), 11000u);
-    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // not before the screen is cleared
+    EXPECT_EQ(row_utf8(console.grid(), 24), "");  // not before the screen is cleared
     console.clear_screen();
-    EXPECT_EQ(row_utf8(console.screen(), 24),
+    EXPECT_EQ(row_utf8(console.grid(), 24),
               "The report is in " + (dir_ / "korva.prn").string() + " (11,000 bytes).");
     // A window a row short shows the bottom row for it.
-    EXPECT_TRUE(console.screen().bottom_row_told);
+    EXPECT_TRUE(console.grid().bottom_row_told);
     console.clear_screen();
-    EXPECT_EQ(row_utf8(console.screen(), 24), "");  // told once
+    EXPECT_EQ(row_utf8(console.grid(), 24), "");  // told once
 
     // A folder named in letters beyond ASCII is shown in them, as the screen has them.
     fs::create_directory(dir_ / "työ");
@@ -1159,7 +1158,7 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
     console.channel_write(elsewhere, "Row 12345\n");
     console.close_channel(elsewhere);
     console.clear_screen();
-    EXPECT_EQ(row_utf8(console.screen(), 24),
+    EXPECT_EQ(row_utf8(console.grid(), 24),
               "The report is in " + (dir_ / "työ" / "korva.prn").string() + " (11 bytes).");
 
     // A report of several pieces is told its whole size, not its last piece's; a path too
@@ -1173,7 +1172,7 @@ TEST_F(ChannelTest, AFileReportSaysWhereItIsOnTheNextScreen) {
     console.close_channel(big);
     ASSERT_EQ(fs::file_size(deep / "korva.prn"), 1100000u);
     console.clear_screen();
-    const std::string told = row_utf8(console.screen(), 24);
+    const std::string told = row_utf8(console.grid(), 24);
     EXPECT_EQ(told.size(), 79u) << told;
     EXPECT_TRUE(told.starts_with("The report is in ...ddd")) << told;
     EXPECT_TRUE(told.ends_with("ddd/reports/korva.prn (1,100,000 bytes).")) << told;
@@ -1194,7 +1193,7 @@ TEST_F(ChannelTest, AFileRemovedOrReplacedBeforeTheNextScreenIsToldGone) {
             std::ofstream(dir_ / "korva.prn") << "another program's file\r\n";
         }
         console.clear_screen();
-        EXPECT_EQ(row_utf8(console.screen(), 24),
+        EXPECT_EQ(row_utf8(console.grid(), 24),
                   "korva.prn is gone: another program removed or replaced it.");
     }
 }
@@ -1225,8 +1224,7 @@ TEST_F(ChannelTest, AFileLeftAsItWasIsToldOnTheNextScreen) {
     std::signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(fs::exists(dir_ / "korva.prn"));
     console.clear_screen();
-    EXPECT_EQ(row_utf8(console.screen(), 24),
-              "The report is not in korva.prn, which is as it was.");
+    EXPECT_EQ(row_utf8(console.grid(), 24), "The report is not in korva.prn, which is as it was.");
 }
 
 // A host whose clock runs half a second on at every look, and which keeps what the bottom row
@@ -1285,7 +1283,7 @@ TEST_F(ChannelTest, TheCountGoesWhenAWriteFails) {
     std::signal(SIGXFSZ, old_handler);
     ASSERT_GE(host.seen.size(), 2u);
     EXPECT_TRUE(host.seen[1].starts_with("Writing the report: ")) << host.seen[1];
-    const Grid& screen = console.screen();
+    const Grid& screen = console.grid();
     EXPECT_EQ(row_utf8(screen, 24), "last row");
     EXPECT_EQ(row_utf8(screen, 23), "160000       1.50");
     EXPECT_FALSE(screen.bottom_row_told);
@@ -1322,7 +1320,7 @@ void ChannelTest::shows_how_far_it_has_come(bool batched) {
     // Told from the first piece after a second, in rows a piece holds, each count larger.
     EXPECT_EQ(host.seen[1], "Writing the report: 26,215 of 160,000 rows");
     EXPECT_EQ(host.seen[2], "Writing the report: 39,322 of 160,000 rows");
-    EXPECT_EQ(row_utf8(console.screen(), 23), "under it");  // the pause's Enter scrolled it
+    EXPECT_EQ(row_utf8(console.grid(), 23), "under it");  // the pause's Enter scrolled it
 }
 
 }  // namespace

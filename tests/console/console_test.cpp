@@ -77,9 +77,9 @@ TEST_F(ConsoleTest, TypedLineIsEchoedAndEditedWhereTheCursorStands) {
     float value = 0;
     EXPECT_EQ(console.console_scan("%f", &value), 1);
     EXPECT_EQ(value, 13.0f);
-    EXPECT_TRUE(rows_are(console.screen(), 3, {std::string(20, ' ') + "Amount: 13  4"}));
-    EXPECT_EQ(console.screen().cursor_row, 4);  // Enter: start of the next row
-    EXPECT_EQ(console.screen().cursor_column, 0);
+    EXPECT_TRUE(rows_are(console.grid(), 3, {std::string(20, ' ') + "Amount: 13  4"}));
+    EXPECT_EQ(console.grid().cursor_row, 4);  // Enter: start of the next row
+    EXPECT_EQ(console.grid().cursor_column, 0);
     // "\t4" less its tab is what the next read takes, without a key.
     const int keys_after_line = host.keys_read;
     EXPECT_EQ(console.console_scan("%f", &value), 1);
@@ -100,8 +100,8 @@ TEST_F(ConsoleTest, LineHoldsAtMost511Characters) {
     EXPECT_EQ(host.keys_read, keys_after_line);
     EXPECT_THROW(console.console_scan("%c", &first), InputEnded) << "more than 511 were kept";
     // 511 echoed: six full rows and 31 columns of the seventh, then Enter.
-    EXPECT_TRUE(rows_are(console.screen(), 5, {std::string(80, 'a'), std::string(31, 'a')}));
-    EXPECT_EQ(console.screen().cursor_row, 7);
+    EXPECT_TRUE(rows_are(console.grid(), 5, {std::string(80, 'a'), std::string(31, 'a')}));
+    EXPECT_EQ(console.grid().cursor_row, 7);
 }
 
 TEST_F(ConsoleTest, ReadKeyEchoesEachKeyWhereItActs) {
@@ -114,11 +114,11 @@ TEST_F(ConsoleTest, ReadKeyEchoesEachKeyWhereItActs) {
     const Step steps[] = {{'a', 11}, {'b', 12}, {8, 11}, {9, 16}, {'Z', 17}, {26, 17}, {13, 0}};
     for (const Step& step : steps) {
         EXPECT_EQ(console.read_key_echo(), step.key);
-        EXPECT_EQ(console.screen().cursor_row, 5);
-        EXPECT_EQ(console.screen().cursor_column, step.column) << "after key " << step.key;
+        EXPECT_EQ(console.grid().cursor_row, 5);
+        EXPECT_EQ(console.grid().cursor_column, step.column) << "after key " << step.key;
     }
     // The backspace erased nothing; the tab blanked over the "b".
-    EXPECT_TRUE(rows_are(console.screen(), 5, {"          a     Z"}));
+    EXPECT_TRUE(rows_are(console.grid(), 5, {"          a     Z"}));
 }
 
 TEST_F(ConsoleTest, ReadKeyTakesAFreshKeyAndKeepsThePendingRest) {
@@ -162,28 +162,28 @@ TEST(ScreenRequests, OnlyTheProgramsOwnTextIsObeyed) {
     Console console(host, &screens);
     const std::string request = screen_request("BOX");
     console.console_printf("%s", request.c_str());
-    EXPECT_TRUE(rows_are(console.screen(), 0, {"\u00a0\u00a0BOX/"}));
+    EXPECT_TRUE(rows_are(console.grid(), 0, {"\u00a0\u00a0BOX/"}));
     console.console_write(request);
-    EXPECT_TRUE(rows_are(console.screen(), 0, {"\u00a0\u00a0BOX/    ###"}));
-    EXPECT_EQ(console.screen().cursor_column, 6);
+    EXPECT_TRUE(rows_are(console.grid(), 0, {"\u00a0\u00a0BOX/    ###"}));
+    EXPECT_EQ(console.grid().cursor_column, 6);
 }
 
 TEST_F(ConsoleTest, ScreenOperations) {
     console.console_printf("%9.2f|%s", 0.125, "x");
-    EXPECT_TRUE(rows_are(console.screen(), 0, {"     0.13|x"}));
+    EXPECT_TRUE(rows_are(console.grid(), 0, {"     0.13|x"}));
     console.set_cursor(2, 7);
     console.clear_screen();
-    EXPECT_TRUE(rows_are(console.screen(), 0, {""}));
-    EXPECT_EQ(console.screen().cursor_row, 2);
-    EXPECT_EQ(console.screen().cursor_column, 7);
+    EXPECT_TRUE(rows_are(console.grid(), 0, {""}));
+    EXPECT_EQ(console.grid().cursor_row, 2);
+    EXPECT_EQ(console.grid().cursor_column, 7);
     console.console_write("abcdef");
     console.set_cursor(2, 9);
     console.clear_to_end_of_line();
-    EXPECT_TRUE(rows_are(console.screen(), 2, {"       ab"}));
+    EXPECT_TRUE(rows_are(console.grid(), 2, {"       ab"}));
     console.cursor_off();
-    EXPECT_FALSE(console.screen().cursor_visible);
+    EXPECT_FALSE(console.grid().cursor_visible);
     console.cursor_on();
-    EXPECT_TRUE(console.screen().cursor_visible);
+    EXPECT_TRUE(console.grid().cursor_visible);
     try {
         console.exit_program(3);
         FAIL() << "exit_program returned";

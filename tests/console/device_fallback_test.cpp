@@ -530,8 +530,8 @@ TEST(RowBatches, AreTheRowsWrittenOneByOne) {
             EXPECT_EQ(batched.device.sizes, one_by_one.device.sizes);
             EXPECT_TRUE(same_text(batched.host.transcript_text, one_by_one.host.transcript_text));
             for (int row = 0; row < screen_rows; ++row) {
-                EXPECT_EQ(batched.console.screen().row_text(row),
-                          one_by_one.console.screen().row_text(row));
+                EXPECT_EQ(batched.console.grid().row_text(row),
+                          one_by_one.console.grid().row_text(row));
             }
             EXPECT_FALSE(one_by_one.device.taken.empty() &&
                          one_by_one.host.transcript_text.empty());

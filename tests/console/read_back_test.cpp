@@ -104,7 +104,7 @@ TEST(ReadBack, PagesFromTheFirstLineToTheLastAndGivesTheScreenBackOnEnter) {
     EXPECT_FALSE(at[7].cursor_visible);
 
     // Enter: the pause's screen as it was, then the line is read as usual.
-    Grid after = r.console.screen();
+    Grid after = r.console.grid();
     EXPECT_EQ(r.assigned, -1);  // an empty line
     for (int row = 0; row < 23; ++row) {
         EXPECT_EQ(row_utf8(after, row), row_utf8(pause, row + 1)) << row;  // Enter scrolled it
@@ -247,9 +247,9 @@ TEST(ReadBack, TheProgramEndedWhileReadingBackLeavesThePausesScreen) {
         ASSERT_EQ(host.screens.size(), 3u);
         EXPECT_EQ(row_utf8(host.screens[2], 0), row_shown(1));  // the read-back was on
         for (int row = 0; row < screen_rows; ++row) {
-            EXPECT_EQ(row_utf8(console.screen(), row), row_utf8(host.screens[0], row)) << row;
+            EXPECT_EQ(row_utf8(console.grid(), row), row_utf8(host.screens[0], row)) << row;
         }
-        EXPECT_TRUE(console.screen().cursor_visible);
+        EXPECT_TRUE(console.grid().cursor_visible);
     }
 }
 
@@ -326,8 +326,8 @@ TEST(ReadBack, ATallerWindowPagesThroughItsWholeHeight) {
     EXPECT_EQ(row_utf8(at[2], 0), row_shown(42));  // PgDn: the next 42 lines
     EXPECT_EQ(row_utf8(at[3], 42),
               "Lines 44-85 of 101. PgUp PgDn Home End to read, Enter to go on");
-    EXPECT_EQ(r.console.screen().rows(), screen_rows);
-    EXPECT_EQ(row_utf8(r.console.screen(), 23), "        PRESS RETURN");
+    EXPECT_EQ(r.console.grid().rows(), screen_rows);
+    EXPECT_EQ(row_utf8(r.console.grid(), 23), "        PRESS RETURN");
 }
 
 // The pause after an ended report is the last that pages back through it: its text goes with
@@ -395,7 +395,7 @@ TEST(ReadBack, NoTemporaryFolderOrNoRoomIsSaidAtThePause) {
         EXPECT_EQ(row_utf8(at, 22), row_shown(30));  // the screen is the pause's
     }
     EXPECT_EQ(r.assigned, -1);
-    EXPECT_EQ(row_utf8(r.console.screen(), 23), "        PRESS RETURN");
+    EXPECT_EQ(row_utf8(r.console.grid(), 23), "        PRESS RETURN");
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(ScreenDriver, FullScreenReplacesEveryCellAndKeepsTheCursor) {
     console.console_write(screen_request("DEMO"));
     console.console_write("X");
 
-    const Grid& grid = console.screen();
+    const Grid& grid = console.grid();
     EXPECT_EQ(row_utf8(grid, 0), "╔" + repeat("═", 78) + "╗");
     EXPECT_EQ(row_utf8(grid, 2),
               "║" + std::string(29, ' ') + "DEMONSTRATION SCREEN" + std::string(29, ' ') + "║");
@@ -128,9 +128,9 @@ TEST(ScreenDriver, PartialScreenCoversOnlyItsArea) {
             std::string(row < screen_rows - 1 ? 80 : 79, static_cast<char>('a' + row)));
     }
     console.set_cursor(15, 10);
-    const Grid before = console.screen();
+    const Grid before = console.grid();
     console.console_write(screen_request("DEMOWIN"));
-    const Grid& after = console.screen();
+    const Grid& after = console.grid();
 
     EXPECT_EQ(after.cursor_row, 15);
     EXPECT_EQ(after.cursor_column, 10);
@@ -174,8 +174,8 @@ TEST(ScreenDriver, RequestSplitOverWritesIsStillARequest) {
         "\xFF"
         "DEMO");
     console.console_write("WIN/");
-    EXPECT_EQ(console.screen().at(10, 20).glyph, 0xDA);
-    EXPECT_EQ(row_utf8(console.screen(), 0), "");
+    EXPECT_EQ(console.grid().at(10, 20).glyph, 0xDA);
+    EXPECT_EQ(row_utf8(console.grid(), 0), "");
 }
 
 TEST(ScreenDriver, BytesThatAreNoRequestComeBackUnchanged) {
@@ -212,7 +212,7 @@ TEST(ScreenDriver, BytesThatAreNoRequestComeBackUnchanged) {
     ScriptedHost host;
     Console console(host);
     console.console_write(screen_request("DEMO"));
-    EXPECT_EQ(row_utf8(console.screen(), 0), "\u00A0\u00A0DEMO/");
+    EXPECT_EQ(row_utf8(console.grid(), 0), "\u00A0\u00A0DEMO/");
 }
 
 TEST(ScreenDriver, TextForTranscriptsTrimsEachRow) {

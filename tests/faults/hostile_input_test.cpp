@@ -208,10 +208,10 @@ class HostileInput : public ::testing::Test {
         } catch (const console::ProgramExit&) {
         }
         // Anything else (Interrupted included: no test here types Ctrl-C) fails the test.
-        EXPECT_GE(c.screen().cursor_row, 0);
-        EXPECT_LT(c.screen().cursor_row, console::screen_rows);
-        EXPECT_GE(c.screen().cursor_column, 0);
-        EXPECT_LT(c.screen().cursor_column, console::screen_columns);
+        EXPECT_GE(c.grid().cursor_row, 0);
+        EXPECT_LT(c.grid().cursor_row, console::screen_rows);
+        EXPECT_GE(c.grid().cursor_column, 0);
+        EXPECT_LT(c.grid().cursor_column, console::screen_columns);
         return {host.transcript_text, read_file(dir_ / "korva.prn"), host.screens, host.typed()};
     }
 

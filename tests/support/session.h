@@ -65,7 +65,7 @@ struct Session {
         }
     }
 
-    const console::Grid& screen() const { return console.screen(); }
+    const console::Grid& screen() const { return console.grid(); }
     // How often `text` appears in what was written to the console so far.
     int count(std::string_view text) const { return occurrences(host.transcript_text, text); }
 

@@ -146,14 +146,14 @@ class Console {
 
     [[noreturn]] void exit_program(int status);
 
-    // The screen as it stands, for the host and for tests: report text still held is shown
-    // first. A const console can only give the screen as it was last written; the console
-    // holds report text only until the report pauses or ends, or anything else happens.
-    const Grid& screen() {
+    // The grid of the screen as it stands, for the host and for tests: report text still held
+    // is shown first. A const console can only give the grid as it was last written; the
+    // console holds report text only until the report pauses or ends, or anything else happens.
+    const Grid& grid() {
         show_held_report_text();
         return grid_;
     }
-    const Grid& screen() const { return grid_; }
+    const Grid& grid() const { return grid_; }
     Host& host() { return host_; }
 
   private:

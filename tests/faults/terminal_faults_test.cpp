@@ -368,15 +368,11 @@ TEST(TerminalFaults, PrinterCommandThatNeverEndsIsEndedWithTheProgram) {
     }
 }
 
-// A printer command that takes the whole job and then does not end: the bottom row says that
-// the report is being sent to the printer, and Esc stops the wait. lp is left to finish; the
-// report comes to the screen, then the pause, and the session goes on to its end, which says
-// that lp is still at work.
-TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
-    TempDir dir;
-    const korva::testing::RecordedProcess left(dir / "lp.pid");  // left on Esc, ended here
-    write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
-    TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+// A daily note to the printer, whose lp (the script in `dir`, which writes its pid to lp.pid once
+// it has the whole job) is left to finish on Esc; `lp` is its pid. The report is taller than the
+// screen: the line that told why has scrolled away (the console's own test reads it); the pause
+// says it again below the report.
+void leave_lp_on_esc(TmuxSession& s, const TempDir& dir, pid_t& lp) {
     ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
     const std::string notice =
         "The report is being sent to the printer. Press Esc to stop waiting.";
@@ -386,14 +382,25 @@ TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
     ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
         return !read_file(dir / "lp.pid").empty();
     })) << "lp never had the whole job";
-    const pid_t lp = std::stoi(read_file(dir / "lp.pid"));
+    lp = std::stoi(read_file(dir / "lp.pid"));
     s.press("Escape");
-    // The report is taller than the screen: the line that told why has scrolled away (the
-    // console's own test reads it); the pause says it again below the report.
     ASSERT_TRUE(s.wait_for_text("NOT PRINTED YET.  PRESS RETURN TO CONTINUE")) << shown(s);
+}
+
+// A printer command that takes the whole job and then does not end: the bottom row says that
+// the report is being sent to the printer, and Esc stops the wait. lp is left to finish; the
+// report comes to the screen, then the pause, and the session goes on to its end, which says
+// that lp is still at work.
+TEST(TerminalFaults, PrinterCommandThatHasTheJobIsLeftOnEsc) {
+    TempDir dir;
+    const korva::testing::RecordedProcess left(dir / "lp.pid");  // left on Esc, ended here
+    write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nexec sleep 100000\n", 0755);
+    TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
+    pid_t lp = 0;
+    ASSERT_NO_FATAL_FAILURE(leave_lp_on_esc(s, dir, lp));
     EXPECT_NE(shown(s).find("9.86"), std::string::npos) << shown(s);
     EXPECT_NE(shown(s).find("10.00"), std::string::npos) << shown(s);
-    EXPECT_EQ(shown(s).find(notice), std::string::npos) << shown(s);
+    EXPECT_EQ(shown(s).find("Press Esc to stop waiting."), std::string::npos) << shown(s);
     EXPECT_EQ(kill(lp, 0), 0) << "lp was not left to finish";
     ASSERT_NO_FATAL_FAILURE(end_session_at_the_pause(s));
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
@@ -410,17 +417,8 @@ TEST(TerminalFaults, PrinterCommandLeftOnEscThatEndsLaterIsTold) {
     write_file(dir / "lp", "#!/bin/sh\ncat > job\necho $$ > lp.pid\nread line < go\nexit 0\n",
                0755);
     TmuxSession s(wrapped(dir, "PATH='" + dir.path() + "':/usr/bin:/bin"));
-    ASSERT_NO_FATAL_FAILURE(daily_note_to_printer(s));
-    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen& rows) {
-        return rows.size() == 25 &&
-               rows[24].find("Press Esc to stop waiting.") != std::string::npos;
-    })) << shown(s);
-    ASSERT_TRUE(s.wait_for([&](const TmuxSession::Screen&) {
-        return !read_file(dir / "lp.pid").empty();
-    })) << "lp never had the whole job";
-    const pid_t lp = std::stoi(read_file(dir / "lp.pid"));
-    s.press("Escape");
-    ASSERT_TRUE(s.wait_for_text("NOT PRINTED YET.  PRESS RETURN TO CONTINUE")) << shown(s);
+    pid_t lp = 0;
+    ASSERT_NO_FATAL_FAILURE(leave_lp_on_esc(s, dir, lp));
     // lp goes on: it reads the fifo's line and ends.
     const int go = open((dir / "go").c_str(), O_WRONLY);
     ASSERT_GE(go, 0);

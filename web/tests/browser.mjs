@@ -111,6 +111,12 @@ async function launchChromium() {
         timeout: patience,
         protocolTimeout: 2 * patience,
     });
+    return closing(browser, () => rm(profile, {recursive: true, force: true}));
+}
+
+// A started browser, watched so that it ends with the test process, and its close: the
+// browser, then its watcher, then what `after` clears away.
+function closing(browser, after = async () => {}) {
     const group = watched(browser);
     return {
         browser,
@@ -120,7 +126,7 @@ async function launchChromium() {
             } finally {
                 unwatchGroup(group);
             }
-            await rm(profile, {recursive: true, force: true});
+            await after();
         },
     };
 }
@@ -147,17 +153,7 @@ async function launchFirefox({as} = {}) {
         timeout: patience,
         protocolTimeout: 2 * patience,
     });
-    const group = watched(browser);
-    return {
-        browser,
-        async close() {
-            try {
-                await browser.close();
-            } finally {
-                unwatchGroup(group);
-            }
-        },
-    };
+    return closing(browser);
 }
 
 async function launchWebKitGtk() {

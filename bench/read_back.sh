@@ -89,9 +89,11 @@ t1=$(now)
 printf '  one look at the pane (no key):                  %7.1f ms\n' "$(awk "BEGIN { print ($t1 - $t0) / 1e6 }")"
 page_key Home "Lines 1-24 of "
 page_key PageDown "Lines 25-48 of "
-page_key End "Lines 9999"
-page_key PageUp "Lines 9999"
-page_key PageUp "Lines 9999"
+# The store keeps a bounded part of so long a report: End is its last kept line, millions in.
+deep="Lines [0-9][0-9][0-9][0-9][0-9][0-9]"
+page_key End "$deep"
+page_key PageUp "$deep"
+page_key PageUp "$deep"
 page_key Home "Lines 1-24 of "
 keys Enter
 wait_text "Would you like to return to the main menu?"

@@ -301,7 +301,7 @@ for case in "1000 1000 1 1000" "10000 10000 1 100" "100000 100000 1 10" "999999 
     printf '   %10d %8d %10.3f %10.3f %14.1f %14.1f%s\n' "$1" "$4" "${wall[with]}" \
         "${wall[without]}" "$(calc "(${wall[with]} - ${wall[without]}) * 1e9 / ($1 * $4)")" \
         "$(calc "(${user[with]} + ${system[with]} - ${user[without]} - ${system[without]}) * 1e9 / ($1 * $4)")" \
-        "$([ "$4" -gt 1 ] && echo "   (korva.prn emptied $4 times)" || true)"
+        "$([ "$4" -gt 1 ] && echo "   (korva.prn replaced $4 times)" || true)"
     rm -rf "$dir"
 done
 

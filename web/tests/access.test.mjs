@@ -300,6 +300,11 @@ eachEngine((shared) => {
                 t.skip(`no print media to emulate: ${failure.message}`);
                 return;
             }
+            // The print view takes the screen a frame after the terminal draws it (and at once
+            // on the browser's beforeprint, which emulating print media does not send).
+            await waitFor(
+                () => web.page.evaluate(() => document.getElementById('print-view').textContent),
+                (text) => text.includes('PRESS RETURN TO CONTINUE'));
             const printed = await web.page.evaluate(() => {
                 const view = document.getElementById('print-view');
                 const style = getComputedStyle(view);

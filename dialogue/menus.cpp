@@ -7,15 +7,21 @@ namespace korva::dialogue {
 
 namespace {
 
+const MenuEntry* find_entry(std::span<const MenuEntry> menu, char key) {
+    for (const MenuEntry& entry : menu) {
+        if (entry.key == key) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 // Reads selections until one is on the menu, and returns its entry.
 const MenuEntry& choose_from_menu(Console& c, std::span<const MenuEntry> menu,
                                   const MenuWords& words) {
     for (;;) {
-        const char selection = words.read_selection(c);
-        for (const MenuEntry& entry : menu) {
-            if (entry.key == selection) {
-                return entry;
-            }
+        if (const MenuEntry* entry = find_entry(menu, words.read_selection(c))) {
+            return *entry;
         }
         words.refuse(c);
     }
@@ -35,6 +41,12 @@ constexpr ChangeChoice change_choices[] = {
 };
 
 }  // namespace
+
+void run_calculation(Console& c, std::span<const MenuEntry> menu, char key) {
+    if (const MenuEntry* entry = find_entry(menu, key); entry != nullptr && entry->run) {
+        entry->run(c);
+    }
+}
 
 MenuEnd run_main_menu(Console& c, std::span<const MenuEntry> menu, const MenuWords& words) {
     for (;;) {

@@ -20,12 +20,6 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
 
 }  // namespace
 
-void write_report_lines(Console& c, OutputChannel& channel, std::span<const ReportLine> lines) {
-    for (const ReportLine& line : lines) {
-        c.channel_write(channel, line.lead + line.text);
-    }
-}
-
 void close_report(Console& c, OutputChannel& channel) {
     c.channel_printf(channel, "\n\n\r\r");
     c.close_channel(channel);

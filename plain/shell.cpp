@@ -10,6 +10,15 @@ namespace {
 
 using loan::PeriodMode;
 
+}  // namespace
+
+// The calculations, each in a file of its own.
+void run_direct_reduction(Console& c, PeriodMode mode);  // direct_reduction.cpp
+void run_daily_note(Console& c);                         // daily_note.cpp
+void run_fixed_principal(Console& c, PeriodMode mode);   // fixed_principal.cpp
+
+namespace {
+
 // The main menu's calculations in the menu's order, the way out last: the menu is drawn and
 // its selections dispatched from this table.
 constexpr dialogue::MenuEntry main_menu[] = {
@@ -36,6 +45,10 @@ char read_selection(Console& c) {
 }
 
 }  // namespace
+
+void run_calculation(Console& c, char key) {
+    dialogue::run_calculation(c, main_menu, key);
+}
 
 void show_main_menu(Console& c) {
     draw_main_menu(c, main_menu);

@@ -15,6 +15,11 @@ console::ScreenSet korvascr_screens();
 
 namespace korva::screen {
 
+// The calculations, each in a file of its own.
+void run_direct_reduction(Console& c, PeriodMode mode);  // direct_reduction.cpp
+void run_daily_note(Console& c);                         // daily_note.cpp
+void run_fixed_principal(Console& c, PeriodMode mode);   // fixed_principal.cpp
+
 namespace {
 
 // The main menu's calculations in the menu's order, the way out last, each with its words as
@@ -41,6 +46,10 @@ void refuse_selection(Console& c) {
 
 std::span<const dialogue::MenuEntry> main_menu_entries() {
     return main_menu;
+}
+
+void run_calculation(Console& c, char key) {
+    dialogue::run_calculation(c, main_menu, key);
 }
 
 console::ScreenSet screen_set() {

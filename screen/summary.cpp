@@ -27,17 +27,10 @@ void show_summary(console::Console& c, std::span<const SummaryLine> lines) {
     }
 }
 
-void write_summary(console::Console& c, console::OutputChannel& out,
-                   std::span<const SummaryLine> lines) {
-    for (const SummaryLine& line : lines) {
-        c.channel_write(out, line.lead + line.printed);
-    }
-}
-
 ChosenOutput report_summary(console::Console& c, std::span<const SummaryLine> lines) {
     ChosenOutput out = choose_report_destination(c);
     if (!out.monitor) {
-        write_summary(c, out.channel, lines);
+        dialogue::write_report_lines(c, out.channel, lines);
     }
     return out;
 }

@@ -15,12 +15,13 @@
 
 namespace korva::screen {
 
+// Its report line (lead and text) is written as every report line is (write_report_lines).
 struct SummaryLine {
     int row = -1;  // where the screen shows it; -1: a line of the report only
     int column = 0;
-    std::string shown;    // the screen's text
-    std::string lead;     // what precedes the line in the report: line breaks and indent
-    std::string printed;  // the report's text
+    std::string shown;  // the screen's text
+    std::string lead;   // what precedes the line in the report: line breaks and indent
+    std::string text;   // the report's text
 
     // A line the screen and the report word alike.
     static SummaryLine both(int row, int column, std::string_view lead, std::string text) {
@@ -36,9 +37,6 @@ struct SummaryLine {
 // The lines at their places on the screen. The texts are values, shown as they are: a typed
 // name holding the bytes of a screen request is shown as its characters.
 void show_summary(console::Console& c, std::span<const SummaryLine> lines);
-// The report's summary block: each line after its lead.
-void write_summary(console::Console& c, console::OutputChannel& out,
-                   std::span<const SummaryLine> lines);
 
 // Asks where the report goes and writes the summary block there, unless the monitor was
 // chosen: the screen already shows the summary.

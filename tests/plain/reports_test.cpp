@@ -47,8 +47,7 @@ std::vector<std::string> direct_summary(const char* mode, const char* name, cons
 
 TEST(DirectReduction, MonthlySummaryOnTheConsole) {
     Session s("Smith\r100000\r.12\r30\rn\r");
-    ASSERT_EQ(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }),
-              Session::End::input_ended);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '1'); }), Session::End::input_ended);
     std::vector<std::string> want =
         direct_summary("Monthly", "Smith", "100000.00", "0.1200", " 360", "  1028.61");
     want.resize(22);
@@ -59,8 +58,7 @@ TEST(DirectReduction, MonthlySummaryOnTheConsole) {
 
 TEST(DirectReduction, WeeklyGoesStraightToTheSchedule) {
     Session s("Ann\r10000\r.12\r520\r\r");
-    ASSERT_EQ(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::weekly); }),
-              Session::End::input_ended);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '2'); }), Session::End::input_ended);
     EXPECT_EQ(s.count("Enter the Period in Weeks:"), 1);
     std::vector<std::string> want =
         direct_summary("Weekly", "Ann", " 10000.00", "0.1200", " 520", "    33.04");
@@ -94,8 +92,7 @@ TEST(DirectReduction, ChangeVariableMenu) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.change);
         Session s(std::string("Smith\r100000\r.12\r30\rn\ry\r") + k.change + "n\r");
-        ASSERT_EQ(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }),
-                  Session::End::input_ended);
+        ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '1'); }), Session::End::input_ended);
         EXPECT_TRUE(
             rows_are(s.screen(), 0,
                      direct_summary("Monthly", "Smith", k.amount, k.rate, k.payments, k.payment)));
@@ -108,7 +105,7 @@ TEST(DirectReduction, ChangeVariableMenu) {
 
 TEST(DirectReduction, ChangeVariableMenuScreen) {
     Session s("Smith\r100000\r.12\r30\rn\ry\r");
-    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    s.run([](Console& c) { run_calculation(c, '1'); });
     Canvas want;
     want.put(3, 30, "CHANGE VARIABLE MENU")
         .put(6, 25, "a ==>   Change Loan Amount")
@@ -123,7 +120,7 @@ TEST(DirectReduction, ChangeVariableMenuScreen) {
 
 TEST(DirectReduction, CompleteScheduleOnTheConsole) {
     Session s("Smith\r100000\r.12\r30\rn\rn\ry\r");
-    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    s.run([](Console& c) { run_calculation(c, '1'); });
     const std::string row360 = "                 360           10.19       1018.43          0.11";
     EXPECT_TRUE(rows_are(s.screen(), 21, {row360, "", "", "        PRESS RETURN TO CONTINUE"}));
     EXPECT_EQ(s.count("\n\t\tMo. No.     Interest     Principal       Balance\n"), 1);
@@ -134,7 +131,7 @@ TEST(DirectReduction, CompleteScheduleOnTheConsole) {
 
 TEST(DirectReduction, ScheduleHeadingRightUnderTheSummary) {
     Session s("Smith\r100000\r.12\r.25\rn\rn\ry\r");
-    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    s.run([](Console& c) { run_calculation(c, '1'); });
     // A quarter of a year: 3 rows, so nothing has scrolled when the pause waits.
     const console::Grid& g = s.screen();
     EXPECT_EQ(row_utf8(g, 14), "        " + rule);
@@ -164,7 +161,7 @@ TEST(DirectReduction, PeriodSummaryBounds) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.bounds);
         Session s(std::string("Smith\r10000\r.12\r2.55\rn\rn\rn\ry\r") + k.bounds);
-        s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+        s.run([](Console& c) { run_calculation(c, '1'); });
         EXPECT_EQ(s.count("\n\n     You have entered an incorrect starting payment"
                           "\n     It must be larger than zero and less than 30\n"),
                   k.bad_start);
@@ -180,7 +177,7 @@ TEST(DirectReduction, PeriodSummaryBounds) {
 TEST(DirectReduction, PeriodSummaryRowsAndTotals) {
     // Rows 1 and 2 of the 100000 loan, and their sums.
     Session s("Smith\r100000\r.12\r30\rn\rn\rn\ry\r1\r2\r");
-    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    s.run([](Console& c) { run_calculation(c, '1'); });
     EXPECT_EQ(s.count("\n\n     Do You Want A Period Summary Schedule? <  Y or N > y\n"
                       "\n     Enter the Starting Payment Number:  1\n"
                       "\n     Enter the Ending Payment Number:  2\n"),
@@ -194,7 +191,7 @@ TEST(DirectReduction, PeriodSummaryRowsAndTotals) {
          "        Total Principal Paid      57.51", "", "", "        PRESS RETURN TO CONTINUE"}));
     // The end messages name the start, truncated.
     Session bad("Smith\r100000\r.12\r30\rn\rn\rn\ry\r12.7\r3\r");
-    bad.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    bad.run([](Console& c) { run_calculation(c, '1'); });
     EXPECT_EQ(bad.count("\n\n     You have entered an incorrect ending payment"
                         "\n     It must be greater than 12 and less than 360\n"),
               1);
@@ -207,7 +204,7 @@ TEST(DirectReduction, PeriodSummaryRowsAndTotals) {
 // 879.6913494, and the balance after it -0.0042447, a little overpaid.
 TEST(DirectReduction, PeriodSummaryOfTheLastPaymentOfWholeYears) {
     Session s("Smith\r10000\r.12\r1\rn\rn\rn\ry\r13\r12\r13\r12\r");
-    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    s.run([](Console& c) { run_calculation(c, '1'); });
     EXPECT_EQ(s.count("\n\n     You have entered an incorrect starting payment"
                       "\n     It must be larger than zero and less than 12\n"),
               1);
@@ -225,7 +222,7 @@ TEST(DirectReduction, PeriodSummaryOfTheLastPaymentOfWholeYears) {
 TEST(DirectReduction, PeriodSummaryAfterAPaymentChangeStartsFromTheNewAmount) {
     // A new payment recomputes the amount; the period summary starts from it.
     Session s("Smith\r100000\r.12\r30\rn\ry\rb\r514.31\rn\rn\rn\ry\r1\r1\r");
-    s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); });
+    s.run([](Console& c) { run_calculation(c, '1'); });
     // The new amount is 50000.36; its first row, not the first row of the 100000 loan.
     EXPECT_EQ(s.count("Loan Amount:          50000.36"), 1);
     EXPECT_EQ(s.count("Summary for Payments  1 to 1"), 1);
@@ -298,7 +295,7 @@ const std::string daily_note_report =
 TEST_F(Printer, DailyNoteIsOneJobWithExactText) {
     Session s("Smith\r1000\r.12\r30.5\rY\r\r");
     s.host.keep_screens = true;
-    ASSERT_EQ(s.run(run_daily_note), Session::End::returned);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '3'); }), Session::End::returned);
     std::string want = daily_note_report;
     // 30.5 days: the interest of the whole 30.5 days, the days printed as 30.
     want.replace(want.find("     9.86 *"), 11, "    10.03 *");
@@ -323,7 +320,7 @@ TEST_F(Printer, TheNamePrintedIsTheNameShown) {
         SCOPED_TRACE(k.what);
         Session s(k.keys + "\r1000\r.12\r30\rY\r\r");
         s.host.keep_screens = true;
-        ASSERT_EQ(s.run(run_daily_note), Session::End::returned);
+        ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '3'); }), Session::End::returned);
         const auto at_amount =
             std::find_if(s.host.screens.begin(), s.host.screens.end(), [](const console::Grid& g) {
                 return row_utf8(g, 9) == "          Enter Loan Amount:";
@@ -364,8 +361,7 @@ TEST_F(Printer, WholeWordYesAtThePrinterQuestion) {
 
 TEST_F(Printer, FixedPrincipalReportAndSchedule) {
     Session s("Smith\r1000\r.12\r300\ry\ry\r\r");
-    ASSERT_EQ(s.run([](Console& c) { run_fixed_principal(c, PeriodMode::monthly); }),
-              Session::End::returned);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '4'); }), Session::End::returned);
     const std::string want =
         "\t         NOTE AMORTIZATION - Fixed Principal (Monthly)"
         "\n\n\tDate: 11-05-89     Prepared For: Smith"
@@ -388,8 +384,7 @@ TEST_F(Printer, FixedPrincipalReportAndSchedule) {
 TEST_F(Printer, EachPassIsItsOwnJob) {
     // Printer in the first pass, console in the second: one job with the first summary.
     Session s("Smith\r100000\r.12\r30\ry\ry\ra\r50000\rn\rn\rn\rn\r");
-    ASSERT_EQ(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }),
-              Session::End::returned);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '1'); }), Session::End::returned);
     const std::string first_pass =
         "\t         Direct Reduction Loan Amortization  (Monthly)"
         "\n\n\tDate: 11-05-89      Prepared For: Smith"
@@ -405,8 +400,7 @@ TEST_F(Printer, EachPassIsItsOwnJob) {
 
 TEST_F(Printer, DirectReductionWithBothSchedules) {
     Session s("Smith\r100000\r.12\r30\ry\rn\ry\r\ry\r1\r2\r\r");
-    ASSERT_EQ(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }),
-              Session::End::returned);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '1'); }), Session::End::returned);
     const std::vector<std::string> printed = jobs();
     ASSERT_EQ(printed.size(), 1U);
     const std::string& job = printed[0];
@@ -439,7 +433,7 @@ TEST_F(Printer, DirectReductionWithBothSchedules) {
 TEST_F(Printer, AFailingPrinterShowsTheReportOnTheConsole) {
     install_lp("echo 'lp: no paper' >&2; exit 1");
     Session s("Smith\r1000\r.12\r30\ry\r\r\r");
-    ASSERT_EQ(s.run(run_daily_note), Session::End::returned);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '3'); }), Session::End::returned);
     EXPECT_TRUE(jobs().empty());
     // Told before the report shown in its place, and again under it, beside the pause.
     EXPECT_EQ(s.count("The report was not printed (lp: no paper); here it is:"), 1);
@@ -448,13 +442,13 @@ TEST_F(Printer, AFailingPrinterShowsTheReportOnTheConsole) {
 
     fs::remove(dir_ / "bin" / "lp");  // no lp at all
     Session none("Smith\r1000\r.12\r30\ry\r\r");
-    ASSERT_EQ(none.run(run_daily_note), Session::End::returned);
+    ASSERT_EQ(none.run([](Console& c) { run_calculation(c, '3'); }), Session::End::returned);
     EXPECT_EQ(none.count("Interest:                 9.86 *"), 1);
 }
 
 TEST(DailyNote, ConsoleReportAndLargestAmount) {
     Session s("Smith\r999999.94\r.35\r1040\rn\r");
-    ASSERT_EQ(s.run(run_daily_note), Session::End::input_ended);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '3'); }), Session::End::input_ended);
     EXPECT_TRUE(
         screen_is(s.screen(), {std::string(17, ' ') + "Daily Note -- Interest Calculator",
                                "",
@@ -504,7 +498,9 @@ TEST(FixedPrincipal, ConsoleSummaryAndCounts) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.terms);
         Session s(std::string("Smith\r") + k.terms + "n\ry\r");
-        ASSERT_EQ(s.run([&](Console& c) { run_fixed_principal(c, k.mode); }),
+        ASSERT_EQ(s.run([&](Console& c) {
+            run_calculation(c, k.mode == PeriodMode::monthly ? '4' : '5');
+        }),
                   Session::End::input_ended);
         const bool weekly = k.mode == PeriodMode::weekly;
         EXPECT_EQ(s.count(std::string("NOTE AMORTIZATION - Fixed Principal (") +
@@ -529,8 +525,7 @@ TEST(FixedPrincipal, ConsoleSummaryAndCounts) {
 TEST(FixedPrincipal, SummaryScreenAndDecliningTheSchedule) {
     Session s("Smith\r1000\r.12\r300\rn\rn\r");
     s.host.keep_screens = true;
-    ASSERT_EQ(s.run([](Console& c) { run_fixed_principal(c, PeriodMode::monthly); }),
-              Session::End::returned);
+    ASSERT_EQ(s.run([](Console& c) { run_calculation(c, '4'); }), Session::End::returned);
     // The screen as the answer to the schedule question is being typed.
     EXPECT_TRUE(screen_is(s.host.screens.back(),
                           {std::string(17, ' ') + "NOTE AMORTIZATION - Fixed Principal (Monthly)",

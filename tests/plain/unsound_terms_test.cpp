@@ -10,8 +10,6 @@
 namespace korva::plain::testing {
 namespace {
 
-using loan::PeriodMode;
-
 const std::string rate_too_small =
     "\nYou have entered an incorrect interest rate."
     "\nIt is too small for the payment of this loan to be computed."
@@ -34,13 +32,13 @@ const std::string below_one_cent =
 
 // The calculators, as the main menu starts them.
 void monthly(Console& c) {
-    run_direct_reduction(c, PeriodMode::monthly);
+    run_calculation(c, '1');
 }
 void weekly(Console& c) {
-    run_direct_reduction(c, PeriodMode::weekly);
+    run_calculation(c, '2');
 }
 void fixed_monthly(Console& c) {
-    run_fixed_principal(c, PeriodMode::monthly);
+    run_calculation(c, '4');
 }
 
 struct Case {

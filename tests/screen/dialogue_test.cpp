@@ -255,7 +255,7 @@ TEST(ReturnQuestion, OnlyYesGoesBackToTheMenu) {
 
 TEST(ChangeMenu, WrongLetterAsksAgain) {
     Session s("Jo\r.12\r30\rL\r100000\rY\rx\r\rc\r15\r");
-    EXPECT_FALSE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    EXPECT_FALSE(s.run([](Console& c) { run_calculation(c, '1'); }));
     EXPECT_EQ(s.count("You have made an incorrect selection <a-d only>"), 1);
     EXPECT_EQ(s.count("Hit Return to try again."), 1);
     EXPECT_TRUE(shows(s.screen(), "KORVA5"));
@@ -269,19 +269,19 @@ using OutputAnswers = InTempDir;
 TEST_F(OutputAnswers, WholeWordsAnswerTheNextQuestionToo) {
     {
         Session s("Jo\r1000\r.12\r30\rDisk\r");  // the pause takes the i
-        EXPECT_TRUE(s.run([](Console& c) { run_daily_note(c); }));
+        EXPECT_TRUE(s.run([](Console& c) { run_calculation(c, '3'); }));
         EXPECT_NE(read_report().find("Daily Note -- Interest Calculator"), std::string::npos);
     }
     {
         Session s("Jo\r1000\r.12\r300\rMonitor\r");  // the schedule question takes the o
-        EXPECT_TRUE(s.run([](Console& c) { run_fixed_principal(c, PeriodMode::monthly); }));
+        EXPECT_TRUE(s.run([](Console& c) { run_calculation(c, '4'); }));
         EXPECT_EQ(s.count("Tot. Pay't"), 0);
         EXPECT_EQ(s.count("PRESS RETURN TO CONTINUE"), 0);
     }
     {
         // The schedule question takes the o, the period summary question the n.
         Session s("Jo\r10000\r.12\r52\rMonitor\r");
-        EXPECT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::weekly); }));
+        EXPECT_TRUE(s.run([](Console& c) { run_calculation(c, '2'); }));
         EXPECT_EQ(s.count("Wk. No."), 0);
         EXPECT_EQ(s.count("Enter the Starting Payment Number"), 0);
     }

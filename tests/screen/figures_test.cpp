@@ -35,7 +35,8 @@ class Summary : public ::testing::TestWithParam<SummaryCase> {};
 TEST_P(Summary, ShowsTheFiguresOnTheSummaryScreen) {
     const SummaryCase& t = GetParam();
     Session s(t.keys);
-    EXPECT_FALSE(s.run([&](Console& c) { run_direct_reduction(c, t.mode); }));
+    EXPECT_FALSE(
+        s.run([&](Console& c) { run_calculation(c, t.mode == PeriodMode::monthly ? '1' : '2'); }));
     const console::Grid& g = s.screen();
     ASSERT_TRUE(shows(g, "KORVA5")) << korva::testing::screen_is(g, {}).message();
     const std::string label = t.mode == PeriodMode::monthly ? "Monthly" : "Weekly ";
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The change menu recomputes in doubles with the monthly constants; a rate typed as 9 is .09.
 TEST(ChangeMenu, RateAsPercentageRecomputesThePayment) {
     Session s("Jo\r.12\r30\rL\r100000\rY\rd\r9\r");
-    EXPECT_FALSE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    EXPECT_FALSE(s.run([](Console& c) { run_calculation(c, '1'); }));
     const console::Grid& g = s.screen();
     EXPECT_EQ(field(g, 9, 25), "Interest Rate:          0.0900");
     EXPECT_EQ(field(g, 13, 25), "Monthly Payment:        804.62");
@@ -83,7 +84,7 @@ TEST(ChangeMenu, RateAsPercentageRecomputesThePayment) {
 // rate of exactly 1 is one percent, not 100 percent.
 TEST(ChangeMenu, RateOfExactlyOneIsOnePercent) {
     Session s("Jo\r.12\r30\rL\r100000\rY\rd\r1\r");
-    EXPECT_FALSE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    EXPECT_FALSE(s.run([](Console& c) { run_calculation(c, '1'); }));
     const console::Grid& g = s.screen();
     EXPECT_EQ(field(g, 9, 25), "Interest Rate:          0.0100");
     EXPECT_EQ(field(g, 13, 25), "Monthly Payment:        321.64");
@@ -116,7 +117,7 @@ using DatedSchedule = InTempDir;
 // "\n\r" too. Lines are compared whole.
 TEST_F(DatedSchedule, ThirtyYearsFromMarch1986) {
     Session s("Jo\r.12\r30\rL\r100000\rN\rD\rY\r1986\r3\r\rN\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '1'); }));
     const std::vector<std::string> lines = report_lines(read_report());
     const std::string first = "\r                  1 Mar     1000.00         28.61      99971.39";
     const std::string row10 = "\r                 10 Dec      997.32         31.29      99700.65";
@@ -142,7 +143,7 @@ TEST_F(DatedSchedule, ThirtyYearsFromMarch1986) {
 
 TEST_F(DatedSchedule, JanuaryStartWritesTheLastYearLineOnce) {
     Session s("Jo\r.12\r30\rL\r100000\rN\rD\rY\r1986\r1\r\rN\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '1'); }));
     const std::string report = read_report();
     const std::vector<std::string> lines = report_lines(report);
     EXPECT_EQ(occurrences(report, "Total Interest Paid \r\n"), 30);  // 1986 to 2015
@@ -161,7 +162,7 @@ TEST_F(DatedSchedule, JanuaryStartWritesTheLastYearLineOnce) {
 // calendar years only the completed ones get their line.
 TEST_F(DatedSchedule, TermThatIsNoWholeCountOfPaymentsHasNoClosingLines) {
     Session s("Jo\r.12\r2.55\rP\r1028.61\rN\rD\rY\r2000\r1\r\rN\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '1'); }));
     const std::string report = read_report();
     EXPECT_EQ(occurrences(report, "Total Interest Paid on Loan"), 0);
     EXPECT_EQ(occurrences(report, "Total Interest Paid \r\n"), 2);
@@ -171,7 +172,7 @@ TEST_F(DatedSchedule, TermThatIsNoWholeCountOfPaymentsHasNoClosingLines) {
 
 TEST_F(DatedSchedule, WeeklyScheduleHasNoDatesAndNoTotals) {
     Session s("Jo\r10000\r.12\r520\rD\rY\r\rN\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::weekly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '2'); }));
     const std::string report = read_report();
     EXPECT_EQ(occurrences(report, "Wk. No.    Interest"), 1);
     EXPECT_EQ(occurrences(report,
@@ -200,7 +201,7 @@ TEST_P(StartQuestions, AcceptOnlyYearsAndMonthsInRange) {
     const StartCase& t = GetParam();
     // A quarter-year loan: three rows, the first year line after the first December.
     Session s(std::string("Jo\r.12\r.25\rL\r1000\rN\rD\rY\r") + t.keys + "\r\rN\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '1'); }));
     EXPECT_EQ(s.count("<1900-2100 only>"), t.year_refusals);
     EXPECT_EQ(s.count("<1-12 only>"), t.month_refusals);
     const std::string report = read_report();
@@ -258,7 +259,7 @@ TEST_F(DatedSchedule, PeriodSummariesOfOneRow) {
     for (const OneRowCase& k : cases) {
         SCOPED_TRACE(k.what);
         Session s(k.keys);
-        ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+        ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '1'); }));
         EXPECT_EQ(s.count(k.start_refusal), k.start_refusals);
         EXPECT_EQ(s.count(k.end_refusal), k.end_refusals);
         const std::string report = read_report();
@@ -283,7 +284,7 @@ class DailyNote : public ::testing::TestWithParam<DailyCase> {};
 TEST_P(DailyNote, ShowsBothBankingYears) {
     const DailyCase& t = GetParam();
     Session s(t.keys);
-    EXPECT_FALSE(s.run([](Console& c) { run_daily_note(c); }));
+    EXPECT_FALSE(s.run([](Console& c) { run_calculation(c, '3'); }));
     const console::Grid& g = s.screen();
     ASSERT_TRUE(shows(g, "KORVA3A"));
     EXPECT_EQ(field(g, 3, 10), "Date: 11-05-89      Prepared For: Jo");
@@ -305,7 +306,7 @@ using FixedPrincipal = InTempDir;
 
 TEST_F(FixedPrincipal, WeeklyNoteDividesTheRateBy52) {
     Session s("Jo\r1000\r.12\r300\rD\rY\r\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_fixed_principal(c, PeriodMode::weekly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '5'); }));
     const std::string report = read_report();
     EXPECT_EQ(occurrences(report, "NOTE AMORTIZATION - Fixed Principal (Weekly )"), 1);
     EXPECT_EQ(occurrences(report, "Weekly  Principal Payment:       300.00"), 1);
@@ -320,7 +321,7 @@ TEST_F(FixedPrincipal, WeeklyNoteDividesTheRateBy52) {
 
 TEST(FixedPrincipalSummary, ShowsTheWeeklyLabelsOnTheSummaryScreen) {
     Session s("Jo\r25000\r10\r1000\r");
-    EXPECT_FALSE(s.run([](Console& c) { run_fixed_principal(c, PeriodMode::weekly); }));
+    EXPECT_FALSE(s.run([](Console& c) { run_calculation(c, '5'); }));
     const console::Grid& g = s.screen();
     ASSERT_TRUE(shows(g, "KORVA5"));
     EXPECT_EQ(field(g, 1, 17), "NOTE AMORTIZATION - Fixed Principal (Weekly )");

@@ -19,7 +19,7 @@ TEST_F(ReportFile, DirectReductionSummaryDatedScheduleAndPeriodSummary) {
     }
     // 1000 at .12 for a quarter year: three payments from November 2023, across a new year.
     Session s("Ann\r.12\r.25\rL\r1000\rN\rD\rY\r2023\r11\r\rY\r2\r3\r\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_direct_reduction(c, PeriodMode::monthly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '1'); }));
     const std::string expected = crlf(
         "                  Direct Reduction Loan Amortization  (Monthly)"
         "\n\n          Date: 11-05-89      Prepared For: Ann"
@@ -51,7 +51,7 @@ TEST_F(ReportFile, DirectReductionSummaryDatedScheduleAndPeriodSummary) {
 
 TEST_F(ReportFile, DailyNote) {
     Session s("Bo\r1000\r12\r30\rD\r\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_daily_note(c); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '3'); }));
     const std::string expected = crlf(
         "                   Daily Note -- Interest Calculator             "
         "\n\n          Date: 11-05-89      Prepared For: Bo"
@@ -76,7 +76,7 @@ TEST_F(ReportFile, TheNameInTheFileIsTheNameShown) {
         SCOPED_TRACE(k.what);
         Session s(k.keys + "\r1000\r12\r30\rD\r\r");
         s.host.keep_screens = true;
-        ASSERT_TRUE(s.run([](Console& c) { run_daily_note(c); }));
+        ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '3'); }));
         // The screen as the Enter after the name found it: the last with the name's prompt.
         const auto at_enter = std::find_if(
             s.host.screens.rbegin(), s.host.screens.rend(), [&](const console::Grid& g) {
@@ -92,7 +92,7 @@ TEST_F(ReportFile, TheNameInTheFileIsTheNameShown) {
 
 TEST_F(ReportFile, FixedPrincipalNote) {
     Session s("Cy\r1000\r12\r300\rD\rY\r\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_fixed_principal(c, PeriodMode::monthly); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '4'); }));
     const std::string expected = crlf(
         "                   NOTE AMORTIZATION - Fixed Principal (Monthly)"
         "\n\n          Date: 11-05-89     Prepared For: Cy"
@@ -115,7 +115,7 @@ TEST_F(ReportFile, FixedPrincipalNote) {
 // The file is complete at each pause, before the user answers it.
 TEST_F(ReportFile, EverythingWrittenIsInTheFileAtThePause) {
     Session s("Bo\r1000\r12\r30\rD\r");  // the keys run out at the pause
-    EXPECT_FALSE(s.run([](Console& c) { run_daily_note(c); }));
+    EXPECT_FALSE(s.run([](Console& c) { run_calculation(c, '3'); }));
     const std::string report = read_report();
     EXPECT_NE(report.find("(**) 360 Day Banking Year\r\n"), std::string::npos) << report;
 }
@@ -125,7 +125,7 @@ TEST_F(ReportFile, EverythingWrittenIsInTheFileAtThePause) {
 TEST_F(ReportFile, AFileThatCannotBeWrittenSendsTheReportToTheScreen) {
     std::filesystem::create_directory(std::string(report_file_name));
     Session s("Bo\r1000\r12\r30\rD\r\r");
-    ASSERT_TRUE(s.run([](Console& c) { run_daily_note(c); }));
+    ASSERT_TRUE(s.run([](Console& c) { run_calculation(c, '3'); }));
     EXPECT_EQ(s.count("korva.prn"), 1) << s.host.transcript_text;
     EXPECT_EQ(s.count("Interest Calculated using (*) 365 Day Banking Year"), 1)
         << s.host.transcript_text;

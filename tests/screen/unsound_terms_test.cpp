@@ -13,13 +13,13 @@ namespace {
 
 // The calculators, as the main menu starts them.
 void monthly(Console& c) {
-    run_direct_reduction(c, PeriodMode::monthly);
+    run_calculation(c, '1');
 }
 void weekly(Console& c) {
-    run_direct_reduction(c, PeriodMode::weekly);
+    run_calculation(c, '2');
 }
 void fixed_monthly(Console& c) {
-    run_fixed_principal(c, PeriodMode::monthly);
+    run_calculation(c, '4');
 }
 
 struct Case {

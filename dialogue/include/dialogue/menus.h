@@ -32,6 +32,9 @@ struct MenuWords {
     char (*ask_return)(Console&);  // whether to return to the menu after a calculation
 };
 
+// Runs the calculation `key` chooses on `menu`; a key that chooses none runs nothing.
+void run_calculation(Console& c, std::span<const MenuEntry> menu, char key);
+
 enum class MenuEnd { exit_selected, return_declined };
 
 // The shell's loop: the menu, selections read until one is on it, the chosen calculation run,

@@ -44,8 +44,15 @@ struct ReportLine {
     std::string lead;
     std::string text;
 };
-// The lines in order, each after its lead.
-void write_report_lines(Console& c, OutputChannel& channel, std::span<const ReportLine> lines);
+// The lines in order, each after its lead: a range of ReportLine, or of any line that has a
+// lead and a text as ReportLine does (an edition's summary line, which also says where the
+// screen shows it).
+template <typename Lines>
+void write_report_lines(Console& c, OutputChannel& channel, const Lines& lines) {
+    for (const auto& line : lines) {
+        c.channel_write(channel, line.lead + line.text);
+    }
+}
 
 // The end of every report: two line breaks, then the channel flushed and closed.
 void close_report(Console& c, OutputChannel& channel);

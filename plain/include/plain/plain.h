@@ -56,8 +56,11 @@ bool validate_term(Console& c, double value, loan::TermCheck check);
 // Writes the messages of a table line in order; a table's shorter lines end in null entries.
 void write_messages(Console& c, std::span<const char* const> messages);
 
-// The direct-reduction calculator and its report.
-void run_direct_reduction(Console& c, loan::PeriodMode mode);
+// The calculation the main menu's `key` chooses, as the menu runs it (the menu's table is in
+// shell.cpp, beside the calculations' declarations; each calculation's dialogue and report are
+// in a file of its own). A key that chooses no calculation runs nothing.
+void run_calculation(Console& c, char key);
+
 // Asks `question` on a cleared screen and opens the printer on Y or y, the console on anything
 // else.
 OutputChannel open_printer_or_console(Console& c, std::string_view question);
@@ -66,12 +69,6 @@ OutputChannel open_printer_or_console(Console& c, std::string_view question);
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
 // Where the reports' shared flows stand and how the edition's report pages end.
 extern const dialogue::ReportLayout report_layout;
-
-// The daily note.
-void run_daily_note(Console& c);
-
-// The fixed-principal note.
-void run_fixed_principal(Console& c, loan::PeriodMode mode);
 
 // Shared by the reports: a count or payment number as printed, truncated toward zero.
 inline int truncated(double value) {

@@ -34,6 +34,10 @@ void show_screen(Console& c, std::string_view name);
 void show_title_box(Console& c);
 // The main menu's entries, the way out last; the menu screen shows each key and its words.
 std::span<const dialogue::MenuEntry> main_menu_entries();
+// The calculation the main menu's `key` chooses, as the menu runs it (the menu's table is in
+// shell.cpp, beside the calculations' declarations; each calculation's dialogue and report are
+// in a file of its own). A key that chooses no calculation runs nothing.
+void run_calculation(Console& c, char key);
 // The program's main loop; returns when the user leaves (selection 6, or no at the return
 // question).
 void run_shell(Console& c);
@@ -62,9 +66,6 @@ bool validate_term(Console& c, double value, loan::TermCheck check);
 // change-variable menu it stays a double.
 double rate_as_fraction(double typed_rate);
 
-// The direct-reduction calculator and its report.
-void run_direct_reduction(Console& c, PeriodMode mode);
-
 // The report destination chosen at (22, 5): printer, the disk file korva.prn or the monitor.
 struct ChosenOutput {
     OutputChannel channel;
@@ -76,11 +77,5 @@ ChosenOutput choose_report_destination(Console& c);
 // The complete schedule; monthly loans are dated and carry the interest paid in each calendar
 // year and over the whole loan.
 void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel);
-
-// The daily note.
-void run_daily_note(Console& c);
-
-// The fixed-principal note.
-void run_fixed_principal(Console& c, PeriodMode mode);
 
 }  // namespace korva::screen

@@ -18,36 +18,24 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
     return text;
 }
 
-}  // namespace
-
-void close_report(Console& c, OutputChannel& channel) {
-    c.channel_printf(channel, "\n\n\r\r");
-    c.close_channel(channel);
-}
-
-void end_report(Console& c, OutputChannel& channel, const ReportLayout& layout,
-                const char* pause_text) {
-    if (channel.kind() != OutputChannel::Kind::file) {
-        layout.finish_page(c, channel, pause_text);
-        close_report(c, channel);
-        return;
+// Asks with `prompt` and reads a number into `value` until `fits` takes it; after each answer
+// it refuses, `refuse` tells the user why.
+template <typename Fits, typename Refuse>
+void ask_number_until(Console& c, std::string_view prompt, float& value, Fits&& fits,
+                      Refuse&& refuse) {
+    for (;;) {
+        c.console_write(prompt);
+        read_number(c, value);
+        if (fits(value)) {
+            return;
+        }
+        refuse();
     }
-    // The page's last line break and the report's closing ones, as the screen edition's page
-    // ends them.
-    c.channel_printf(channel, "\n\n\n\r\r");
-    c.close_channel_before_pause(channel);
-    pause(c, pause_text);
-    c.drop_pending_input();
 }
 
-void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
-                     void (*print_full_schedule)(Console& c, const loan::ScheduleTerms& terms,
-                                                 OutputChannel& channel),
-                     const ReportLayout& layout) {
-    print_full_schedule(c, terms, channel);
-    print_period_summary(c, terms, channel, layout);
-}
-
+// Asks whether a period summary is wanted and, if so, for its first and last payment (until
+// each is in range), then writes its rows and totals to `channel`; asked for or not, it ends
+// the report and closes the channel.
 void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
                           const ReportLayout& layout) {
     const char* indent = layout.indent;
@@ -100,6 +88,36 @@ void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputCh
     c.channel_printf(channel, "\n%sTotal Principal Paid  %9.2f", closing,
                      static_cast<double>(totals.principal));
     end_report(c, channel, layout, layout.period_summary_pause);
+}
+
+}  // namespace
+
+void close_report(Console& c, OutputChannel& channel) {
+    c.channel_printf(channel, "\n\n\r\r");
+    c.close_channel(channel);
+}
+
+void end_report(Console& c, OutputChannel& channel, const ReportLayout& layout,
+                const char* pause_text) {
+    if (channel.kind() != OutputChannel::Kind::file) {
+        layout.finish_page(c, channel, pause_text);
+        close_report(c, channel);
+        return;
+    }
+    // The page's last line break and the report's closing ones, as the screen edition's page
+    // ends them.
+    c.channel_printf(channel, "\n\n\n\r\r");
+    c.close_channel_before_pause(channel);
+    pause(c, pause_text);
+    c.drop_pending_input();
+}
+
+void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
+                     void (*print_full_schedule)(Console& c, const loan::ScheduleTerms& terms,
+                                                 OutputChannel& channel),
+                     const ReportLayout& layout) {
+    print_full_schedule(c, terms, channel);
+    print_period_summary(c, terms, channel, layout);
 }
 
 void print_fixed_principal_schedule(Console& c, const loan::FixedPrincipalTerms& terms,

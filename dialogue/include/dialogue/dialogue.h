@@ -38,21 +38,6 @@ void pause(Console& c, std::string_view text);
 // instead of waiting for a newly typed line. `value` keeps what it held when none was given.
 int read_number(Console& c, float& value);
 
-// Asks with `prompt` and reads a number into `value` until `fits` takes it; after each answer
-// it refuses, `refuse` tells the user why.
-template <typename Fits, typename Refuse>
-void ask_number_until(Console& c, std::string_view prompt, float& value, Fits&& fits,
-                      Refuse&& refuse) {
-    for (;;) {
-        c.console_write(prompt);
-        read_number(c, value);
-        if (fits(value)) {
-            return;
-        }
-        refuse();
-    }
-}
-
 // The line of a prompt or validation table whose `field` is `key`. Every key the program
 // passes has its line; one without is a fault in the program, and throws std::logic_error.
 template <typename Entry, std::size_t size, typename Key>

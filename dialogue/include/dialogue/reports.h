@@ -71,12 +71,6 @@ void print_schedules(Console& c, const loan::ScheduleTerms& terms, OutputChannel
                                                  OutputChannel& channel),
                      const ReportLayout& layout);
 
-// Asks whether a period summary is wanted and, if so, for its first and last payment (until
-// each is in range), then writes its rows and totals to `channel`; asked for or not, it ends
-// the report and closes the channel.
-void print_period_summary(Console& c, const loan::ScheduleTerms& terms, OutputChannel& channel,
-                          const ReportLayout& layout);
-
 // Asks on row 22 whether the complete schedule of the fixed-principal note is wanted and, if
 // so, writes it to `channel`; either way it ends the report and closes the channel.
 void print_fixed_principal_schedule(Console& c, const loan::FixedPrincipalTerms& terms,

@@ -255,9 +255,9 @@ template <std::size_t Money, bool NarrowCount>
             0x20202020U | std::uint64_t{blanked_four[static_cast<std::size_t>(general ? 1 : count)]}
                               << 32;
     } else {
-        const CountText digits = count_text(static_cast<std::uint32_t>(general ? 1 : count));
+        const DigitText digits = digit_text(static_cast<std::uint32_t>(general ? 1 : count));
         count_word = digits.text;
-        span = std::max(shape.width, digits.shown);
+        span = std::max(shape.width, static_cast<std::size_t>(digits.shown));
     }
     last = general ? CountInHand{} : CountInHand{count, count_word, span};
 
@@ -540,8 +540,8 @@ inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, dou
     p = copy_short(p, literals_.data() + field.literal_start,
                    field.literal_end - field.literal_start);
     if (field.word) {
-        const Scaled scaled = scale_exact(value, field.power);
-        if (scaled.fits && scaled.digits < 100000000) {
+        const Cents scaled = scale_cents(value);
+        if (scaled.cents < 100000000) {
             // The field ends in the nine characters of its digits, made from tables: the
             // spaces before them, then the characters, then the sign.
             constexpr std::size_t word_length = 9;
@@ -549,10 +549,10 @@ inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, dou
             if (width > word_length) {
                 p = fill_short(p, width - word_length, ' ');
             }
-            write_cents_word(p, static_cast<std::uint32_t>(scaled.digits));
+            write_cents_word(p, static_cast<std::uint32_t>(scaled.cents));
             if (scaled.negative) {
                 // The characters of its own: the digits, at least three, and the point.
-                const auto shown = static_cast<std::size_t>(scaled_length(scaled.digits, 2) + 1);
+                const auto shown = static_cast<std::size_t>(scaled_length(scaled.cents, 2) + 1);
                 if (shown == word_length && width == word_length) {
                     // No blank before the digits: the sign widens the field.
                     std::memmove(p + 1, p, word_length);

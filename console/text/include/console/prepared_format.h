@@ -7,7 +7,7 @@
 // written as CR LF as it is formed, when the format is prepared for a device.
 //
 // The digits are exactly those of format_fixed (console/exact_digits.h), and the rounding rule
-// is the console's (console/format.h): a value exactly halfway between two
+// is money's one rule (console/rounding.h): a value exactly halfway between two
 // printed results is rounded away from zero, every other value to the nearer one; a negative
 // value that rounds to zero keeps its sign ("-0.00"); a field widens for a value longer than
 // its width, up to the 309 digits of the largest double; inf and nan print as printf prints

@@ -138,6 +138,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
         }
         if (field.conversion == Conversion::text) {
             text_fields_.push_back(static_cast<std::uint32_t>(i));
+            scaled_room_ += std::max(static_cast<std::size_t>(field.width), static_text_room);
         }
     }
     scaled_row_fits_ = fixed_room_ + scaled_room_ + overshoot <= scaled_row_room;
@@ -386,6 +387,8 @@ void PreparedFormat::append_wide_numbers(Out& out, const Number* row) const {
         packed[i].kind = field_kind(fields_[i].conversion);
         if (packed[i].kind == Value::Kind::floating) {
             packed[i].floating = row[i].floating;
+        } else if (packed[i].kind == Value::Kind::text) {
+            packed[i].text = {row[i].text, std::strlen(row[i].text)};
         } else {
             packed[i].integer = row[i].integer;
         }
@@ -690,6 +693,11 @@ char* PreparedFormat::write_text_field(char* p, const Field& field, const Value:
     return fill_short(p, after, ' ');
 }
 
+char* PreparedFormat::write_static_text_field(char* p, const Field& field, const char* text) const {
+    const std::size_t length = std::strlen(text);
+    return length <= static_text_room ? write_text_field(p, field, {text, length}) : nullptr;
+}
+
 char* PreparedFormat::finish_row(char* p) const {
     const std::uint32_t start = fields_.empty() ? 0 : fields_.back().literal_end;
     return copy_short(p, literals_.data() + start, literal_length_ - start);
@@ -702,11 +710,14 @@ char* PreparedFormat::write_number_row(char* p, const Number* values) const {
         const Number value = *values++;
         if (field.conversion == Conversion::fixed) {
             p = write_scaled_field(p, field, value.floating);
-            if (p == nullptr) {
-                return nullptr;
-            }
+        } else if (field.conversion == Conversion::text) {
+            p = write_static_text_field(p, field, value.text);
         } else {
             p = write_integer_field(p, field, value.integer);
+            continue;
+        }
+        if (p == nullptr) {
+            return nullptr;
         }
     }
     return finish_row(p);

@@ -7,8 +7,8 @@
 
 namespace korva::loan {
 
-double level_payment(double amount, double annual_rate, double periods_per_year,
-                     double number_of_payments) {
+WideMoney level_payment(WideMoney amount, WideRate annual_rate, WideCount periods_per_year,
+                        WideCount number_of_payments) {
     const double n = number_of_payments;
     const double base = (annual_rate / periods_per_year) + 1;
     const float g = static_cast<float>(std::pow(base, n));
@@ -17,22 +17,22 @@ double level_payment(double amount, double annual_rate, double periods_per_year,
     return (i / d) * amount;
 }
 
-double loan_for_payment(double payment, double annual_rate, double years) {
+WideMoney loan_for_payment(WideMoney payment, WideRate annual_rate, WideCount years) {
     const double exponent = (-years) * 12;
     const double base = (annual_rate / 12) + 1;
     const float s = static_cast<float>(std::pow(base, exponent));
     return payment / ((annual_rate / 12) / (1 - static_cast<double>(s)));
 }
 
-PeriodParts amortize_period(double& balance, double annual_rate, float periods_per_year,
-                            double payment) {
+PeriodParts amortize_period(WideMoney& balance, WideRate annual_rate, Count periods_per_year,
+                            WideMoney payment) {
     const float interest = static_cast<float>((annual_rate / periods_per_year) * balance);
     balance = balance - (payment - interest);
     const float principal = static_cast<float>(payment - interest);
     return {interest, principal};
 }
 
-DailyNote daily_note_interest(float amount, float annual_rate, float days) {
+DailyNote daily_note_interest(Money amount, Rate annual_rate, Count days) {
     DailyNote note{};
     note.daily_rate_365 = static_cast<float>(static_cast<double>(annual_rate) / 365);
     note.daily_rate_360 = static_cast<float>(static_cast<double>(annual_rate) / 360);
@@ -51,7 +51,7 @@ namespace {
 // payment, held as a float, reaches it. So 10000 at 0.01 counts 1,000,000 payments, not one
 // more row of zeros. A payment of a tiny fraction of a cent would need more rows than any
 // counter holds: such a count is held at 2^53, below which every row number is exact.
-std::int64_t count_for_fractional_payment(float amount, float principal_payment) {
+PaymentNumber count_for_fractional_payment(Money amount, Money principal_payment) {
     constexpr double largest = 9007199254740992.0;
     const double payment = principal_payment;
     const auto repays = [&](double n) { return static_cast<float>(n * payment) >= amount; };
@@ -73,7 +73,7 @@ std::int64_t count_for_fractional_payment(float amount, float principal_payment)
 
 }  // namespace
 
-std::int64_t fixed_principal_count(float amount, float principal_payment) {
+PaymentNumber fixed_principal_count(Money amount, Money principal_payment) {
     const auto whole_amount = static_cast<std::int64_t>(amount);
     const auto whole_payment = static_cast<std::int64_t>(principal_payment);
     if (whole_payment == 0) {
@@ -91,7 +91,7 @@ const char* number_heading(PeriodMode mode) {
     return mode == PeriodMode::monthly ? "Mo. No." : "Wk. No.";
 }
 
-double level_payment(PeriodMode mode, double amount, double annual_rate, double term) {
+WideMoney level_payment(PeriodMode mode, WideMoney amount, WideRate annual_rate, WideCount term) {
     return level_payment(amount, annual_rate,
                          static_cast<double>(mode_settings(mode).periods_per_year),
                          number_of_payments(mode, term));

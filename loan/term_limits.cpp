@@ -70,7 +70,7 @@ double longest_period(PeriodMode mode) {
 
 }  // namespace
 
-bool annuity_sound(PeriodMode mode, double annual_rate, double term) {
+bool annuity_sound(PeriodMode mode, WideRate annual_rate, WideCount term) {
     const auto ppy = static_cast<double>(mode_settings(mode).periods_per_year);
     const double n = number_of_payments(mode, term);
     const double i = annual_rate / ppy;
@@ -87,16 +87,16 @@ bool annuity_sound(PeriodMode mode, double annual_rate, double term) {
     return within_one_percent(loan_for_payment(1.0, annual_rate, term), exact_loan(i, n));
 }
 
-TermFault check_payment(double payment) {
+TermFault check_payment(WideMoney payment) {
     return payment < one_cent ? TermFault::below_one_cent : TermFault::none;
 }
 
-TermFault check_rate(PeriodMode mode, double annual_rate) {
+TermFault check_rate(PeriodMode mode, WideRate annual_rate) {
     return annuity_sound(mode, annual_rate, longest_period(mode)) ? TermFault::none
                                                                   : TermFault::rate_too_small;
 }
 
-TermFault check_period(PeriodMode mode, double annual_rate, double term) {
+TermFault check_period(PeriodMode mode, WideRate annual_rate, WideCount term) {
     if (number_of_payments(mode, term) < one_payment) {
         return TermFault::less_than_one_payment;
     }
@@ -104,7 +104,7 @@ TermFault check_period(PeriodMode mode, double annual_rate, double term) {
                                                   : TermFault::period_too_short_for_rate;
 }
 
-TermFault check_rate_for_period(PeriodMode mode, double annual_rate, double term) {
+TermFault check_rate_for_period(PeriodMode mode, WideRate annual_rate, WideCount term) {
     return annuity_sound(mode, annual_rate, term) ? TermFault::none : TermFault::rate_too_small;
 }
 

@@ -19,11 +19,12 @@ namespace korva::screen {
 
 namespace {
 
+using console::StaticText;
 using dialogue::read_answer;
 using loan::months_per_year;
 
 // Index 0 is the blank name of an undated row.
-constexpr std::array<std::string_view, months_per_year + 1> month_names{
+constexpr std::array<StaticText, months_per_year + 1> month_names{
     "    ", "Jan ", "Feb ", "Mar ", "Apr ", "May ", "June",
     "July", "Aug ", "Sept", "Oct ", "Nov ", "Dec "};
 
@@ -50,7 +51,7 @@ std::int16_t ask_in_range(Console& c, const char* question, const char* format, 
 }
 
 // The month's name, each four characters; index 1 is January.
-std::string_view month_name(int month) {
+StaticText month_name(int month) {
     return month >= 1 && month <= months_per_year ? month_names[static_cast<std::size_t>(month)]
                                                   : month_names[0];
 }
@@ -96,17 +97,27 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
             }
         });
     }
-    // A dated row carries its month's name, a text, so the dated rows are written one by one.
+    // The rows of each calendar year go as one run of rows, its month's name in each, and the
+    // year's totals (and at the last payment the loan's) after it.
     const ReportFormat row_format("\n\r               %4d %s  %9.2f     %9.2f     %9.2f");
     const ReportFormat year_total(
         "\n\n\r\r                    %4d  %9.2f    Total Interest Paid \n\r");
     while (!schedule.done()) {
-        const loan::DirectReductionSchedule::Row row = schedule.next();
-        c.channel_printf(channel, row_format, static_cast<int>(row.number), month_name(month),
-                         static_cast<double>(row.interest), static_cast<double>(row.principal),
-                         row.balance);
-        year_interest = loan::add_to_total(year_interest, row.interest);
-        loan_interest = loan::add_to_total(loan_interest, row.interest);
+        loan::DirectReductionSchedule::Row row{};
+        c.channel_rows(channel, row_format, [&](const auto& write) {
+            for (;;) {
+                row = schedule.next();
+                write(static_cast<int>(row.number), month_name(month),
+                      static_cast<double>(row.interest), static_cast<double>(row.principal),
+                      row.balance);
+                year_interest = loan::add_to_total(year_interest, row.interest);
+                loan_interest = loan::add_to_total(loan_interest, row.interest);
+                if (schedule.done() || n == row.number || month == months_per_year) {
+                    return;
+                }
+                ++month;
+            }
+        });
         if (n == row.number) {
             c.channel_printf(channel, year_total, year, static_cast<double>(year_interest));
             c.channel_printf(channel,

@@ -1,6 +1,6 @@
 // format_fixed, and the wide way for the values a machine integer cannot scale: 2^52 and
-// more, a scaled value of 2^64 and more, or more than 19 fraction digits take the steps of
-// scaled_digits.h on a number of 32-bit limbs.
+// more, a scaled value of 2^64 and more, or more than 19 fraction digits are scaled and
+// rounded as console/rounding.h says on a number of 32-bit limbs.
 #include "console/exact_digits.h"
 
 #include <algorithm>
@@ -18,7 +18,12 @@ char* write_decimal(char* out, std::uint64_t value) {
     return write_digits(out, value, decimal_length(value));
 }
 
-// An unsigned number of up to 1280 bits, enough for the largest double times 10^40.
+// The most digits of the numbers below: a whole part of up to 309 digits, or a mantissa below
+// 2^53 times 10^1074 (a subnormal's fraction digits) over 2^1074.
+constexpr std::size_t longest_wide_digits = 309 + 1074 + 1;
+
+// An unsigned number of up to 3840 bits, enough for the largest double and for a mantissa
+// times 10^1074.
 class Limbs {
   public:
     explicit Limbs(std::uint64_t value) {
@@ -48,11 +53,15 @@ class Limbs {
         }
     }
 
-    // Divides by 2^bits, rounding half away from zero; bits > 0.
+    // Divides by 2^bits, rounded by money's rule; bits > 0.
     void shift_right_rounded(int bits) {
-        const int round_bit = bits - 1;
-        const bool round_up =
-            round_bit / 32 < size_ && ((limbs_[round_bit / 32] >> (round_bit % 32)) & 1u) != 0;
+        shift_right(bits - 1);
+        const std::uint32_t up = rounding::round_up(limbs_[0]);
+        shift_right(1);
+        add_small(up);
+    }
+
+    void shift_right(int bits) {
         const int whole = bits / 32;
         const int part = bits % 32;
         if (whole >= size_) {
@@ -68,9 +77,6 @@ class Limbs {
             }
             size_ -= whole;
             trim();
-        }
-        if (round_up) {
-            add_small(1);
         }
     }
 
@@ -101,7 +107,7 @@ class Limbs {
     // Writes the decimal digits, most significant first; returns the end.
     char* write_decimal_to(char* out) {
         // Nine digits at a time, least significant group first.
-        std::array<std::uint32_t, 48> groups;
+        std::array<std::uint32_t, (longest_wide_digits + 8) / 9> groups;
         int count = 0;
         do {
             std::uint64_t remainder = 0;
@@ -127,38 +133,42 @@ class Limbs {
         }
     }
 
-    std::array<std::uint32_t, 40> limbs_{};
+    std::array<std::uint32_t, 120> limbs_{};
     int size_ = 1;
 };
 
-// The rare values: m * 2^e at `precision` digits through Limbs.
+// The rare values: m * 2^e at `precision` digits through Limbs. For e < 0 the value is
+// m * 5^k / 10^k (k = -e), so it has k fraction digits: N = m * 10^p / 2^k is formed at no more
+// than k of them, rounded when p cuts some off, and the places past k are zeros, as are those
+// of a whole number.
 char* format_fixed_wide(char* out, std::uint64_t mantissa, int exponent, int precision) {
+    const int formed = exponent < 0 ? std::min(precision, -exponent) : 0;
     Limbs number(mantissa);
     if (exponent > 0) {
         number.shift_left(exponent);
     }
     if (exponent < 0) {
-        for (int left = precision; left > 0; left -= 9) {
+        for (int left = formed; left > 0; left -= 9) {
             number.multiply_small(static_cast<std::uint32_t>(powers_of_ten[std::min(left, 9)]));
         }
         number.shift_right_rounded(-exponent);
     }
-    // The digits of N, then (for a whole number) the fraction's zeros, with zeros before them
-    // to make at least one whole digit; then the point before the last `precision` digits.
-    std::array<char, max_fixed_length + 64> digits;
-    char* start = digits.data() + precision + 1;
-    char* end = number.write_decimal_to(start);
-    if (exponent >= 0) {
-        end = std::fill_n(end, precision, '0');
+    // The digits of N, then the point before its last `formed` digits, with zeros before them to
+    // make at least one whole digit.
+    std::array<char, longest_wide_digits> digits;
+    const char* const end = number.write_decimal_to(digits.data());
+    const auto length = static_cast<int>(end - digits.data());
+    const char* point = end - std::min(formed, length);
+    if (length <= formed) {
+        *out++ = '0';
+    } else {
+        out = std::copy(static_cast<const char*>(digits.data()), point, out);
     }
-    while (end - start < precision + 1) {
-        *--start = '0';
-    }
-    const char* point = end - precision;
-    out = std::copy(static_cast<const char*>(start), point, out);
     if (precision > 0) {
         *out++ = '.';
-        out = std::copy(point, static_cast<const char*>(end), out);
+        out = std::fill_n(out, std::max(formed - length, 0), '0');
+        out = std::copy(point, end, out);
+        out = std::fill_n(out, precision - formed, '0');
     }
     return out;
 }

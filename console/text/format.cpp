@@ -16,7 +16,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -92,63 +91,20 @@ void append_integer(std::string& out, const Field& field, T value, int base) {
     append_field(out, field, sign, padded, false);
 }
 
-// A double's exact decimal expansion has at most this many fraction digits (the smallest
-// subnormal, 2^-1074, has exactly as many).
-constexpr int longest_exact_fraction = 1074;
-
-// "%.<precision>f" of `value` past max_fixed_precision decimals, far more than a float or a
-// report's double has to give. The C library writes the exact expansion when asked for all of
-// its digits; the places past `precision` are then cut off here and the rule of every other
-// precision applied to them: a value at or past the halfway point rounds away from zero (the
-// C library's own rounding would take a tie to even).
-std::string fixed_past_bound(double value, int precision) {
-    const auto c_fixed = [value](int places) {
-        std::string text(static_cast<std::size_t>(
-                             std::max(std::snprintf(nullptr, 0, "%.*f", places, value), 0)) +
-                             1,
-                         '\0');
-        std::snprintf(text.data(), text.size(), "%.*f", places, value);
-        text.pop_back();
-        return text;
-    };
-    if (!std::isfinite(value)) {
-        return c_fixed(precision);
-    }
-    std::string exact = c_fixed(longest_exact_fraction);
-    const std::size_t cut = exact.find('.') + 1 + static_cast<std::size_t>(precision);
-    if (cut >= exact.size()) {
-        exact.append(cut - exact.size(), '0');  // no double has digits this far out
-        return exact;
-    }
-    const bool up = exact[cut] >= '5';
-    exact.resize(cut);
-    for (std::size_t i = exact.size(); up && i-- > 0;) {
-        if (exact[i] == '.') {
-            continue;
-        }
-        if (exact[i] == '-') {
-            exact.insert(i + 1, 1, '1');
-            break;
-        }
-        if (exact[i] != '9') {
-            ++exact[i];
-            break;
-        }
-        exact[i] = '0';
-        if (i == 0) {
-            exact.insert(0, 1, '1');
-        }
-    }
-    return exact;
-}
-
 // A value that is not finite is laid out as printf lays it out ("inf", "-nan"), with no zeros
 // before it.
+// The rare field of more places than a report's: its text on the heap.
+std::string long_fixed(double value, int precision) {
+    std::string text(fixed_length_at(precision), '\0');
+    text.resize(
+        static_cast<std::size_t>(format_fixed(text.data(), value, precision) - text.data()));
+    return text;
+}
+
 void append_fixed(std::string& out, const Field& field, double value) {
     const int precision = field.precision < 0 ? 6 : field.precision;
     if (precision > max_fixed_precision) {
-        append_number(out, field, fixed_past_bound(value, precision),
-                      field.zero && std::isfinite(value));
+        append_number(out, field, long_fixed(value, precision), field.zero && std::isfinite(value));
         return;
     }
     std::array<char, max_fixed_length> buffer;

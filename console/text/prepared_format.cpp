@@ -138,6 +138,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
         }
         if (field.conversion == Conversion::text) {
             text_fields_.push_back(static_cast<std::uint32_t>(i));
+            scaled_room_ += std::max(static_cast<std::size_t>(field.width), static_text_room);
         }
     }
     scaled_row_fits_ = fixed_room_ + scaled_room_ + overshoot <= scaled_row_room;
@@ -255,9 +256,9 @@ template <std::size_t Money, bool NarrowCount>
             0x20202020U | std::uint64_t{blanked_four[static_cast<std::size_t>(general ? 1 : count)]}
                               << 32;
     } else {
-        const CountText digits = count_text(static_cast<std::uint32_t>(general ? 1 : count));
+        const DigitText digits = digit_text(static_cast<std::uint32_t>(general ? 1 : count));
         count_word = digits.text;
-        span = std::max(shape.width, digits.shown);
+        span = std::max(shape.width, static_cast<std::size_t>(digits.shown));
     }
     last = general ? CountInHand{} : CountInHand{count, count_word, span};
 
@@ -386,6 +387,8 @@ void PreparedFormat::append_wide_numbers(Out& out, const Number* row) const {
         packed[i].kind = field_kind(fields_[i].conversion);
         if (packed[i].kind == Value::Kind::floating) {
             packed[i].floating = row[i].floating;
+        } else if (packed[i].kind == Value::Kind::text) {
+            packed[i].text = {row[i].text, std::strlen(row[i].text)};
         } else {
             packed[i].integer = row[i].integer;
         }
@@ -540,8 +543,8 @@ inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, dou
     p = copy_short(p, literals_.data() + field.literal_start,
                    field.literal_end - field.literal_start);
     if (field.word) {
-        const Scaled scaled = scale_exact(value, field.power);
-        if (scaled.fits && scaled.digits < 100000000) {
+        const Cents scaled = scale_cents(value);
+        if (scaled.cents < 100000000) {
             // The field ends in the nine characters of its digits, made from tables: the
             // spaces before them, then the characters, then the sign.
             constexpr std::size_t word_length = 9;
@@ -549,10 +552,10 @@ inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, dou
             if (width > word_length) {
                 p = fill_short(p, width - word_length, ' ');
             }
-            write_cents_word(p, static_cast<std::uint32_t>(scaled.digits));
+            write_cents_word(p, static_cast<std::uint32_t>(scaled.cents));
             if (scaled.negative) {
                 // The characters of its own: the digits, at least three, and the point.
-                const auto shown = static_cast<std::size_t>(scaled_length(scaled.digits, 2) + 1);
+                const auto shown = static_cast<std::size_t>(scaled_length(scaled.cents, 2) + 1);
                 if (shown == word_length && width == word_length) {
                     // No blank before the digits: the sign widens the field.
                     std::memmove(p + 1, p, word_length);
@@ -690,6 +693,11 @@ char* PreparedFormat::write_text_field(char* p, const Field& field, const Value:
     return fill_short(p, after, ' ');
 }
 
+char* PreparedFormat::write_static_text_field(char* p, const Field& field, const char* text) const {
+    const std::size_t length = std::strlen(text);
+    return length <= static_text_room ? write_text_field(p, field, {text, length}) : nullptr;
+}
+
 char* PreparedFormat::finish_row(char* p) const {
     const std::uint32_t start = fields_.empty() ? 0 : fields_.back().literal_end;
     return copy_short(p, literals_.data() + start, literal_length_ - start);
@@ -702,11 +710,14 @@ char* PreparedFormat::write_number_row(char* p, const Number* values) const {
         const Number value = *values++;
         if (field.conversion == Conversion::fixed) {
             p = write_scaled_field(p, field, value.floating);
-            if (p == nullptr) {
-                return nullptr;
-            }
+        } else if (field.conversion == Conversion::text) {
+            p = write_static_text_field(p, field, value.text);
         } else {
             p = write_integer_field(p, field, value.integer);
+            continue;
+        }
+        if (p == nullptr) {
+            return nullptr;
         }
     }
     return finish_row(p);

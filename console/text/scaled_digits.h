@@ -1,22 +1,11 @@
-// Exact digits in machine integers, shared by format_fixed (exact_digits.cpp) and the prepared
+// The characters of exact digits, shared by format_fixed (exact_digits.cpp) and the prepared
 // report formats (prepared_format.cpp), inline because a long schedule forms millions of
-// fields with them.
+// fields with them; the digits themselves are scaled and rounded by console/rounding.h.
 //
-// A finite double is m * 2^e with an integer m below 2^53. Its "%.pf" text is the integer
-// N = m * 10^p * 2^e rounded to a whole number, with a point put p digits from the right. For
-// e < 0 that is a division by 2^k (k = -e), and the rounding needs no more than one bit: the
-// remainder of the division is at least half of 2^k exactly when bit k - 1 of m * 10^p is set,
-// and then the result is rounded up, away from zero, which takes an exact tie with it. The
-// sign is written apart, so a negative value that rounds to zero still shows its '-'.
-//
-// Money and rates are small: below 2^52 at up to 19 places, m * 10^p fits 128 bits (64 at up
-// to three places), and one product and one shift give N (scale_exact), so a report's values
-// never leave machine integers. Values beyond that take the wide way (write_wide_fixed).
-//
-// A report's fields are mostly right-aligned "%9.2f" of amounts below a million: N below 10^8
-// has its eight digits looked up four at a time in tables made as the program is compiled (the
-// whole part's with its leading zeros already blanks), the point put in by a shift, and the
-// field stored as a word and a byte (write_cents_word).
+// A report's fields are mostly right-aligned "%9.2f" of amounts below a million: a number below
+// 10^8 has its eight digits looked up four at a time in tables made as the program is compiled
+// (the whole part's with its leading zeros already blanks), the point put in by a shift, and
+// the field stored as a word and a byte (write_cents_word).
 #pragma once
 
 #include <algorithm>
@@ -25,42 +14,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/rounding.h"
+
 namespace korva::console::digits {
 
-// The bits of a double: std::bit_cast where the standard library has it (the browser build's
-// has not).
-inline std::uint64_t bits_of(double value) {
-#if defined(__cpp_lib_bit_cast)
-    return std::bit_cast<std::uint64_t>(value);
-#else
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-#endif
-}
-
-__extension__ typedef unsigned __int128 Uint128;
-
-inline constexpr std::uint64_t powers_of_ten[20] = {1ULL,
-                                                    10ULL,
-                                                    100ULL,
-                                                    1000ULL,
-                                                    10000ULL,
-                                                    100000ULL,
-                                                    1000000ULL,
-                                                    10000000ULL,
-                                                    100000000ULL,
-                                                    1000000000ULL,
-                                                    10000000000ULL,
-                                                    100000000000ULL,
-                                                    1000000000000ULL,
-                                                    10000000000000ULL,
-                                                    100000000000000ULL,
-                                                    1000000000000000ULL,
-                                                    10000000000000000ULL,
-                                                    100000000000000000ULL,
-                                                    1000000000000000000ULL,
-                                                    10000000000000000000ULL};
+using namespace rounding;
 
 // "00" to "99", two digits at a time.
 inline constexpr std::array<char, 200> digit_pairs = [] {
@@ -113,53 +71,6 @@ char* write_scaled_back(char* end, T value, int length, int precision) {
 inline char* write_digits(char* out, std::uint64_t value, int length) {
     write_scaled_back(out + length, value, length, 0);
     return out + length;
-}
-
-// |value| * 10^p rounded half away from zero on the exact value, when that is done in machine
-// integers: value finite and below 2^52 (every amount and rate a report holds), p at most 19
-// and the result below 2^64. `power` is 10^p. The mantissa m (below 2^53) times 10^p stays
-// below 2^117, so one 128-bit product and one shift give the result and its round bit.
-struct Scaled {
-    std::uint64_t digits;
-    bool negative;
-    bool fits;
-};
-
-inline Scaled scale_exact(double value, std::uint64_t power) {
-    const auto bits = bits_of(value);
-    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-    const bool negative = (bits >> 63) != 0;
-    if (biased >= 1075) {
-        return {0, negative, false};  // 2^52 and beyond, inf and nan: the wide way
-    }
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    const std::uint64_t mantissa = biased != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
-    const int shift = biased != 0 ? 1075 - biased : 1074;  // value = m * 2^-shift, shift >= 1
-    // Shifted one bit short, so that the lowest bit left is the round bit.
-    const int round_shift = shift - 1;
-    if (power <= 1000) {
-        // Up to three places the product stays below 2^63: one 64-bit multiply and shift.
-        const std::uint64_t halves = (mantissa * power) >> std::min(round_shift, 63);
-        return {(halves >> 1) + (halves & 1), negative, true};
-    }
-    const Uint128 product = Uint128{mantissa} * power;
-    if (round_shift < 64) {
-        // Every value of 2^-12 and more: the two halves of the product put together.
-        const auto low = static_cast<std::uint64_t>(product);
-        const auto high = static_cast<std::uint64_t>(product >> 64);
-        if ((high >> round_shift) != 0) {
-            return {0, negative, false};
-        }
-        const std::uint64_t halves = (low >> round_shift) | ((high << 1) << (63 - round_shift));
-        return {(halves >> 1) + (halves & 1), negative, true};
-    }
-    // A shift of 118 or more leaves nothing of a product below 2^117: the value rounds to 0.
-    const Uint128 halves = product >> std::min(round_shift, 127);
-    const Uint128 rounded = (halves >> 1) + (halves & 1);
-    if ((rounded >> 64) != 0) {
-        return {0, negative, false};
-    }
-    return {static_cast<std::uint64_t>(rounded), negative, true};
 }
 
 // The four digits of each number below 10^4 as the bytes of a 32-bit word, the first digit in
@@ -229,48 +140,6 @@ inline void store_two(char* out, std::uint16_t pair) {
     }
 }
 
-// |value| in cents, rounded half away from zero on the exact value, when that is below 10^8
-// (an amount below a million). value = m * 2^-k with m below 2^53 (k from the biased exponent
-// b: k = 1075 - b); below 2^20, m * 100 stays below 2^60, and m * 100 shifted right by k - 1
-// leaves the cents and their round bit. The shift is looked up by b: none at 2^20 and beyond
-// (inf and nan too), so that the result is 10^8 or more, and 63 below 2^-12, so that it is 0,
-// as such a value rounds (a zero or a subnormal among them, whatever its mantissa).
-inline constexpr std::array<std::uint8_t, 2048> cents_round_shift = [] {
-    std::array<std::uint8_t, 2048> shifts{};
-    for (int biased = 0; biased < 2048; ++biased) {
-        shifts[biased] =
-            static_cast<std::uint8_t>(biased >= 1023 + 20 ? 0 : std::min(1074 - biased, 63));
-    }
-    return shifts;
-}();
-
-struct Cents {
-    std::uint64_t cents;  // 10^8 or more: not an amount below a million
-    bool negative;
-};
-
-[[gnu::always_inline]] inline Cents scale_cents(double value) {
-    const auto bits = bits_of(value);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
-    const std::uint64_t halves = (mantissa * 100) >> cents_round_shift[(bits >> 52) & 0x7FF];
-    return {(halves + 1) >> 1, (bits >> 63) != 0};
-}
-
-// The characters of a count from 1 to 10^8 - 1, right-aligned in eight places with blanks
-// before its first digit, the first in the lowest byte; and how many are its own.
-struct CountText {
-    std::uint64_t text;
-    std::size_t shown;
-};
-
-[[gnu::always_inline]] inline CountText count_text(std::uint32_t count) {
-    const std::uint32_t high = count / 10000;
-    const std::uint32_t low = count - high * 10000;
-    const std::uint32_t low_text = high != 0 ? four_digits[low] | 0x30303030U : blanked_four[low];
-    return {blanked_four[high] | std::uint64_t{low_text} << 32,
-            static_cast<std::size_t>(decimal_length(count))};
-}
-
 // The eight digits of `value` (below 10^8) as characters, the first in the lowest byte, the
 // zeros before its first digit as spaces (0 keeps its last digit); and how many are the
 // value's own.
@@ -279,7 +148,7 @@ struct DigitText {
     int shown;
 };
 
-inline DigitText digit_text(std::uint32_t value) {
+[[gnu::always_inline]] inline DigitText digit_text(std::uint32_t value) {
     const std::uint32_t high = value / 10000;
     const std::uint32_t low = value - high * 10000;
     const std::uint64_t digits = four_digits[high] | std::uint64_t{four_digits[low]} << 32;

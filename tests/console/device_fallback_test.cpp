@@ -457,7 +457,9 @@ TEST_F(DeviceFallback, FileThatFailsShowsTheRestAndOneThatCannotFinishIsTold) {
 // Rows handed over in batches (channel_rows) reach the screen, a file and the printer exactly
 // as the same rows written one by one do, through pieces, rows that go the general way (a
 // total of a million, a negative amount, a count beyond eight digits), a count that does
-// not follow the one before, a device that fails along the way and a channel already closed.
+// not follow the one before, a device that fails along the way and a channel already closed;
+// and rows that carry a static text (a month's name) as the same rows with the text as any
+// other text, a text too long for a row's room among them.
 TEST(RowBatches, AreTheRowsWrittenOneByOne) {
     struct Row {
         long long number;
@@ -476,6 +478,10 @@ TEST(RowBatches, AreTheRowsWrittenOneByOne) {
     rows.push_back({40001, 0.0, 0.0, 0.0, 0.0});
     const ReportFormat schedule("\n\r          %4lld       %9.2f     %9.2f     %9.2f     %9.2f");
     const ReportFormat other("\n\r%lld|%.4f|%9.2f|%8.3f|%.1f");  // no schedule's shape
+    const ReportFormat named("\n\r%4lld %-5s|%9.2f %9.2f %9.2f %9.2f");
+    static constexpr StaticText names[] = {"Jan ", "", "Sept",
+                                           "a name longer than the room a row keeps for it"};
+    const auto name_of = [](const Row& r) { return names[r.number % 4]; };
 
     struct Case {
         const char* name;
@@ -488,9 +494,11 @@ TEST(RowBatches, AreTheRowsWrittenOneByOne) {
         {"printer", "prn:", -1, false},        {"file failing", "korva.prn", 3, false},
         {"printer failing", "prn:", 2, false}, {"closed", "korva.prn", -1, true},
     };
-    for (const ReportFormat* format : {&schedule, &other}) {
+    for (const ReportFormat* format : {&schedule, &other, &named}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (format == &other ? ", other format" : ""));
+            SCOPED_TRACE(std::string(c.name) + (format == &other   ? ", other format"
+                                                : format == &named ? ", named rows"
+                                                                   : ""));
             struct Side {
                 ScriptedHost host{"\n"};
                 FakeDevice device;
@@ -513,13 +521,24 @@ TEST(RowBatches, AreTheRowsWrittenOneByOne) {
                 side->console.expect_rows(channel, rows.size());
                 if (side == &one_by_one) {
                     for (const Row& r : rows) {
-                        side->console.channel_printf(channel, *format, r.number, r.interest,
-                                                     r.principal, r.balance, r.total);
+                        if (format == &named) {
+                            side->console.channel_printf(channel, *format, r.number,
+                                                         std::string_view(name_of(r)), r.interest,
+                                                         r.principal, r.balance, r.total);
+                        } else {
+                            side->console.channel_printf(channel, *format, r.number, r.interest,
+                                                         r.principal, r.balance, r.total);
+                        }
                     }
                 } else {
                     side->console.channel_rows(channel, *format, [&](const auto& write) {
                         for (const Row& r : rows) {
-                            write(r.number, r.interest, r.principal, r.balance, r.total);
+                            if (format == &named) {
+                                write(r.number, name_of(r), r.interest, r.principal, r.balance,
+                                      r.total);
+                            } else {
+                                write(r.number, r.interest, r.principal, r.balance, r.total);
+                            }
                         }
                     });
                 }

@@ -54,6 +54,30 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"%.45f", 0x1p-42, "0.000000000000227373675443232059478759765625000"},
         FloatCase{"%.42f", 9.5, "9.500000000000000000000000000000000000000000"}));
 
+// The smallest subnormal, 2^-1074, has 1074 fraction digits ending in ...5625, its first at the
+// 324th place: cut one short it is a tie, and past its last digit only zeros follow. The
+// largest double's 309 whole digits take a long fraction of zeros.
+TEST(Format, FixedAtEveryPlaceOfTheExtremes) {
+    const double tiniest = 0x1p-1074;
+    for (const double value : {tiniest, -tiniest}) {
+        const std::string sign = value < 0 ? "-" : "";
+        const std::string zeros = sign + "0." + std::string(323, '0');
+        EXPECT_EQ(format_printf("%.324f", value), zeros + "5");
+        const std::string tie = format_printf("%.1073f", value);
+        EXPECT_EQ(tie.size(), zeros.size() + 750);
+        EXPECT_EQ(tie.substr(0, zeros.size() + 4), zeros + "4940");
+        EXPECT_EQ(tie.substr(tie.size() - 3), "563");
+        const std::string exact = format_printf("%.1074f", value);
+        EXPECT_EQ(exact.substr(0, tie.size() - 1), tie.substr(0, tie.size() - 1));
+        EXPECT_EQ(exact.substr(exact.size() - 4), "5625");
+        EXPECT_EQ(format_printf("%.1090f", value), exact + std::string(16, '0'));
+    }
+    const std::string largest = format_printf("%.0f", 0x1.fffffffffffffp+1023);
+    EXPECT_EQ(largest.size(), 309u);
+    EXPECT_EQ(format_printf("%.60f", -0x1.fffffffffffffp+1023),
+              "-" + largest + "." + std::string(60, '0'));
+}
+
 // Eighths are exact in binary, and the odd ones are exact ties at two decimals: the expected
 // cents come from integer arithmetic on thousandths, rounded half away from zero (and -0.0
 // keeps its sign, as in printf).

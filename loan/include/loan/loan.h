@@ -5,11 +5,14 @@
 // The widths are part of the result. Terms are typed as 32-bit floats; the power inside the
 // annuity formulas, each period's interest and principal, and the daily rates are held as
 // 32-bit floats; balances and report arguments are 64-bit doubles. Nothing is rounded to cents:
-// money is rounded only when printed.
+// money is rounded only when printed. Which number is money, a rate or a count, and at which
+// width, is said by the names of loan/quantities.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "loan/quantities.h"
 
 namespace korva::loan {
 
@@ -21,57 +24,57 @@ enum class PeriodMode { monthly, weekly };
 
 // A direct-reduction (level payment) loan, monthly or weekly.
 struct DirectReductionTerms {
-    float amount = 0;
-    float annual_rate = 0;
-    float term = 0;     // in units of the loan's mode: years of monthly payments, or weeks
-    float payment = 0;  // the level payment per period, computed from the others or typed
+    Money amount = 0;
+    Rate annual_rate = 0;
+    Count term = 0;     // in units of the loan's mode: years of monthly payments, or weeks
+    Money payment = 0;  // the level payment per period, computed from the others or typed
     std::string prepared_for;
 };
 
 // A daily note.
 struct DailyNoteTerms {
-    float amount = 0;
-    float annual_rate = 0;
-    float days = 0;
+    Money amount = 0;
+    Rate annual_rate = 0;
+    Count days = 0;
     std::string prepared_for;
 };
 
 // A note repaying a fixed principal each period, monthly or weekly.
 struct FixedPrincipalTerms {
-    float amount = 0;
-    float annual_rate = 0;
-    float principal_payment = 0;  // per period
+    Money amount = 0;
+    Rate annual_rate = 0;
+    Money principal_payment = 0;  // per period
     std::string prepared_for;
 };
 
 // The level payment that repays `amount` over `number_of_payments` periods:
 // i / (1 - 1/G) * amount, with i = annual_rate / periods_per_year and G = (1 + i)^n held as a
 // 32-bit float, evaluated in this order (the exponent first).
-double level_payment(double amount, double annual_rate, double periods_per_year,
-                     double number_of_payments);
+WideMoney level_payment(WideMoney amount, WideRate annual_rate, WideCount periods_per_year,
+                        WideCount number_of_payments);
 
 // The loan a monthly `payment` repays over `years`: payment / (i / (1 - S)), with
 // i = annual_rate / 12 and S = (1 + i)^(-years * 12) held as a 32-bit float.
-double loan_for_payment(double payment, double annual_rate, double years);
+WideMoney loan_for_payment(WideMoney payment, WideRate annual_rate, WideCount years);
 
 struct PeriodParts {
-    float interest;
-    float principal;
+    Money interest;
+    Money principal;
 };
 
 // One payment of a direct-reduction loan: the interest on the balance (a 32-bit float), the
 // balance reduced by the payment less that interest (a double, never stopped at zero), and the
 // principal part (a 32-bit float).
-PeriodParts amortize_period(double& balance, double annual_rate, float periods_per_year,
-                            double payment);
+PeriodParts amortize_period(WideMoney& balance, WideRate annual_rate, Count periods_per_year,
+                            WideMoney payment);
 
 // The schedule of a direct-reduction loan, every row computed from the first payment: row k
 // (1, 2, ...) is written while number_of_payments >= k. The counter is a double, which holds
 // every row number exactly, so a schedule always ends.
 class DirectReductionSchedule {
   public:
-    DirectReductionSchedule(double balance, double annual_rate, float periods_per_year,
-                            double payment, double number_of_payments)
+    DirectReductionSchedule(WideMoney balance, WideRate annual_rate, Count periods_per_year,
+                            WideMoney payment, WideCount number_of_payments)
         : balance_(balance),
           annual_rate_(annual_rate),
           periods_per_year_(periods_per_year),
@@ -79,10 +82,10 @@ class DirectReductionSchedule {
           number_of_payments_(number_of_payments) {}
 
     struct Row {
-        double number;  // k; printed truncated
-        float interest;
-        float principal;
-        double balance;
+        WideCount number;  // k; printed truncated
+        Money interest;
+        Money principal;
+        WideMoney balance;
     };
 
     bool done() const { return !(number_of_payments_ >= next_number_); }
@@ -95,17 +98,17 @@ class DirectReductionSchedule {
     }
 
   private:
-    double balance_;
-    double annual_rate_;
-    float periods_per_year_;
-    double payment_;
-    double number_of_payments_;
-    double next_number_ = 1.0;
+    WideMoney balance_;
+    WideRate annual_rate_;
+    Count periods_per_year_;
+    WideMoney payment_;
+    WideCount number_of_payments_;
+    WideCount next_number_ = 1.0;
 };
 
 // A running total of 32-bit float amounts: each sum is taken in double precision and held as
 // a 32-bit float, as the reports' totals are.
-inline float add_to_total(float total, float value) {
+inline Money add_to_total(Money total, Money value) {
     return static_cast<float>(static_cast<double>(total) + static_cast<double>(value));
 }
 
@@ -122,37 +125,37 @@ constexpr double max_weeks_or_days = 1040.0;
 
 // Simple interest for `days` days on a 365-day and a 360-day banking year.
 struct DailyNote {
-    float daily_rate_365;
-    float daily_rate_360;
-    float interest_365;
-    float interest_360;
+    Rate daily_rate_365;
+    Rate daily_rate_360;
+    Money interest_365;
+    Money interest_360;
 };
-DailyNote daily_note_interest(float amount, float annual_rate, float days);
+DailyNote daily_note_interest(Money amount, Rate annual_rate, Count days);
 
 // The number of payments of a fixed-principal note, from the whole parts of the amount and of
 // the principal payment: their quotient, plus one when the division leaves a remainder. Formed
 // in wide integers, so amounts and payments of 32768 and more count right. A principal payment
 // below 1.00 (whole part 0) counts the smallest number of payments that repays the amount with
 // it: ceil(amount / principal_payment).
-std::int64_t fixed_principal_count(float amount, float principal_payment);
+PaymentNumber fixed_principal_count(Money amount, Money principal_payment);
 
 // The fixed-principal schedule, row by row. The principal is lowered to the balance once the
 // balance is smaller, and the row whose number equals the count sets the balance to 0.
 class FixedPrincipalSchedule {
   public:
-    FixedPrincipalSchedule(double amount, double annual_rate, std::int64_t payment_count,
-                           double principal_payment, float periods_per_year)
+    FixedPrincipalSchedule(WideMoney amount, WideRate annual_rate, PaymentNumber payment_count,
+                           WideMoney principal_payment, Count periods_per_year)
         : balance_(amount),
           period_rate_(annual_rate / periods_per_year),
           payment_count_(payment_count),
           principal_payment_(principal_payment) {}
 
     struct Row {
-        std::int64_t payment_number;
-        float interest;
-        float principal_payment;
-        double balance;
-        float total_payment;
+        PaymentNumber payment_number;
+        Money interest;
+        Money principal_payment;
+        WideMoney balance;
+        Money total_payment;
     };
 
     bool done() const { return next_number_ > payment_count_; }
@@ -178,24 +181,24 @@ class FixedPrincipalSchedule {
     }
 
   private:
-    double balance_;
-    double period_rate_;  // the annual rate over the periods a year
-    std::int64_t payment_count_;
-    double principal_payment_;
-    std::int64_t next_number_ = 1;
+    WideMoney balance_;
+    WideRate period_rate_;  // the annual rate over the periods a year
+    PaymentNumber payment_count_;
+    WideMoney principal_payment_;
+    PaymentNumber next_number_ = 1;
 };
 
 // Per-mode settings of the direct-reduction report.
 struct ModeSettings {
-    float payments_per_unit;  // payments per unit of `term`
-    float periods_per_year;   // divisor of the annual rate
+    Count payments_per_unit;  // payments per unit of `term`
+    Count periods_per_year;   // divisor of the annual rate
 };
 ModeSettings mode_settings(PeriodMode mode);
 // The first column's heading of the schedules of `mode`: "Mo. No." or "Wk. No.".
 const char* number_heading(PeriodMode mode);
 
 // The payments of a loan of `term` units of `mode`: term x payments per unit, a double.
-inline double number_of_payments(PeriodMode mode, double term) {
+inline WideCount number_of_payments(PeriodMode mode, WideCount term) {
     return term * static_cast<double>(mode_settings(mode).payments_per_unit);
 }
 

@@ -12,24 +12,24 @@ constexpr int months_per_year = 12;
 
 // The level payment of a loan of `term` units of `mode` (years of monthly payments, or weeks):
 // level_payment with the mode's periods per year over term x payments per unit payments.
-double level_payment(PeriodMode mode, double amount, double annual_rate, double term);
+WideMoney level_payment(PeriodMode mode, WideMoney amount, WideRate annual_rate, WideCount term);
 
 struct ScheduleTerms {
-    double amount = 0;  // the complete schedule starts here
-    double annual_rate = 0;
-    double term = 0;
-    double payment = 0;
+    WideMoney amount = 0;  // the complete schedule starts here
+    WideRate annual_rate = 0;
+    WideCount term = 0;
+    WideMoney payment = 0;
     PeriodMode mode = PeriodMode::monthly;
-    float starting_balance = 0;  // the period summary starts here
+    Money starting_balance = 0;  // the period summary starts here
 
     // The report's terms of a loan of `mode` as typed: each widened to a double, and the
     // period summary starting from the amount as typed.
     static ScheduleTerms of(const DirectReductionTerms& typed, PeriodMode mode) {
         return {typed.amount, typed.annual_rate, typed.term, typed.payment, mode, typed.amount};
     }
-    double number_of_payments() const { return loan::number_of_payments(mode, term); }
+    WideCount number_of_payments() const { return loan::number_of_payments(mode, term); }
     // The schedule of these terms from `balance`.
-    DirectReductionSchedule schedule_from(double balance) const {
+    DirectReductionSchedule schedule_from(WideMoney balance) const {
         return {balance, annual_rate, mode_settings(mode).periods_per_year, payment,
                 number_of_payments()};
     }
@@ -39,23 +39,23 @@ struct ScheduleTerms {
 
 // The range of a period summary: the first payment lies from 1 to the number of payments, the
 // last from the first to the number of payments. A payment number is a 32-bit float as typed.
-inline bool first_payment_fits(float first, double number_of_payments) {
+inline bool first_payment_fits(Count first, WideCount number_of_payments) {
     return !(first < 1.0F || static_cast<double>(first) > number_of_payments);
 }
-inline bool last_payment_fits(float last, float first, double number_of_payments) {
+inline bool last_payment_fits(Count last, Count first, WideCount number_of_payments) {
     return !(last < first || static_cast<double>(last) > number_of_payments);
 }
 
 struct PeriodTotals {
-    float interest = 0;
-    float principal = 0;
+    Money interest = 0;
+    Money principal = 0;
 };
 
 // The period summary's rows, first to last, each handed to `write_row`, and their totals. Every
 // row is computed from the first payment, starting from the 32-bit starting balance, so a row
 // here is the row the complete schedule of that balance prints.
 template <typename WriteRow>
-PeriodTotals period_summary(const ScheduleTerms& terms, float first, float last,
+PeriodTotals period_summary(const ScheduleTerms& terms, Count first, Count last,
                             WriteRow&& write_row) {
     PeriodTotals totals;
     DirectReductionSchedule schedule =

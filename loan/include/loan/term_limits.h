@@ -29,23 +29,23 @@ enum class TermFault {
 };
 
 // A payment or fixed principal payment must be at least one cent.
-TermFault check_payment(double payment);
+TermFault check_payment(WideMoney payment);
 
 // The rate of a direct-reduction loan before its period is known: it must give sound figures
 // at the longest period the prompts admit (40 years, 1040 weeks), so that some period always
 // passes `check_period`.
-TermFault check_rate(PeriodMode mode, double annual_rate);
+TermFault check_rate(PeriodMode mode, WideRate annual_rate);
 
 // The period of a direct-reduction loan, at the rate already entered.
-TermFault check_period(PeriodMode mode, double annual_rate, double term);
+TermFault check_period(PeriodMode mode, WideRate annual_rate, WideCount term);
 
 // A new rate for the period already entered (the change-variable menus).
-TermFault check_rate_for_period(PeriodMode mode, double annual_rate, double term);
+TermFault check_rate_for_period(PeriodMode mode, WideRate annual_rate, WideCount term);
 
 // True when the annuity formulas give sound figures for these terms: the level payment is
 // finite and within 1% of the annuity payment computed exactly, and for monthly loans (whose
 // change menus and payment entry also solve for the loan) so is the loan for a payment.
-bool annuity_sound(PeriodMode mode, double annual_rate, double term);
+bool annuity_sound(PeriodMode mode, WideRate annual_rate, WideCount term);
 
 // A check of one typed term against the terms its calculator already holds; a prompt applies
 // it once the term is within the limits of its validation kind.

@@ -10,13 +10,17 @@
 
 namespace korva::console {
 
-// The most fraction digits format_fixed forms (and a prepared "%f" field may ask for).
+// The most fraction digits a prepared "%f" field may ask for.
 inline constexpr int max_fixed_precision = 40;
-// The longest text format_fixed writes: a sign, 309 digits, the point and the fraction digits.
-inline constexpr std::size_t max_fixed_length = 1 + 309 + 1 + max_fixed_precision;
+// The longest text format_fixed writes at `precision`: a sign, 309 digits, the point and the
+// fraction digits.
+constexpr std::size_t fixed_length_at(int precision) {
+    return 1 + 309 + 1 + static_cast<std::size_t>(precision);
+}
+inline constexpr std::size_t max_fixed_length = fixed_length_at(max_fixed_precision);
 
 // Writes `value` as "%.<precision>f" would, ties rounded away from zero, with no padding;
-// `precision` is 0 to max_fixed_precision and `out` has room for max_fixed_length characters.
+// `precision` is 0 or more and `out` has room for fixed_length_at(precision) characters.
 // Returns the end of what it wrote.
 char* format_fixed(char* out, double value, int precision);
 

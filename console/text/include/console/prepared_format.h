@@ -7,7 +7,7 @@
 // written as CR LF as it is formed, when the format is prepared for a device.
 //
 // The digits are exactly those of format_fixed (console/exact_digits.h), and the rounding rule
-// is the console's (console/format.h): a value exactly halfway between two
+// is money's one rule (console/rounding.h): a value exactly halfway between two
 // printed results is rounded away from zero, every other value to the nearer one; a negative
 // value that rounds to zero keeps its sign ("-0.00"); a field widens for a value longer than
 // its width, up to the 309 digits of the largest double; inf and nan print as printf prints
@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,6 +34,27 @@ enum class LineEnds {
     crlf,        // every "\n" is written as "\r\n" (a printer or a disk file)
 };
 
+// A text for a %s field that lasts as long as the program and is written into it (a month's
+// name), of printable characters alone: a row of numbers carries it by its address, so that rows
+// with such a text go by the batch as other rows of numbers do, and it goes out to every device
+// as it is. Anything but a constant text of printable characters is refused as the program is
+// compiled.
+class StaticText {
+  public:
+    consteval StaticText(const char* text) : text_(text) {
+        for (const char* p = text; *p != '\0'; ++p) {
+            if (*p < ' ' || *p > '~') {
+                throw std::invalid_argument("a static text of printable characters alone");
+            }
+        }
+    }
+    const char* c_str() const { return text_; }
+    operator std::string_view() const { return text_; }
+
+  private:
+    const char* text_;
+};
+
 // A printf format parsed once, by the console's printf grammar (console/printf_directive.h).
 // It takes the conversions reports use: %d %u %x (any length of the grammar), %f (no length
 // but l), %s, %c and %%, with the flags '-' and '0' (the last for numbers only), a written
@@ -40,7 +62,8 @@ enum class LineEnds {
 // the most characters shown; none on an integer or a %c). A width or precision from an
 // argument ('*') is refused: the fields are settled when the format is prepared. The values are
 // passed with their own types: any integer for %d %u %c (narrowed as the length modifier says, as
-// printf would), float or double for %f, and const char*, std::string or std::string_view for %s.
+// printf would), float or double for %f, and const char*, std::string, std::string_view or a
+// StaticText for %s.
 // A format with anything else, or values that do not match its fields, throws
 // std::invalid_argument: both are mistakes in the program, not in what a user typed.
 class PreparedFormat {
@@ -58,18 +81,19 @@ class PreparedFormat {
         append_row(out, values...);
     }
 
-    // A value of a row of numbers: an integer for %d %u %c, a double for %f.
+    // A value of a row of numbers: an integer for %d %u %c, a double for %f, a StaticText's
+    // characters for %s.
     union Number {
         std::int64_t integer;
         double floating;
+        const char* text;
     };
     // Whether rows of `Values` can be handed over as numbers (append_rows): a format of numbers
     // alone, the values of its kinds, and room for a row on the stack.
     template <typename... Values>
     bool takes_numbers() const {
         return sizeof...(Values) == fields_.size() && sizeof...(Values) <= 32 &&
-               kinds_of<Values...>() == kinds_ && scaled_row_fits_ &&
-               ((kind_of<Values>() != Value::Kind::text) && ...);
+               kinds_of<Values...>() == kinds_ && scaled_row_fits_ && (is_number<Values>() && ...);
     }
     template <typename... Values>
     static void pack_numbers(Number* into, const Values&... values) {
@@ -112,7 +136,7 @@ class PreparedFormat {
         // A row of numbers is formed in room sized for every value scaled in machine integers
         // (the buffer's own, or a row on the stack), all its fields in one call; a value beyond
         // that has the row formed the general way.
-        if constexpr (((kind_of<Values>() != Value::Kind::text) && ...)) {
+        if constexpr ((is_number<Values>() && ...)) {
             const std::array<Number, count> numbers{number(values)...};
             append_numbers(out, numbers.data());
         } else {
@@ -168,6 +192,11 @@ class PreparedFormat {
             return Value::Kind::text;
         }
     }
+    // Whether a row of numbers can carry a value of this type.
+    template <typename T>
+    static constexpr bool is_number() {
+        return kind_of<T>() != Value::Kind::text || std::is_same_v<T, StaticText>;
+    }
     static constexpr unsigned kind_code(Value::Kind kind) {
         return static_cast<unsigned>(kind) + 1;
     }
@@ -206,8 +235,10 @@ class PreparedFormat {
         Number n;
         if constexpr (kind_of<T>() == Value::Kind::integer) {
             n.integer = static_cast<std::int64_t>(value);
-        } else {
+        } else if constexpr (kind_of<T>() == Value::Kind::floating) {
             n.floating = static_cast<double>(value);
+        } else {
+            n.text = value.c_str();
         }
         return n;
     }
@@ -262,6 +293,10 @@ class PreparedFormat {
     char* write_wide_field(char* p, const Field& field, double value) const;
     char* write_integer_field(char* p, const Field& field, std::int64_t raw) const;
     char* write_text_field(char* p, const Field& field, const Value::Text& text) const;
+    // A StaticText's field in a row of numbers; nullptr for a text longer than the room a row
+    // keeps for it (static_text_room).
+    char* write_static_text_field(char* p, const Field& field, const char* text) const;
+    static constexpr std::size_t static_text_room = 32;
     char* finish_row(char* p) const;  // the literal text after the last field
 
     void check_values(const Value* values, std::size_t count) const;

@@ -155,47 +155,23 @@ void Console::tell_user(const Wording::FileMessage& message, const std::string& 
     tell_user(prefix, std::move(reason), message.after);
 }
 
-// A report holds a name the user typed; on the screen it must show as typed, so report text
-// bypasses the named-screen driver (bytes it still holds from earlier output go first). Rows
-// are gathered into runs, so that the writer can leave out what scrolls away within one.
-void Console::show_report_text(std::string_view text) {
-    if (report_run_.empty()) {
-        flush_held_screen_request_bytes();
-    }
-    report_run_ += text;
-    if (report_run_.size() >= OutputChannel::piece_size) {
-        show_held_report_text();
-    }
-}
-
-void Console::show_held_report_text() {
-    if (report_run_.empty()) {
-        return;
-    }
-    writer_.write(report_run_.view());
-    send_transcript(report_run_.view());
-    history_.append(report_run_.view());
-    report_run_.clear();
-    host_.output_progress(grid_);
-}
-
 // Report text a channel collected, shown as the program wrote it.
 void Console::show_collected(const OutputChannel::State& state, std::string_view text) {
     if (!state.device_form) {
-        show_report_text(text);
+        screen_.show_report_text(text);
         return;
     }
     ReportTextDecoder decoder;
     std::string shown = decoder.feed(text);
     shown += decoder.finish();
-    show_report_text(shown);
+    screen_.show_report_text(shown);
 }
 
 // Shows a printer job on the console from its start: what the job collected (the job gives it
 // back as the program wrote it), then `rest`, which it had not yet taken.
 void Console::replay_job(const OutputChannel::State& state, std::string_view rest) {
     const std::string failure =
-        state.job->replay([this](std::string_view part) { show_report_text(part); });
+        state.job->replay([this](std::string_view part) { screen_.show_report_text(part); });
     if (!failure.empty()) {
         // What the job could not give back is lost; what it had not yet taken is still shown.
         tell_user(wording_.not_read_back, failure);
@@ -216,7 +192,7 @@ OutputChannel Console::open_channel(std::string_view name) {
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
     channel.collecting_ = &state.collecting;
-    state.screen_run = &report_run_;
+    state.screen_run = &screen_.held_report_text();
     state.name = std::string(name);
     if (name == "con:") {
         state.set_kind(OutputChannel::Kind::console);
@@ -282,9 +258,10 @@ void Console::RowBatch::flush() {
             }
             return;
         }
-        if (into->buffer == &console_.report_run_ && console_.report_run_.empty()) {
-            console_.flush_held_screen_request_bytes();  // what the screen holds back goes before
-                                                         // the report
+        if (into->buffer == &console_.screen_.held_report_text() &&
+            console_.screen_.held_report_text().empty()) {
+            console_.screen_.flush_held_screen_request_bytes();  // what the screen holds back goes
+                                                                 // before the report
         }
         const PreparedFormat& format = into->device_form ? format_.device() : format_.screen();
         const std::size_t taken =
@@ -300,7 +277,7 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
     OutputChannel::State* state = channel.state_.get();
     // A closed channel still shows what is written to it: better on the screen than lost.
     if (state == nullptr || state->kind == OutputChannel::Kind::console) {
-        show_report_text(text);
+        screen_.show_report_text(text);
         return;
     }
     if (state->device_form) {
@@ -314,14 +291,14 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
 void Console::hand_on_pieces(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     if (state->kind == OutputChannel::Kind::console) {
-        show_held_report_text();  // a run of rows collected for the screen
+        screen_.show_held_report_text();  // a run of rows collected for the screen
         return;
     }
     // A report to a file or the printer shows nothing for a long while: the host still gets
     // its chance to act on a signal or Ctrl-C, once a piece. A file the program is ended in
     // the middle of keeps what reached it, and the user is told so on the way out.
     try {
-        host_.output_progress(grid_);
+        host_.output_progress(screen_.grid());
     } catch (...) {
         if (state->kind == OutputChannel::Kind::file) {
             state->tell_abandoned();  // at once, and once
@@ -339,7 +316,7 @@ void Console::hand_on_pieces(OutputChannel& channel) {
     const std::string_view pieces = state->buffer.view().substr(0, whole);
     if (const std::string failure = state->job->write(pieces); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
-        hide_progress();
+        screen_.hide_progress();
         tell_user(wording_.printer_not_collected, failure);
         replay_job(*state, state->buffer.view());
         state->buffer.clear();
@@ -359,16 +336,8 @@ void Console::expect_rows(OutputChannel& channel, std::uint64_t rows) {
 // Once a second has gone by: the report is long enough for the user to wonder.
 void Console::show_progress(OutputChannel::State& state) {
     using namespace std::chrono_literals;
-    if (!progress_shown_) {
-        if (host_.now() - state.started < 1s) {
-            return;
-        }
-        for (int column = 0; column < screen_columns; ++column) {
-            row_under_progress_[static_cast<std::size_t>(column)] =
-                grid_.at(screen_rows - 1, column);
-        }
-        progress_shown_ = true;
-        writer_.tell_on_bottom_row(true);
+    if (!screen_.progress_shown() && host_.now() - state.started < 1s) {
+        return;
     }
     std::string line(wording_.writing_report);
     const std::uint64_t due = state.rows_due;
@@ -378,27 +347,13 @@ void Console::show_progress(OutputChannel::State& state) {
         line += grouped(due);
     }
     line += wording_.writing_report_rows;
-    paint_row(screen_rows - 1, line);
-}
-
-// When the report is done, goes to the screen or pauses: a count left standing would be
-// taken for one still going on.
-void Console::hide_progress() {
-    if (!progress_shown_) {
-        return;
-    }
-    progress_shown_ = false;
-    writer_.tell_on_bottom_row(false);
-    for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(screen_rows - 1, column,
-                      row_under_progress_[static_cast<std::size_t>(column)]);
-    }
+    screen_.show_progress(line);
 }
 
 void Console::channel_flush(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     if (state == nullptr || state->kind == OutputChannel::Kind::console) {
-        show_held_report_text();
+        screen_.show_held_report_text();
         return;
     }
     if (state->kind != OutputChannel::Kind::file || state->buffer.empty()) {
@@ -417,7 +372,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     // The file keeps what reached it; the console shows the report from the first byte that
     // did not, so that nothing is lost and nothing is shown twice. A device that does not say
     // what it kept has the whole failed part shown.
-    hide_progress();
+    screen_.hide_progress();
     const std::optional<ReportJob::Held> held = state->job->held();
     if (!held) {
         tell_user(wording_.file_not_written, state->name, failure);
@@ -467,13 +422,13 @@ void Console::finish_print_job(OutputChannel::State& state) {
         // Esc is offered only once it works: when lp has the whole job, and a key can stop
         // the wait at all.
         const auto saying = [this](std::string_view words) {
-            Grid screen = grid_;
+            Grid screen = screen_.grid();
             Writer bottom(screen);
             bottom.set_cursor(screen_rows - 1, 0);
             bottom.clear_to_end_of_line();
             bottom.write(words);
             bottom.tell_on_bottom_row(true);
-            bottom.set_cursor(grid_.cursor_row, grid_.cursor_column);
+            bottom.set_cursor(screen_.grid().cursor_row, screen_.grid().cursor_column);
             return screen;
         };
         const Grid waiting = saying(wording_.printing);
@@ -585,7 +540,7 @@ void Console::close_channel_before_pause(OutputChannel& channel) {
         --open_reports_;
     }
     if (state != nullptr) {
-        hide_progress();
+        screen_.hide_progress();
     }
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
         const std::string failure = state->job->finish();
@@ -610,7 +565,7 @@ void Console::close_channel_before_pause(OutputChannel& channel) {
         finish_print_job(*state);
     }
     // The report has ended: what of it came to the screen is shown now.
-    show_held_report_text();
+    screen_.show_held_report_text();
 }
 
 }  // namespace korva::console

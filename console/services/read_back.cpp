@@ -24,35 +24,7 @@ namespace {
 
 constexpr int status_row = screen_rows - 1;  // the bottom row is the status line
 
-// One line of the report as the screen shows it: tabs to the next multiple of 8, a carriage
-// return back to column 0, a backspace one column left, the rest glyphs; cut at column 79
-// rather than wrapped, so that every line keeps its own row.
-std::array<std::uint8_t, screen_columns> row_of(std::string_view line) {
-    std::array<std::uint8_t, screen_columns> row;
-    row.fill(' ');
-    int column = 0;
-    for (const char c : line) {
-        if (c == '\t') {
-            column = (column / 8 + 1) * 8;
-        } else if (c == '\r') {
-            column = 0;
-        } else if (c == '\b') {
-            column = std::max(0, column - 1);
-        } else if (column < screen_columns) {
-            row[static_cast<std::size_t>(column++)] = static_cast<std::uint8_t>(c);
-        }
-    }
-    return row;
-}
-
 }  // namespace
-
-void Console::paint_row(int row, std::string_view text) {
-    const auto glyphs = row_of(text);
-    for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(row, column, Cell{glyphs[static_cast<std::size_t>(column)]});
-    }
-}
 
 void Console::offer_read_back() {
     read_back_offered_ = true;
@@ -120,18 +92,19 @@ void Console::show_read_back_hint() {
         return;  // the whole report is on the screen
     }
     // Two blanks at least between the pause's answer and the hint.
-    const int free_from = grid_.cursor_row == status_row ? grid_.cursor_column + 2 : 0;
+    const int free_from =
+        screen_.grid().cursor_row == status_row ? screen_.grid().cursor_column + 2 : 0;
     if (free_from > column) {
         return;
     }
     for (int c = column; c < screen_columns; ++c) {
-        if (grid_.at(status_row, c).glyph != ' ') {
+        if (screen_.grid().at(status_row, c).glyph != ' ') {
             return;
         }
     }
     for (std::size_t i = 0; i < hint.size(); ++i) {
-        writer_.paint(status_row, column + static_cast<int>(i),
-                      Cell{static_cast<std::uint8_t>(hint[i])});
+        screen_.writer().paint(status_row, column + static_cast<int>(i),
+                               Cell{static_cast<std::uint8_t>(hint[i])});
     }
     read_back_hint_column_ = column;
 }
@@ -144,8 +117,8 @@ void Console::take_read_back_hint() {
     const std::string_view hint = wording_.read_back_hint;
     for (std::size_t i = 0; i < hint.size(); ++i) {
         const int c = read_back_hint_column_ + static_cast<int>(i);
-        if (grid_.at(status_row, c) == Cell{static_cast<std::uint8_t>(hint[i])}) {
-            writer_.paint(status_row, c, Cell{});
+        if (screen_.grid().at(status_row, c) == Cell{static_cast<std::uint8_t>(hint[i])}) {
+            screen_.writer().paint(status_row, c, Cell{});
         }
     }
     read_back_hint_column_ = -1;
@@ -157,7 +130,7 @@ void Console::read_back(int key) {
     const std::size_t last_top = total > page_rows ? total - page_rows : 0;
     if (!reading_back_) {
         // The first key moves from where the report ended, as the screen shows it now.
-        screen_before_read_back_ = grid_;
+        screen_before_read_back_ = screen_.grid();
         reading_back_ = true;
         read_back_top_ = last_top;
     }
@@ -190,7 +163,7 @@ void Console::paint_read_back_page() {
     const int page_rows = read_back_page_rows();
     // In a taller window the status line is the window's bottom row, below the screen.
     const int page_status_row = std::max(page_rows, screen_rows - 1);
-    writer_.rows_below(page_status_row + 1 - screen_rows);
+    screen_.writer().rows_below(page_status_row + 1 - screen_rows);
     const int first_row = page_status_row - page_rows;
     const std::size_t total = history_.line_count();
     const std::vector<std::string> lines =
@@ -204,7 +177,8 @@ void Console::paint_read_back_page() {
     host_.read_back_report_start(report_start);
     for (int r = 0; r < page_status_row; ++r) {
         const auto index = static_cast<std::size_t>(r - first_row);
-        paint_row(r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
+        screen_.paint_row(
+            r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
     }
     const std::size_t first = read_back_top_ + 1;
     const std::size_t last = read_back_top_ + lines.size();
@@ -221,17 +195,17 @@ void Console::paint_read_back_page() {
         ++told;
     }
     status += keys[told];
-    paint_row(page_status_row, status);
-    writer_.set_cursor(page_status_row,
-                       std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
-    writer_.show_cursor(false);
+    screen_.paint_row(page_status_row, status);
+    screen_.writer().set_cursor(page_status_row,
+                                std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
+    screen_.writer().show_cursor(false);
 }
 
 // How much of the report can be read back, and why no more, over the bottom row (or the row
 // above it, when the pause's own words are on the bottom row): the first paging key moves
 // from the report's end as ever, and any other key gives the row back.
 void Console::tell_kept_part() {
-    screen_before_read_back_ = grid_;
+    screen_before_read_back_ = screen_.grid();
     reading_back_ = true;
     const std::size_t total = history_.line_count();
     const std::size_t page_rows = static_cast<std::size_t>(read_back_page_rows());
@@ -246,11 +220,11 @@ void Console::tell_kept_part() {
                std::string(wording_.kept_part.after_name) + why +
                std::string(wording_.kept_part.after);
     }
-    paint_row(grid_.cursor_row == status_row ? status_row - 1 : status_row, told);
+    screen_.paint_row(screen_.grid().cursor_row == status_row ? status_row - 1 : status_row, told);
 }
 
 void Console::end_read_back() {
-    grid_ = screen_before_read_back_;
+    screen_.restore(screen_before_read_back_);
     reading_back_ = false;
 }
 

@@ -26,7 +26,7 @@
 #include "console/prepared_format.h"
 #include "console/report_history.h"
 #include "console/scan.h"
-#include "console/screen_driver.h"
+#include "console/screen_output.h"
 #include "console/wording.h"
 #include "console/writer.h"
 
@@ -108,9 +108,9 @@ class Console {
         const OutputChannel::Collecting* into = channel.collecting_;
         if (into != nullptr && into->buffer != nullptr &&
             (!into->device_form || (as_is(values) && ...))) {
-            if (into->buffer == &report_run_ && report_run_.empty()) {
-                flush_held_screen_request_bytes();  // what the screen holds back goes before the
-                                                    // report
+            if (into->buffer == &screen_.held_report_text() && screen_.held_report_text().empty()) {
+                screen_.flush_held_screen_request_bytes();  // what the screen holds back goes
+                                                            // before the report
             }
             (into->device_form ? format.device() : format.screen())
                 .append(*into->buffer, values...);
@@ -150,10 +150,10 @@ class Console {
     // is shown first. A const console can only give the grid as it was last written; the
     // console holds report text only until the report pauses or ends, or anything else happens.
     const Grid& grid() {
-        show_held_report_text();
-        return grid_;
+        screen_.show_held_report_text();
+        return screen_.grid();
     }
-    const Grid& grid() const { return grid_; }
+    const Grid& grid() const { return screen_.grid(); }
     Host& host() { return host_; }
 
   private:
@@ -202,17 +202,6 @@ class Console {
     // when the read is the pause after a report (offer_read_back).
     std::optional<std::string> read_line(bool may_read_back);
     int read_host_key();
-    void output(std::string_view bytes);
-    void echo(std::string_view bytes);
-    void apply(const std::vector<ScreenDriver::Event>& events);
-    void flush_held_screen_request_bytes();
-    void send_transcript(std::string_view bytes);
-    void transcript_new_line();
-    // Report text for the screen: written as it stands, never taken for a screen request. It
-    // is held until a run of it has gathered or anything else reaches the screen, and the
-    // writer then takes the run whole.
-    void show_report_text(std::string_view text);
-    void show_held_report_text();
     void tell_user(std::string_view prefix, std::string reason, std::string_view suffix);
     void tell_user(const Wording::Message& message, std::string reason);
     void tell_user(const Wording::FileMessage& message, const std::string& name,
@@ -252,14 +241,11 @@ class Console {
     // How far a long report to a printer or a file has come, on the bottom row while it is
     // written; the row is given back as it was when the report is done or goes to the screen.
     void show_progress(OutputChannel::State& state);
-    void hide_progress();
     // The read-back of the last report at its pause (offer_read_back): one key's move, and
     // the screen given back.
     void read_back(int key);
     void end_read_back();
     void paint_read_back_page();
-    // Paints `text` over row `row`, blanks after it, without moving the cursor (read_back.cpp).
-    void paint_row(int row, std::string_view text);
     void tell_kept_part();
     int read_back_page_rows() const;
     // Whether `key` pages at the pause; the letters and Space only while `typed` is empty.
@@ -270,17 +256,12 @@ class Console {
 
     Host& host_;
     const Wording& wording_;
-    Grid grid_;
-    Writer writer_{grid_};
-    ScreenDriver driver_;
+    ReportHistory history_;
+    ScreenOutput screen_;
     LineEditor editor_;
     std::optional<std::string> pending_;
     std::size_t pending_position_ = 0;
     std::string format_buffer_;
-    std::string transcript_text_;
-    ReportBuffer report_run_;  // report text for the screen, not yet written
-    std::vector<TextSpan> argument_spans_;
-    bool transcript_at_line_start_ = true;
     // A line for the bottom row of the next cleared screen (a job the printer took).
     std::string notice_;
     // The file the last report went to whole, until the notice saying where it is is shown:
@@ -289,13 +270,8 @@ class Console {
     std::string delivered_name_;
     std::deque<std::string> printer_news_;  // reasons, as ReportDevice::Later gives them
     std::size_t printers_at_work_ = 0;
-    // What the report of the moment has shown on the screen, for its pause to page back to.
-    ReportHistory history_;
     bool read_back_offered_ = false;
     int open_reports_ = 0;  // channels opened and not yet closed
-    // The bottom row while a long report is written, and what it held before.
-    bool progress_shown_ = false;
-    std::array<Cell, screen_columns> row_under_progress_{};
     bool reading_back_ = false;
     std::size_t read_back_top_ = 0;  // the report's line on the screen's top row
     Grid screen_before_read_back_;

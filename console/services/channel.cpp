@@ -139,7 +139,7 @@ void Console::tell_user(std::string_view prefix, std::string reason, std::string
         console_write("\n");
         // Told while a report is on the screen, so the read-back at its pause shows it too: a
         // long report would scroll it away.
-        history_.append_line(row);
+        read_back_.keep_line(row);
     }
 }
 
@@ -182,12 +182,7 @@ void Console::replay_job(const OutputChannel::State& state, std::string_view res
 OutputChannel Console::open_channel(std::string_view name) {
     // A new report: what its pause pages back through starts here. Without a screen to page
     // on (a transcript) nothing is kept.
-    if (host_.wants_transcript()) {
-        history_.clear();
-    } else {
-        history_.start();
-    }
-    ++open_reports_;
+    read_back_.report_opened();
     OutputChannel channel;
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
@@ -536,8 +531,8 @@ void Console::close_channel_before_pause(OutputChannel& channel) {
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
     channel.collecting_ = nullptr;
-    if (state != nullptr && open_reports_ > 0) {
-        --open_reports_;
+    if (state != nullptr) {
+        read_back_.report_closed();
     }
     if (state != nullptr) {
         screen_.hide_progress();

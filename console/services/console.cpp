@@ -21,7 +21,8 @@ Console::Console(Host& host, const ScreenSet* screens, const Wording& wording)
       wording_(wording),
       history_(ReportHistory::default_memory_room,
                [&host](std::string& why) { return host.open_report_store(why); }),
-      screen_(host, screens, history_) {}
+      screen_(host, screens, history_),
+      read_back_(host, wording, screen_, history_) {}
 
 Console::~Console() {
     tell_printer_news_on_exit();
@@ -131,18 +132,7 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
     screen_.hide_progress();  // the report waits for the user now
     editor_.reset(screen_.grid().cursor_column);
     std::string echo_bytes;
-    // A report whose text could not all be kept to be read back says so on the bottom row at
-    // its pause, before any paging key finds out; any key gives the row back.
-    if (may_read_back) {
-        (void)history_.flush();
-    }
-    const bool told_cut = may_read_back && history_.cut_short();
-    may_read_back = may_read_back && !history_.empty();
-    if (told_cut) {
-        tell_kept_part();
-    } else if (may_read_back) {
-        show_read_back_hint();
-    }
+    read_back_.start_pause(may_read_back);
     for (;;) {
         int key = 0;
         try {
@@ -150,28 +140,19 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
         } catch (...) {
             // The input ended or the program is being ended: the screen it leaves is the
             // pause's, not a page of the read-back.
-            if (reading_back_) {
-                end_read_back();
-            }
+            read_back_.leave();
             throw;
         }
-        if ((may_read_back || told_cut) && pages(key, editor_.line())) {
-            if (may_read_back) {
-                read_back(key);
-            } else if (told_cut && !reading_back_) {
-                tell_kept_part();
-            }
+        if (read_back_.take_key(key, editor_.line())) {
             continue;
         }
-        if (reading_back_) {
-            end_read_back();
-        }
+        read_back_.leave();
         echo_bytes.clear();
         const LineEditor::State state = editor_.feed(key, echo_bytes);
         // The first key that shows on the pause's line, or ends it, ends the hint too: it is
         // not left behind on the screen the dialogue goes on with.
         if (!echo_bytes.empty() || state != LineEditor::State::editing) {
-            take_read_back_hint();
+            read_back_.take_hint();
         }
         screen_.echo(echo_bytes);
         if (state == LineEditor::State::done) {
@@ -184,6 +165,10 @@ std::optional<std::string> Console::read_line(bool may_read_back) {
     }
 }
 
+void Console::offer_read_back() {
+    read_back_offered_ = true;
+}
+
 void Console::drop_pending_input() {
     pending_.reset();
     pending_position_ = 0;
@@ -192,17 +177,13 @@ void Console::drop_pending_input() {
 int Console::scan(const char* format, std::span<const ScanField> fields) {
     // Offered for this read alone: taken from a pending rest, it is not offered at all.
     const bool may_read_back = std::exchange(read_back_offered_, false);
-    if (!may_read_back && open_reports_ == 0) {
-        // A read that is no report's pause: the last report's pauses are behind it, and what
-        // it kept to be read back, with its room on the disk, goes now, not at the next report.
-        history_.clear();
+    if (!may_read_back) {
+        read_back_.forget_ended_report();  // a read that is no report's pause
     }
     if (!pending_) {
         std::optional<std::string> line = read_line(may_read_back);
-        if (may_read_back && open_reports_ == 0) {
-            // The pause after a report that has ended was its last: the text it kept, and the
-            // temporary file's room, go now rather than at the next report.
-            history_.clear();
+        if (may_read_back) {
+            read_back_.forget_ended_report();  // the pause after a report that has ended
         }
         if (!line || line->empty()) {
             return -1;  // an empty line, or the end-of-input key: nothing assigned

@@ -24,6 +24,7 @@
 #include "console/host.h"
 #include "console/line_editor.h"
 #include "console/prepared_format.h"
+#include "console/read_back.h"
 #include "console/report_history.h"
 #include "console/scan.h"
 #include "console/screen_output.h"
@@ -241,23 +242,12 @@ class Console {
     // How far a long report to a printer or a file has come, on the bottom row while it is
     // written; the row is given back as it was when the report is done or goes to the screen.
     void show_progress(OutputChannel::State& state);
-    // The read-back of the last report at its pause (offer_read_back): one key's move, and
-    // the screen given back.
-    void read_back(int key);
-    void end_read_back();
-    void paint_read_back_page();
-    void tell_kept_part();
-    int read_back_page_rows() const;
-    // Whether `key` pages at the pause; the letters and Space only while `typed` is empty.
-    bool pages(int key, const std::string& typed) const;
-    // The line on the bottom row at the pause that tells of the read-back, and its going.
-    void show_read_back_hint();
-    void take_read_back_hint();
 
     Host& host_;
     const Wording& wording_;
     ReportHistory history_;
     ScreenOutput screen_;
+    ReadBack read_back_;
     LineEditor editor_;
     std::optional<std::string> pending_;
     std::size_t pending_position_ = 0;
@@ -271,11 +261,6 @@ class Console {
     std::deque<std::string> printer_news_;  // reasons, as ReportDevice::Later gives them
     std::size_t printers_at_work_ = 0;
     bool read_back_offered_ = false;
-    int open_reports_ = 0;  // channels opened and not yet closed
-    bool reading_back_ = false;
-    std::size_t read_back_top_ = 0;  // the report's line on the screen's top row
-    Grid screen_before_read_back_;
-    int read_back_hint_column_ = -1;  // where the hint starts on the bottom row; -1: not shown
 };
 
 }  // namespace korva::console

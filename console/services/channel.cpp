@@ -467,7 +467,7 @@ void Console::finish_print_job(OutputChannel::State& state) {
     replay_job(state, state.buffer.view());
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // it is told again under the report, beside the pause.
-    drop_pending_input();
+    input_.drop_pending();
     console_write("\n");
     if (left) {
         tell(wording_.not_yet_printed_again, wording_.not_yet_printed_again);
@@ -475,7 +475,7 @@ void Console::finish_print_job(OutputChannel::State& state) {
         tell(wording_.not_printed_again, wording_.not_printed_again_short);
     }
     console_write(left ? wording_.not_yet_printed_pause : wording_.not_printed_pause);
-    offer_read_back();
+    input_.offer_read_back();
     char answer = 0;
     (void)console_scan("%c", &answer);
 }
@@ -522,7 +522,7 @@ void Console::tell_printer_news_on_exit() noexcept {
 
 void Console::close_channel(OutputChannel& channel) {
     close_channel_before_pause(channel);
-    drop_pending_input();
+    input_.drop_pending();
 }
 
 void Console::close_channel_before_pause(OutputChannel& channel) {

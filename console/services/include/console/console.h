@@ -22,7 +22,7 @@
 #include "console/format.h"
 #include "console/grid.h"
 #include "console/host.h"
-#include "console/line_editor.h"
+#include "console/line_input.h"
 #include "console/prepared_format.h"
 #include "console/read_back.h"
 #include "console/report_history.h"
@@ -77,7 +77,7 @@ class Console {
     template <typename... Fields>
     int console_scan(const char* format, Fields*... fields) {
         const ScanField list[] = {ScanField(fields)..., ScanField(static_cast<char*>(nullptr))};
-        return scan(format, std::span<const ScanField>(list, sizeof...(fields)));
+        return input_.scan(format, std::span<const ScanField>(list, sizeof...(fields)));
     }
     // One key, echoed (the end-of-input key, key::end_of_input, shows nothing). Always a fresh
     // key from the keyboard: a pending rest is neither used nor dropped.
@@ -198,11 +198,6 @@ class Console {
         std::array<PreparedFormat::Number, most_fields * batch_rows> numbers_;
     };
 
-    int scan(const char* format, std::span<const ScanField> fields);
-    // The typed line, or nothing when the end-of-input key abandoned it; `may_read_back`
-    // when the read is the pause after a report (offer_read_back).
-    std::optional<std::string> read_line(bool may_read_back);
-    int read_host_key();
     void tell_user(std::string_view prefix, std::string reason, std::string_view suffix);
     void tell_user(const Wording::Message& message, std::string reason);
     void tell_user(const Wording::FileMessage& message, const std::string& name,
@@ -248,9 +243,7 @@ class Console {
     ReportHistory history_;
     ScreenOutput screen_;
     ReadBack read_back_;
-    LineEditor editor_;
-    std::optional<std::string> pending_;
-    std::size_t pending_position_ = 0;
+    LineInput input_;
     std::string format_buffer_;
     // A line for the bottom row of the next cleared screen (a job the printer took).
     std::string notice_;
@@ -260,7 +253,6 @@ class Console {
     std::string delivered_name_;
     std::deque<std::string> printer_news_;  // reasons, as ReportDevice::Later gives them
     std::size_t printers_at_work_ = 0;
-    bool read_back_offered_ = false;
 };
 
 }  // namespace korva::console

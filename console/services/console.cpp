@@ -1,5 +1,6 @@
 // The console services on a Host, each kept by its own part: the screen (screen_output.h), line
-// input (line_input.h), the read-back (read_back.h) and, here for now, the report channels.
+// input (line_input.h), the read-back (read_back.h) and the report channels
+// (report_channels.h). The console only hands each call to its part.
 #include "console/console.h"
 
 #include <cstdarg>
@@ -15,16 +16,12 @@ std::string format_date_stamp(int year, int month, int day) {
 
 Console::Console(Host& host, const ScreenSet* screens, const Wording& wording)
     : host_(host),
-      wording_(wording),
       history_(ReportHistory::default_memory_room,
                [&host](std::string& why) { return host.open_report_store(why); }),
       screen_(host, screens, history_),
       read_back_(host, wording, screen_, history_),
-      input_(host, screen_, read_back_) {}
-
-Console::~Console() {
-    tell_printer_news_on_exit();
-}
+      input_(host, screen_, read_back_),
+      channels_(host, wording, screen_, input_, read_back_) {}
 
 void Console::set_cursor(int row, int column) {
     screen_.set_cursor(row, column);
@@ -32,21 +29,7 @@ void Console::set_cursor(int row, int column) {
 
 void Console::clear_screen() {
     screen_.clear_screen();
-    take_printer_news();
-    if (!notice_.empty()) {
-        show_notice();
-    }
-}
-
-// On the bottom row of a fresh screen, out of the way of the dialogue that follows on it; the
-// cursor stays where the dialogue expects it.
-void Console::show_notice() {
-    if (delivered_ != nullptr && !delivered_->still_in_place()) {
-        notice_ = shown_name(delivered_name_) + std::string(wording_.report_gone);
-    }
-    delivered_.reset();
-    screen_.show_notice(notice_);
-    notice_.clear();
+    channels_.tell_on_fresh_screen();
 }
 
 void Console::clear_to_end_of_line() {
@@ -116,6 +99,37 @@ void Console::drop_pending_input() {
 std::string Console::date_stamp() const {
     const std::tm today = host_.today();
     return format_date_stamp(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+}
+
+OutputChannel Console::open_channel(std::string_view name) {
+    return channels_.open_channel(name);
+}
+
+void Console::channel_printf(OutputChannel& channel, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    channels_.channel_vprintf(channel, format, args);
+    va_end(args);
+}
+
+void Console::channel_write(OutputChannel& channel, std::string_view text) {
+    channels_.channel_write(channel, text);
+}
+
+void Console::expect_rows(OutputChannel& channel, std::uint64_t rows) {
+    channels_.expect_rows(channel, rows);
+}
+
+void Console::channel_flush(OutputChannel& channel) {
+    channels_.channel_flush(channel);
+}
+
+void Console::close_channel(OutputChannel& channel) {
+    channels_.close_channel(channel);
+}
+
+void Console::close_channel_before_pause(OutputChannel& channel) {
+    channels_.close_channel_before_pause(channel);
 }
 
 void Console::exit_program(int status) {

@@ -10,14 +10,13 @@
 // what failed and why, and the report (or the part of it not yet delivered) goes to the
 // console instead. A disk file delivers as it goes, so after a failure the rest is shown; the
 // printer delivers at the end, so the whole report is shown, from what the job collected.
-#include "console/channel.h"
+#include "console/report_channels.h"
 
 #include <array>
 #include <chrono>
 #include <cstdarg>
 #include <utility>
 
-#include "console/console.h"
 #include "console/cp437.h"
 
 namespace korva::console {
@@ -102,10 +101,6 @@ std::string report_is_in(const Wording& words, std::string place, std::uint64_t 
     return std::string(frame.before) + place + tail;
 }
 
-}  // namespace
-
-namespace {
-
 // One line of prefix, reason and suffix, the reason whole.
 std::string message_line(std::string_view prefix, std::string_view reason,
                          std::string_view suffix) {
@@ -129,26 +124,28 @@ std::string message_line(std::string_view prefix, std::string_view reason,
 
 // Tells the user one line on a fresh row: prefix, reason, suffix. A line too long for one row
 // goes on over the next, broken between words, so that the reason is always given whole.
-void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+void ReportChannels::tell_user(std::string_view prefix, std::string reason,
+                               std::string_view suffix) {
     const std::string line = message_line(prefix, reason, suffix);
-    if (grid().cursor_column != 0) {
-        console_write("\n");
+    screen_.show_held_report_text();
+    if (screen_.grid().cursor_column != 0) {
+        screen_.write("\n");
     }
     for (const std::string_view row : rows_of(line, message_width)) {
-        console_write(row);
-        console_write("\n");
+        screen_.write(row);
+        screen_.write("\n");
         // Told while a report is on the screen, so the read-back at its pause shows it too: a
         // long report would scroll it away.
         read_back_.keep_line(row);
     }
 }
 
-void Console::tell_user(const Wording::Message& message, std::string reason) {
+void ReportChannels::tell_user(const Wording::Message& message, std::string reason) {
     tell_user(message.before, std::move(reason), message.after);
 }
 
-void Console::tell_user(const Wording::FileMessage& message, const std::string& name,
-                        std::string reason) {
+void ReportChannels::tell_user(const Wording::FileMessage& message, const std::string& name,
+                               std::string reason) {
     std::string prefix(message.before);
     prefix += shown_name(name);
     prefix += message.after_name;
@@ -156,7 +153,7 @@ void Console::tell_user(const Wording::FileMessage& message, const std::string& 
 }
 
 // Report text a channel collected, shown as the program wrote it.
-void Console::show_collected(const OutputChannel::State& state, std::string_view text) {
+void ReportChannels::show_collected(const OutputChannel::State& state, std::string_view text) {
     if (!state.device_form) {
         screen_.show_report_text(text);
         return;
@@ -169,7 +166,7 @@ void Console::show_collected(const OutputChannel::State& state, std::string_view
 
 // Shows a printer job on the console from its start: what the job collected (the job gives it
 // back as the program wrote it), then `rest`, which it had not yet taken.
-void Console::replay_job(const OutputChannel::State& state, std::string_view rest) {
+void ReportChannels::replay_job(const OutputChannel::State& state, std::string_view rest) {
     const std::string failure =
         state.job->replay([this](std::string_view part) { screen_.show_report_text(part); });
     if (!failure.empty()) {
@@ -179,7 +176,7 @@ void Console::replay_job(const OutputChannel::State& state, std::string_view res
     show_collected(state, rest);
 }
 
-OutputChannel Console::open_channel(std::string_view name) {
+OutputChannel ReportChannels::open_channel(std::string_view name) {
     // A new report: what its pause pages back through starts here. Without a screen to page
     // on (a transcript) nothing is kept.
     read_back_.report_opened();
@@ -229,16 +226,13 @@ OutputChannel Console::open_channel(std::string_view name) {
     return channel;
 }
 
-void Console::channel_printf(OutputChannel& channel, const char* format, ...) {
+void ReportChannels::channel_vprintf(OutputChannel& channel, const char* format, va_list args) {
     format_buffer_.clear();
-    va_list args;
-    va_start(args, format);
     append_vprintf(format_buffer_, format, args);
-    va_end(args);
     channel_write(channel, format_buffer_);
 }
 
-void Console::RowBatch::flush() {
+void ReportChannels::RowBatch::flush() {
     const PreparedFormat::Number* row = numbers_.data();
     std::size_t left = rows_;
     rows_ = 0;
@@ -247,16 +241,16 @@ void Console::RowBatch::flush() {
         if (into == nullptr || into->buffer == nullptr) {
             // A closed channel shows its rows on the screen, one by one.
             for (; left > 0; --left, row += per_row_) {
-                console_.format_buffer_.clear();
-                format_.screen().append_numbers(console_.format_buffer_, row);
-                console_.channel_write(channel_, console_.format_buffer_);
+                channels_.format_buffer_.clear();
+                format_.screen().append_numbers(channels_.format_buffer_, row);
+                channels_.channel_write(channel_, channels_.format_buffer_);
             }
             return;
         }
-        if (into->buffer == &console_.screen_.held_report_text() &&
-            console_.screen_.held_report_text().empty()) {
-            console_.screen_.flush_held_screen_request_bytes();  // what the screen holds back goes
-                                                                 // before the report
+        if (into->buffer == &channels_.screen_.held_report_text() &&
+            channels_.screen_.held_report_text().empty()) {
+            channels_.screen_.flush_held_screen_request_bytes();  // what the screen holds back goes
+                                                                  // before the report
         }
         const PreparedFormat& format = into->device_form ? format_.device() : format_.screen();
         const std::size_t taken =
@@ -264,11 +258,11 @@ void Console::RowBatch::flush() {
         *into->rows += taken;
         left -= taken;
         row += taken * per_row_;
-        console_.collected(channel_, *into->buffer);
+        channels_.collected(channel_, *into->buffer);
     }
 }
 
-void Console::channel_write(OutputChannel& channel, std::string_view text) {
+void ReportChannels::channel_write(OutputChannel& channel, std::string_view text) {
     OutputChannel::State* state = channel.state_.get();
     // A closed channel still shows what is written to it: better on the screen than lost.
     if (state == nullptr || state->kind == OutputChannel::Kind::console) {
@@ -283,7 +277,7 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
     collected(channel, state->buffer);
 }
 
-void Console::hand_on_pieces(OutputChannel& channel) {
+void ReportChannels::hand_on_pieces(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     if (state->kind == OutputChannel::Kind::console) {
         screen_.show_held_report_text();  // a run of rows collected for the screen
@@ -322,14 +316,14 @@ void Console::hand_on_pieces(OutputChannel& channel) {
     state->buffer.erase_front(whole);
 }
 
-void Console::expect_rows(OutputChannel& channel, std::uint64_t rows) {
+void ReportChannels::expect_rows(OutputChannel& channel, std::uint64_t rows) {
     if (channel.state_ != nullptr) {
         channel.state_->rows_due = rows;
     }
 }
 
 // Once a second has gone by: the report is long enough for the user to wonder.
-void Console::show_progress(OutputChannel::State& state) {
+void ReportChannels::show_progress(OutputChannel::State& state) {
     using namespace std::chrono_literals;
     if (!screen_.progress_shown() && host_.now() - state.started < 1s) {
         return;
@@ -345,7 +339,7 @@ void Console::show_progress(OutputChannel::State& state) {
     screen_.show_progress(line);
 }
 
-void Console::channel_flush(OutputChannel& channel) {
+void ReportChannels::channel_flush(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     if (state == nullptr || state->kind == OutputChannel::Kind::console) {
         screen_.show_held_report_text();
@@ -357,7 +351,7 @@ void Console::channel_flush(OutputChannel& channel) {
     flush_file(state, state->buffer.size());
 }
 
-void Console::flush_file(OutputChannel::State* state, std::size_t length) {
+void ReportChannels::flush_file(OutputChannel::State* state, std::size_t length) {
     const std::string failure = state->job->write(state->buffer.view().substr(0, length));
     if (failure.empty()) {
         state->delivered += length;
@@ -407,7 +401,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
 // the pause lets the user read it before the program goes on and clears the screen. While the
 // spooler takes its time, the host may show the screen as it stands with its bottom row saying
 // why the program waits; a spooler the user stopped waiting for counts as not printed yet.
-void Console::finish_print_job(OutputChannel::State& state) {
+void ReportChannels::finish_print_job(OutputChannel::State& state) {
     state.abandoned_told = true;  // from here on the outcome is told as the job is delivered
     std::string failure = state.job->write(state.buffer.view());
     if (!failure.empty()) {
@@ -468,19 +462,41 @@ void Console::finish_print_job(OutputChannel::State& state) {
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // it is told again under the report, beside the pause.
     input_.drop_pending();
-    console_write("\n");
+    screen_.write("\n");
     if (left) {
         tell(wording_.not_yet_printed_again, wording_.not_yet_printed_again);
     } else {
         tell(wording_.not_printed_again, wording_.not_printed_again_short);
     }
-    console_write(left ? wording_.not_yet_printed_pause : wording_.not_printed_pause);
+    screen_.write(left ? wording_.not_yet_printed_pause : wording_.not_printed_pause);
     input_.offer_read_back();
     char answer = 0;
-    (void)console_scan("%c", &answer);
+    const ScanField field(&answer);
+    (void)input_.scan("%c", std::span<const ScanField>(&field, 1));
 }
 
-void Console::gather_printer_news() {
+void ReportChannels::show_notice() {
+    if (delivered_ != nullptr && !delivered_->still_in_place()) {
+        notice_ = shown_name(delivered_name_) + std::string(wording_.report_gone);
+    }
+    delivered_.reset();
+    screen_.show_notice(notice_);
+    notice_.clear();
+}
+
+// A job left to finish is told on the next fresh screen; a notice of its own goes first.
+void ReportChannels::tell_on_fresh_screen() {
+    take_printer_news();
+    if (!notice_.empty()) {
+        show_notice();
+    }
+}
+
+ReportChannels::~ReportChannels() {
+    tell_printer_news_on_exit();
+}
+
+void ReportChannels::gather_printer_news() {
     ReportDevice::Later later = host_.printer().later();
     for (std::string& reason : later.ended) {
         printer_news_.push_back(std::move(reason));
@@ -490,7 +506,7 @@ void Console::gather_printer_news() {
 
 // A job left to finish is told when it ends, on the next fresh screen (the pause that said it
 // was not printed yet is gone by then), so that the user need not print it again.
-void Console::take_printer_news() {
+void ReportChannels::take_printer_news() {
     gather_printer_news();
     if (!notice_.empty() || printer_news_.empty()) {
         return;  // a notice of its own first; the news waits for the next screen
@@ -502,7 +518,7 @@ void Console::take_printer_news() {
                                             wording_.not_printed_later.after);
 }
 
-void Console::tell_printer_news_on_exit() noexcept {
+void ReportChannels::tell_printer_news_on_exit() noexcept {
     try {
         gather_printer_news();
         for (const std::string& reason : printer_news_) {
@@ -520,12 +536,12 @@ void Console::tell_printer_news_on_exit() noexcept {
     }
 }
 
-void Console::close_channel(OutputChannel& channel) {
+void ReportChannels::close_channel(OutputChannel& channel) {
     close_channel_before_pause(channel);
     input_.drop_pending();
 }
 
-void Console::close_channel_before_pause(OutputChannel& channel) {
+void ReportChannels::close_channel_before_pause(OutputChannel& channel) {
     // A file's last piece first; if that fails, the channel has become the console.
     channel_flush(channel);
     // The channel is closed from here on, whatever happens below.

@@ -186,6 +186,12 @@ OutputChannel ReportChannels::open_channel(std::string_view name) {
     channel.collecting_ = &state.collecting;
     state.screen_run = &screen_.held_report_text();
     state.name = std::string(name);
+    const auto take_job = [this, &state](ReportDevice::Opened& opened, OutputChannel::Kind kind) {
+        state.job = std::move(opened.job);
+        state.device_form = state.job->takes_device_text();
+        state.set_kind(kind);
+        state.host = &host_;
+    };
     if (name == "con:") {
         state.set_kind(OutputChannel::Kind::console);
     } else if (name == "prn:") {
@@ -195,10 +201,7 @@ OutputChannel ReportChannels::open_channel(std::string_view name) {
                       opened.reason);
             state.set_kind(OutputChannel::Kind::console);
         } else {
-            state.job = std::move(opened.job);
-            state.device_form = state.job->takes_device_text();
-            state.set_kind(OutputChannel::Kind::printer);
-            state.host = &host_;
+            take_job(opened, OutputChannel::Kind::printer);
             state.abandoned_note = std::string(wording_.print_abandoned);
         }
     } else {
@@ -210,10 +213,7 @@ OutputChannel ReportChannels::open_channel(std::string_view name) {
                       state.name, opened.reason);
             state.set_kind(OutputChannel::Kind::console);
         } else {
-            state.job = std::move(opened.job);
-            state.device_form = state.job->takes_device_text();
-            state.set_kind(OutputChannel::Kind::file);
-            state.host = &host_;
+            take_job(opened, OutputChannel::Kind::file);
             state.abandoned_note = state.name + std::string(wording_.file_abandoned);
             state.untouched_note = state.name + std::string(wording_.file_left_as_it_was);
         }

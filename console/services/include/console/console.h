@@ -118,7 +118,6 @@ class Console {
         return screen_.grid();
     }
     const Grid& grid() const { return screen_.grid(); }
-    Host& host() { return host_; }
 
   private:
     Host& host_;

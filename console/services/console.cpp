@@ -93,7 +93,7 @@ void Console::offer_read_back() {
 }
 
 void Console::drop_pending_input() {
-    input_.drop_pending();
+    input_.drop_pending_input();
 }
 
 std::string Console::date_stamp() const {

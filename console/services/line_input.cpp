@@ -68,7 +68,7 @@ std::optional<std::string> LineInput::read_line(bool may_read_back) {
     }
 }
 
-void LineInput::drop_pending() {
+void LineInput::drop_pending_input() {
     pending_.reset();
     pending_position_ = 0;
 }
@@ -92,7 +92,7 @@ int LineInput::scan(const char* format, std::span<const ScanField> fields) {
     }
     const int result = scan_line(format, *pending_, pending_position_, fields);
     if (pending_position_ >= pending_->size()) {
-        drop_pending();
+        drop_pending_input();
     }
     return result;
 }

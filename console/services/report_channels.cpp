@@ -461,7 +461,7 @@ void ReportChannels::finish_print_job(OutputChannel::State& state) {
     replay_job(state, state.buffer.view());
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // it is told again under the report, beside the pause.
-    input_.drop_pending();
+    input_.drop_pending_input();
     screen_.write("\n");
     if (left) {
         tell(wording_.not_yet_printed_again, wording_.not_yet_printed_again);
@@ -538,7 +538,7 @@ void ReportChannels::tell_printer_news_on_exit() noexcept {
 
 void ReportChannels::close_channel(OutputChannel& channel) {
     close_channel_before_pause(channel);
-    input_.drop_pending();
+    input_.drop_pending_input();
 }
 
 void ReportChannels::close_channel_before_pause(OutputChannel& channel) {

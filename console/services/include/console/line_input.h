@@ -32,7 +32,7 @@ class LineInput {
     std::string read_text_line();
     // The next key, once what the screen holds back is shown.
     int read_key();
-    void drop_pending();
+    void drop_pending_input();
     // The next line read is the pause after a report, where the read-back's keys page.
     void offer_read_back() { read_back_offered_ = true; }
 

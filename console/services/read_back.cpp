@@ -222,7 +222,7 @@ void ReadBack::paint_page() {
         history_.lines(top_, static_cast<std::size_t>(page_rows));
     std::string report_start;
     for (const std::string& line : history_.lines(0, static_cast<std::size_t>(page_rows))) {
-        const auto glyphs = row_of(line);
+        const auto glyphs = glyph_row(line);
         const std::string_view row(reinterpret_cast<const char*>(glyphs.data()), glyphs.size());
         report_start.append(row.substr(0, row.find_last_not_of(' ') + 1)).push_back('\n');
     }

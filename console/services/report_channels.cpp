@@ -85,8 +85,13 @@ OutputChannel::Kind OutputChannel::kind() const {
 
 namespace {
 
-constexpr std::size_t job_buffer_size = OutputChannel::piece_size;
 constexpr std::size_t message_width = 79;  // one row, without the cursor wrapping
+
+// A file name as a message shows it: its end, which names the file, if it is long.
+std::string shown_name(const std::string& name) {
+    constexpr std::size_t longest = 20;
+    return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
+}
 
 // Where a report to a file is, in one row: a path too long for it keeps its end, which names
 // the file and its nearest folders.
@@ -221,7 +226,7 @@ OutputChannel ReportChannels::open_channel(std::string_view name) {
     if (state.kind != OutputChannel::Kind::console) {
         state.started = host_.now();
         // Room for a full buffer and the row that fills it: the buffer never grows after this.
-        state.buffer.reserve(job_buffer_size + job_buffer_size / 4);
+        state.buffer.reserve(OutputChannel::piece_size + OutputChannel::piece_size / 4);
     }
     return channel;
 }
@@ -297,7 +302,8 @@ void ReportChannels::hand_on_pieces(OutputChannel& channel) {
     show_progress(*state);
     // Whole pieces only, the rest kept for the next: a write of a whole number of pages goes
     // to the disk far faster than one that ends inside a page and the next that starts there.
-    const std::size_t whole = state->buffer.size() - state->buffer.size() % job_buffer_size;
+    const std::size_t whole =
+        state->buffer.size() - state->buffer.size() % OutputChannel::piece_size;
     if (state->kind == OutputChannel::Kind::file) {
         flush_file(state, whole);
         return;

@@ -38,7 +38,7 @@ void transcribe_into(std::string& out, std::string_view bytes, bool& at_line_sta
 
 }  // namespace
 
-std::array<std::uint8_t, screen_columns> row_of(std::string_view line) {
+std::array<std::uint8_t, screen_columns> glyph_row(std::string_view line) {
     std::array<std::uint8_t, screen_columns> row;
     row.fill(' ');
     int column = 0;
@@ -196,7 +196,7 @@ void ScreenOutput::show_held_report_text() {
 }
 
 void ScreenOutput::paint_row(int row, std::string_view text) {
-    const auto glyphs = row_of(text);
+    const auto glyphs = glyph_row(text);
     for (int column = 0; column < screen_columns; ++column) {
         writer_.paint(row, column, Cell{glyphs[static_cast<std::size_t>(column)]});
     }

@@ -29,7 +29,7 @@ namespace korva::console {
 // One line of report text as the screen shows it: tabs to the next multiple of 8, a carriage
 // return back to column 0, a backspace one column left, the rest glyphs; cut at column 79
 // rather than wrapped, so that every line keeps its own row.
-std::array<std::uint8_t, screen_columns> row_of(std::string_view line);
+std::array<std::uint8_t, screen_columns> glyph_row(std::string_view line);
 
 class ScreenOutput {
   public:

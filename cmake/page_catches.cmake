@@ -10,8 +10,8 @@
 # file (relative to the source folder), the number of catches in it, and why.
 set(korva_page_catches
   "console/web/web_host.cpp|5|the session's entry, the one function the page lets catch"
-  "console/services/channel.cpp|4|a file's abandoned notice, a print job's end while the program is ended and the printer's news told on the way out: the page's devices never throw and the page notes nothing for the way out"
-  "console/services/console.cpp|1|the read-back's page left when input ends: the page's session is over then")
+  "console/services/report_channels.cpp|4|a file's abandoned notice, a print job's end while the program is ended and the printer's news told on the way out: the page's devices never throw and the page notes nothing for the way out"
+  "console/services/line_input.cpp|1|the read-back's page left when input ends: the page's session is over then")
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   message(FATAL_ERROR "page_catches.cmake runs as a script (cmake -P)")

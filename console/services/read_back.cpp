@@ -12,57 +12,81 @@
 // Space and the letters are text the pause's answer could hold, so they page only while
 // nothing is typed on the pause's line (or while a page is shown); once something is typed
 // they are typed too. The keys that are no characters page whatever is typed.
+#include "console/read_back.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/line_editor.h"
 
 namespace korva::console {
 namespace {
 
 constexpr int status_row = screen_rows - 1;  // the bottom row is the status line
 
-// One line of the report as the screen shows it: tabs to the next multiple of 8, a carriage
-// return back to column 0, a backspace one column left, the rest glyphs; cut at column 79
-// rather than wrapped, so that every line keeps its own row.
-std::array<std::uint8_t, screen_columns> row_of(std::string_view line) {
-    std::array<std::uint8_t, screen_columns> row;
-    row.fill(' ');
-    int column = 0;
-    for (const char c : line) {
-        if (c == '\t') {
-            column = (column / 8 + 1) * 8;
-        } else if (c == '\r') {
-            column = 0;
-        } else if (c == '\b') {
-            column = std::max(0, column - 1);
-        } else if (column < screen_columns) {
-            row[static_cast<std::size_t>(column++)] = static_cast<std::uint8_t>(c);
-        }
-    }
-    return row;
-}
-
 }  // namespace
 
-void Console::paint_row(int row, std::string_view text) {
-    const auto glyphs = row_of(text);
-    for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(row, column, Cell{glyphs[static_cast<std::size_t>(column)]});
+void ReadBack::report_opened() {
+    if (host_.wants_transcript()) {
+        history_.clear();
+    } else {
+        history_.start();
+    }
+    ++open_reports_;
+}
+
+void ReadBack::report_closed() {
+    if (open_reports_ > 0) {
+        --open_reports_;
     }
 }
 
-void Console::offer_read_back() {
-    read_back_offered_ = true;
+void ReadBack::forget_ended_report() {
+    if (open_reports_ == 0) {
+        history_.clear();
+    }
+}
+
+// Before any paging key finds out, a report whose text could not all be kept says so; any key
+// gives the row back.
+void ReadBack::start_pause(bool offered) {
+    if (offered) {
+        (void)history_.flush();
+    }
+    pause_told_cut_ = offered && history_.cut_short();
+    pause_pages_ = offered && !history_.empty();
+    if (pause_told_cut_) {
+        tell_kept_part();
+    } else if (pause_pages_) {
+        show_hint();
+    }
+}
+
+bool ReadBack::take_key(int key, const std::string& typed) {
+    if (!(pause_pages_ || pause_told_cut_) || !pages(key, typed)) {
+        return false;
+    }
+    if (pause_pages_) {
+        move(key);
+    } else if (pause_told_cut_ && !reading_back_) {
+        tell_kept_part();
+    }
+    return true;
+}
+
+void ReadBack::leave() {
+    if (reading_back_) {
+        end();
+    }
 }
 
 // The report's lines on a page: the rows the host shows above the status line. A window of 24
 // rows sees the screen from its second row while the cursor is on the bottom one, so a page
 // there starts a row lower and holds a line less; a taller window is a page as tall as itself,
 // its rows below the screen the grid's rows below it.
-int Console::read_back_page_rows() const {
+int ReadBack::rows_per_page() const {
     if (host_.window_rows() > screen_rows) {
         return host_.window_rows() - 1;
     }
@@ -105,63 +129,64 @@ const PagingKey* paging_key(int key) {
 
 }  // namespace
 
-bool Console::pages(int key, const std::string& typed) const {
+bool ReadBack::pages(int key, const std::string& typed) const {
     const PagingKey* k = paging_key(key);
     return k != nullptr && (!k->character || typed.empty() || reading_back_);
 }
 
 // At the right end of the bottom row, where the pause's own text and its answer leave room;
 // not shown where the row has no room for it beside them.
-void Console::show_read_back_hint() {
-    const std::size_t page_rows = static_cast<std::size_t>(read_back_page_rows());
+void ReadBack::show_hint() {
+    const std::size_t page_rows = static_cast<std::size_t>(rows_per_page());
     const std::string_view hint = wording_.read_back_hint;
     const int column = screen_columns - static_cast<int>(hint.size());
     if (history_.line_count() <= page_rows || hint.empty()) {
         return;  // the whole report is on the screen
     }
     // Two blanks at least between the pause's answer and the hint.
-    const int free_from = grid_.cursor_row == status_row ? grid_.cursor_column + 2 : 0;
+    const int free_from =
+        screen_.grid().cursor_row == status_row ? screen_.grid().cursor_column + 2 : 0;
     if (free_from > column) {
         return;
     }
     for (int c = column; c < screen_columns; ++c) {
-        if (grid_.at(status_row, c).glyph != ' ') {
+        if (screen_.grid().at(status_row, c).glyph != ' ') {
             return;
         }
     }
     for (std::size_t i = 0; i < hint.size(); ++i) {
-        writer_.paint(status_row, column + static_cast<int>(i),
-                      Cell{static_cast<std::uint8_t>(hint[i])});
+        screen_.writer().paint(status_row, column + static_cast<int>(i),
+                               Cell{static_cast<std::uint8_t>(hint[i])});
     }
-    read_back_hint_column_ = column;
+    hint_column_ = column;
 }
 
 // The hint's cells that still hold it are blanked; a typed answer that ran over it stays.
-void Console::take_read_back_hint() {
-    if (read_back_hint_column_ < 0) {
+void ReadBack::take_hint() {
+    if (hint_column_ < 0) {
         return;
     }
     const std::string_view hint = wording_.read_back_hint;
     for (std::size_t i = 0; i < hint.size(); ++i) {
-        const int c = read_back_hint_column_ + static_cast<int>(i);
-        if (grid_.at(status_row, c) == Cell{static_cast<std::uint8_t>(hint[i])}) {
-            writer_.paint(status_row, c, Cell{});
+        const int c = hint_column_ + static_cast<int>(i);
+        if (screen_.grid().at(status_row, c) == Cell{static_cast<std::uint8_t>(hint[i])}) {
+            screen_.writer().paint(status_row, c, Cell{});
         }
     }
-    read_back_hint_column_ = -1;
+    hint_column_ = -1;
 }
 
-void Console::read_back(int key) {
-    const std::size_t page_rows = static_cast<std::size_t>(read_back_page_rows());
+void ReadBack::move(int key) {
+    const std::size_t page_rows = static_cast<std::size_t>(rows_per_page());
     const std::size_t total = history_.line_count();
     const std::size_t last_top = total > page_rows ? total - page_rows : 0;
     if (!reading_back_) {
         // The first key moves from where the report ended, as the screen shows it now.
-        screen_before_read_back_ = grid_;
+        screen_before_ = screen_.grid();
         reading_back_ = true;
-        read_back_top_ = last_top;
+        top_ = last_top;
     }
-    std::size_t top = read_back_top_;
+    std::size_t top = top_;
     switch (paging_key(key)->move) {
         case Move::line_back:
             top = top > 0 ? top - 1 : 0;
@@ -182,32 +207,33 @@ void Console::read_back(int key) {
             top = last_top;
             break;
     }
-    read_back_top_ = top;
-    paint_read_back_page();
+    top_ = top;
+    paint_page();
 }
 
-void Console::paint_read_back_page() {
-    const int page_rows = read_back_page_rows();
+void ReadBack::paint_page() {
+    const int page_rows = rows_per_page();
     // In a taller window the status line is the window's bottom row, below the screen.
     const int page_status_row = std::max(page_rows, screen_rows - 1);
-    writer_.rows_below(page_status_row + 1 - screen_rows);
+    screen_.writer().rows_below(page_status_row + 1 - screen_rows);
     const int first_row = page_status_row - page_rows;
     const std::size_t total = history_.line_count();
     const std::vector<std::string> lines =
-        history_.lines(read_back_top_, static_cast<std::size_t>(page_rows));
+        history_.lines(top_, static_cast<std::size_t>(page_rows));
     std::string report_start;
     for (const std::string& line : history_.lines(0, static_cast<std::size_t>(page_rows))) {
-        const auto glyphs = row_of(line);
+        const auto glyphs = glyph_row(line);
         const std::string_view row(reinterpret_cast<const char*>(glyphs.data()), glyphs.size());
         report_start.append(row.substr(0, row.find_last_not_of(' ') + 1)).push_back('\n');
     }
     host_.read_back_report_start(report_start);
     for (int r = 0; r < page_status_row; ++r) {
         const auto index = static_cast<std::size_t>(r - first_row);
-        paint_row(r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
+        screen_.paint_row(
+            r, r >= first_row && index < lines.size() ? std::string_view(lines[index]) : "");
     }
-    const std::size_t first = read_back_top_ + 1;
-    const std::size_t last = read_back_top_ + lines.size();
+    const std::size_t first = top_ + 1;
+    const std::size_t last = top_ + lines.size();
     std::string status = "Lines " + std::to_string(first) + "-" + std::to_string(last) + " of " +
                          std::to_string(total);
     status += history_.cut_short() ? " (no room for the rest)." : ".";
@@ -221,21 +247,21 @@ void Console::paint_read_back_page() {
         ++told;
     }
     status += keys[told];
-    paint_row(page_status_row, status);
-    writer_.set_cursor(page_status_row,
-                       std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
-    writer_.show_cursor(false);
+    screen_.paint_row(page_status_row, status);
+    screen_.writer().set_cursor(page_status_row,
+                                std::min<int>(static_cast<int>(status.size()), screen_columns - 1));
+    screen_.writer().show_cursor(false);
 }
 
 // How much of the report can be read back, and why no more, over the bottom row (or the row
 // above it, when the pause's own words are on the bottom row): the first paging key moves
 // from the report's end as ever, and any other key gives the row back.
-void Console::tell_kept_part() {
-    screen_before_read_back_ = grid_;
+void ReadBack::tell_kept_part() {
+    screen_before_ = screen_.grid();
     reading_back_ = true;
     const std::size_t total = history_.line_count();
-    const std::size_t page_rows = static_cast<std::size_t>(read_back_page_rows());
-    read_back_top_ = total > page_rows ? total - page_rows : 0;
+    const std::size_t page_rows = static_cast<std::size_t>(rows_per_page());
+    top_ = total > page_rows ? total - page_rows : 0;
     const std::string& why = history_.why_cut();
     std::string told;
     if (total == 0) {
@@ -246,11 +272,11 @@ void Console::tell_kept_part() {
                std::string(wording_.kept_part.after_name) + why +
                std::string(wording_.kept_part.after);
     }
-    paint_row(grid_.cursor_row == status_row ? status_row - 1 : status_row, told);
+    screen_.paint_row(screen_.grid().cursor_row == status_row ? status_row - 1 : status_row, told);
 }
 
-void Console::end_read_back() {
-    grid_ = screen_before_read_back_;
+void ReadBack::end() {
+    screen_.restore(screen_before_);
     reading_back_ = false;
 }
 

@@ -65,11 +65,6 @@ const Wording standard{
 
 }  // namespace
 
-std::string shown_name(const std::string& name) {
-    constexpr std::size_t longest = 20;
-    return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
-}
-
 std::string grouped(std::uint64_t number) {
     const std::string digits = std::to_string(number);
     std::string text;

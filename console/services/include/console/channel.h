@@ -28,7 +28,7 @@ class OutputChannel {
 
     Kind kind() const;
 
-    struct State;  // defined in channel.cpp
+    struct State;  // defined in report_channels.cpp
 
     // A job is handed the report in pieces of this size (and a disk file whatever it holds
     // whenever the report pauses); the host gets its chance to act once a piece.
@@ -43,7 +43,7 @@ class OutputChannel {
     };
 
   private:
-    friend class Console;
+    friend class ReportChannels;
     std::unique_ptr<State> state_;
     const Collecting* collecting_ = nullptr;  // the state's, while there is one
 };

@@ -8,27 +8,23 @@
 // nothing and returns -1.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <deque>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <vector>
+#include <utility>
 
 #include "console/channel.h"
-#include "console/device.h"
 #include "console/format.h"
 #include "console/grid.h"
 #include "console/host.h"
-#include "console/line_editor.h"
-#include "console/prepared_format.h"
+#include "console/line_input.h"
+#include "console/read_back.h"
+#include "console/report_channels.h"
 #include "console/report_history.h"
 #include "console/scan.h"
-#include "console/screen_driver.h"
+#include "console/screen_output.h"
 #include "console/wording.h"
-#include "console/writer.h"
 
 namespace korva::console {
 
@@ -36,21 +32,6 @@ namespace korva::console {
 // blank and the year as its last two digits: 5 November 1989 is "11-05-89", 4 March 2005 is
 // " 3-04-05".
 std::string format_date_stamp(int year, int month, int day);
-
-// A report's format prepared once, for every row of a schedule: parsed into its literal runs
-// and fields both as the screen takes it and as a printer or a disk file does (CR LF line ends,
-// written as the row is formed). Takes the conversions PreparedFormat takes.
-class ReportFormat {
-  public:
-    explicit ReportFormat(std::string_view format)
-        : screen_(format, LineEnds::as_written), device_(format, LineEnds::crlf) {}
-    const PreparedFormat& screen() const { return screen_; }
-    const PreparedFormat& device() const { return device_; }
-
-  private:
-    PreparedFormat screen_;
-    PreparedFormat device_;
-};
 
 class Console {
   public:
@@ -60,7 +41,7 @@ class Console {
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
     // What became of a print job left to finish and not yet told is noted for the way out.
-    ~Console();
+    ~Console() = default;
 
     // Screen.
     void set_cursor(int row, int column);
@@ -76,7 +57,7 @@ class Console {
     template <typename... Fields>
     int console_scan(const char* format, Fields*... fields) {
         const ScanField list[] = {ScanField(fields)..., ScanField(static_cast<char*>(nullptr))};
-        return scan(format, std::span<const ScanField>(list, sizeof...(fields)));
+        return input_.scan(format, std::span<const ScanField>(list, sizeof...(fields)));
     }
     // One key, echoed (the end-of-input key, key::end_of_input, shows nothing). Always a fresh
     // key from the keyboard: a pending rest is neither used nor dropped.
@@ -105,22 +86,7 @@ class Console {
     template <typename... Values>
     void channel_printf(OutputChannel& channel, const ReportFormat& format,
                         const Values&... values) {
-        const OutputChannel::Collecting* into = channel.collecting_;
-        if (into != nullptr && into->buffer != nullptr &&
-            (!into->device_form || (as_is(values) && ...))) {
-            if (into->buffer == &report_run_ && report_run_.empty()) {
-                flush_held_screen_request_bytes();  // what the screen holds back goes before the
-                                                    // report
-            }
-            (into->device_form ? format.device() : format.screen())
-                .append(*into->buffer, values...);
-            ++*into->rows;
-            collected(channel, *into->buffer);
-            return;
-        }
-        format_buffer_.clear();
-        format.screen().append(format_buffer_, values...);
-        channel_write(channel, format_buffer_);
+        channels_.channel_printf(channel, format, values...);
     }
     // The rows of a long report in one prepared format: `produce` is called with a function
     // that takes each row's values, as channel_printf(channel, format, values...) would, and
@@ -128,9 +94,7 @@ class Console {
     // may be written to the console or the channel while `produce` runs.
     template <typename Produce>
     void channel_rows(OutputChannel& channel, const ReportFormat& format, Produce&& produce) {
-        RowBatch batch(*this, channel, format);
-        produce([&batch](const auto&... values) { batch.add(values...); });
-        batch.flush();
+        channels_.channel_rows(channel, format, std::forward<Produce>(produce));
     }
     void channel_write(OutputChannel& channel, std::string_view text);
     // How many rows of a prepared format the report is about to write to the channel: a
@@ -150,156 +114,18 @@ class Console {
     // is shown first. A const console can only give the grid as it was last written; the
     // console holds report text only until the report pauses or ends, or anything else happens.
     const Grid& grid() {
-        show_held_report_text();
-        return grid_;
+        screen_.show_held_report_text();
+        return screen_.grid();
     }
-    const Grid& grid() const { return grid_; }
-    Host& host() { return host_; }
+    const Grid& grid() const { return screen_.grid(); }
 
   private:
-    // Rows of numbers gathered for channel_rows, handed to the channel a batch at a time.
-    class RowBatch {
-      public:
-        RowBatch(Console& console, OutputChannel& channel, const ReportFormat& format)
-            : console_(console), channel_(channel), format_(format) {}
-        RowBatch(const RowBatch&) = delete;
-        RowBatch& operator=(const RowBatch&) = delete;
-
-        template <typename... Values>
-        void add(const Values&... values) {
-            constexpr std::size_t count = sizeof...(Values);
-            if constexpr (count <= most_fields) {
-                if (per_row_ == 0 && format_.screen().takes_numbers<Values...>()) {
-                    per_row_ = count;
-                }
-                if (per_row_ == count) {
-                    PreparedFormat::pack_numbers(numbers_.data() + rows_ * count, values...);
-                    if (++rows_ == batch_rows) {
-                        flush();
-                    }
-                    return;
-                }
-            }
-            // Rows of other values go one by one.
-            flush();
-            console_.channel_printf(channel_, format_, values...);
-        }
-        void flush();  // channel.cpp
-
-      private:
-        static constexpr std::size_t most_fields = 8;
-        static constexpr std::size_t batch_rows = 64;
-        Console& console_;
-        OutputChannel& channel_;
-        const ReportFormat& format_;
-        std::size_t per_row_ = 0;  // the numbers a row has, once rows of numbers come
-        std::size_t rows_ = 0;
-        std::array<PreparedFormat::Number, most_fields * batch_rows> numbers_;
-    };
-
-    int scan(const char* format, std::span<const ScanField> fields);
-    // The typed line, or nothing when the end-of-input key abandoned it; `may_read_back`
-    // when the read is the pause after a report (offer_read_back).
-    std::optional<std::string> read_line(bool may_read_back);
-    int read_host_key();
-    void output(std::string_view bytes);
-    void echo(std::string_view bytes);
-    void apply(const std::vector<ScreenDriver::Event>& events);
-    void flush_held_screen_request_bytes();
-    void send_transcript(std::string_view bytes);
-    void transcript_new_line();
-    // Report text for the screen: written as it stands, never taken for a screen request. It
-    // is held until a run of it has gathered or anything else reaches the screen, and the
-    // writer then takes the run whole.
-    void show_report_text(std::string_view text);
-    void show_held_report_text();
-    void tell_user(std::string_view prefix, std::string reason, std::string_view suffix);
-    void tell_user(const Wording::Message& message, std::string reason);
-    void tell_user(const Wording::FileMessage& message, const std::string& name,
-                   std::string reason);
-    void show_collected(const OutputChannel::State& state, std::string_view text);
-    void replay_job(const OutputChannel::State& state, std::string_view rest);
-    // After report text was collected into `buffer`: once it holds a whole piece, the host's
-    // chance to act, and the whole pieces to the channel's job (or, on the console, the run to
-    // the screen).
-    void collected(OutputChannel& channel, const ReportBuffer& buffer) {
-        if (buffer.size() >= OutputChannel::piece_size) {
-            hand_on_pieces(channel);
-        }
-    }
-    void hand_on_pieces(OutputChannel& channel);
-    template <typename T>
-    static bool as_is(const T& value) {
-        if constexpr (std::is_convertible_v<const T&, const char*>) {
-            const char* text = value;
-            return text == nullptr || goes_out_as_is(text);
-        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-            return goes_out_as_is(std::string_view(value));
-        } else {
-            return true;
-        }
-    }
-    void finish_print_job(OutputChannel::State& state);
-    // Gives the first `length` bytes collected to a file's job; on a failure tells the user
-    // and shows the report from the first byte the file did not keep.
-    void flush_file(OutputChannel::State* state, std::size_t length);
-    void show_notice();
-    // Print jobs left to finish: what became of each as it ends, for the bottom row of the
-    // next fresh screen, one at a time, and what was not told there, for the way out.
-    void gather_printer_news();
-    void take_printer_news();
-    void tell_printer_news_on_exit() noexcept;
-    // How far a long report to a printer or a file has come, on the bottom row while it is
-    // written; the row is given back as it was when the report is done or goes to the screen.
-    void show_progress(OutputChannel::State& state);
-    void hide_progress();
-    // The read-back of the last report at its pause (offer_read_back): one key's move, and
-    // the screen given back.
-    void read_back(int key);
-    void end_read_back();
-    void paint_read_back_page();
-    // Paints `text` over row `row`, blanks after it, without moving the cursor (read_back.cpp).
-    void paint_row(int row, std::string_view text);
-    void tell_kept_part();
-    int read_back_page_rows() const;
-    // Whether `key` pages at the pause; the letters and Space only while `typed` is empty.
-    bool pages(int key, const std::string& typed) const;
-    // The line on the bottom row at the pause that tells of the read-back, and its going.
-    void show_read_back_hint();
-    void take_read_back_hint();
-
     Host& host_;
-    const Wording& wording_;
-    Grid grid_;
-    Writer writer_{grid_};
-    ScreenDriver driver_;
-    LineEditor editor_;
-    std::optional<std::string> pending_;
-    std::size_t pending_position_ = 0;
-    std::string format_buffer_;
-    std::string transcript_text_;
-    ReportBuffer report_run_;  // report text for the screen, not yet written
-    std::vector<TextSpan> argument_spans_;
-    bool transcript_at_line_start_ = true;
-    // A line for the bottom row of the next cleared screen (a job the printer took).
-    std::string notice_;
-    // The file the last report went to whole, until the notice saying where it is is shown:
-    // it may be gone by then.
-    std::unique_ptr<ReportJob> delivered_;
-    std::string delivered_name_;
-    std::deque<std::string> printer_news_;  // reasons, as ReportDevice::Later gives them
-    std::size_t printers_at_work_ = 0;
-    // What the report of the moment has shown on the screen, for its pause to page back to.
     ReportHistory history_;
-    bool read_back_offered_ = false;
-    int open_reports_ = 0;  // channels opened and not yet closed
-    // The bottom row while a long report is written, and what it held before.
-    bool progress_shown_ = false;
-    std::array<Cell, screen_columns> row_under_progress_{};
-    bool reading_back_ = false;
-    std::size_t read_back_top_ = 0;  // the report's line on the screen's top row
-    Grid screen_before_read_back_;
-    int read_back_hint_column_ = -1;  // where the hint starts on the bottom row; -1: not shown
+    ScreenOutput screen_;
+    ReadBack read_back_;
+    LineInput input_;
+    ReportChannels channels_;
 };
 
 }  // namespace korva::console

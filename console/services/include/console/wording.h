@@ -107,8 +107,6 @@ struct Wording {
 // The words both editions use.
 const Wording& standard_wording();
 
-// A file name as a message shows it: its end, which names the file, if it is long.
-std::string shown_name(const std::string& name);
 // A count as every message writes one: 27449 as "27,449".
 std::string grouped(std::uint64_t number);
 

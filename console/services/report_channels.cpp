@@ -10,14 +10,13 @@
 // what failed and why, and the report (or the part of it not yet delivered) goes to the
 // console instead. A disk file delivers as it goes, so after a failure the rest is shown; the
 // printer delivers at the end, so the whole report is shown, from what the job collected.
-#include "console/channel.h"
+#include "console/report_channels.h"
 
 #include <array>
 #include <chrono>
 #include <cstdarg>
 #include <utility>
 
-#include "console/console.h"
 #include "console/cp437.h"
 
 namespace korva::console {
@@ -86,8 +85,13 @@ OutputChannel::Kind OutputChannel::kind() const {
 
 namespace {
 
-constexpr std::size_t job_buffer_size = OutputChannel::piece_size;
 constexpr std::size_t message_width = 79;  // one row, without the cursor wrapping
+
+// A file name as a message shows it: its end, which names the file, if it is long.
+std::string shown_name(const std::string& name) {
+    constexpr std::size_t longest = 20;
+    return name.size() > longest ? "..." + name.substr(name.size() - (longest - 3)) : name;
+}
 
 // Where a report to a file is, in one row: a path too long for it keeps its end, which names
 // the file and its nearest folders.
@@ -101,10 +105,6 @@ std::string report_is_in(const Wording& words, std::string place, std::uint64_t 
     }
     return std::string(frame.before) + place + tail;
 }
-
-}  // namespace
-
-namespace {
 
 // One line of prefix, reason and suffix, the reason whole.
 std::string message_line(std::string_view prefix, std::string_view reason,
@@ -129,73 +129,51 @@ std::string message_line(std::string_view prefix, std::string_view reason,
 
 // Tells the user one line on a fresh row: prefix, reason, suffix. A line too long for one row
 // goes on over the next, broken between words, so that the reason is always given whole.
-void Console::tell_user(std::string_view prefix, std::string reason, std::string_view suffix) {
+void ReportChannels::tell_user(std::string_view prefix, std::string reason,
+                               std::string_view suffix) {
     const std::string line = message_line(prefix, reason, suffix);
-    if (grid().cursor_column != 0) {
-        console_write("\n");
+    screen_.show_held_report_text();
+    if (screen_.grid().cursor_column != 0) {
+        screen_.write("\n");
     }
     for (const std::string_view row : rows_of(line, message_width)) {
-        console_write(row);
-        console_write("\n");
+        screen_.write(row);
+        screen_.write("\n");
         // Told while a report is on the screen, so the read-back at its pause shows it too: a
         // long report would scroll it away.
-        history_.append_line(row);
+        read_back_.keep_line(row);
     }
 }
 
-void Console::tell_user(const Wording::Message& message, std::string reason) {
+void ReportChannels::tell_user(const Wording::Message& message, std::string reason) {
     tell_user(message.before, std::move(reason), message.after);
 }
 
-void Console::tell_user(const Wording::FileMessage& message, const std::string& name,
-                        std::string reason) {
+void ReportChannels::tell_user(const Wording::FileMessage& message, const std::string& name,
+                               std::string reason) {
     std::string prefix(message.before);
     prefix += shown_name(name);
     prefix += message.after_name;
     tell_user(prefix, std::move(reason), message.after);
 }
 
-// A report holds a name the user typed; on the screen it must show as typed, so report text
-// bypasses the named-screen driver (bytes it still holds from earlier output go first). Rows
-// are gathered into runs, so that the writer can leave out what scrolls away within one.
-void Console::show_report_text(std::string_view text) {
-    if (report_run_.empty()) {
-        flush_held_screen_request_bytes();
-    }
-    report_run_ += text;
-    if (report_run_.size() >= OutputChannel::piece_size) {
-        show_held_report_text();
-    }
-}
-
-void Console::show_held_report_text() {
-    if (report_run_.empty()) {
-        return;
-    }
-    writer_.write(report_run_.view());
-    send_transcript(report_run_.view());
-    history_.append(report_run_.view());
-    report_run_.clear();
-    host_.output_progress(grid_);
-}
-
 // Report text a channel collected, shown as the program wrote it.
-void Console::show_collected(const OutputChannel::State& state, std::string_view text) {
+void ReportChannels::show_collected(const OutputChannel::State& state, std::string_view text) {
     if (!state.device_form) {
-        show_report_text(text);
+        screen_.show_report_text(text);
         return;
     }
     ReportTextDecoder decoder;
     std::string shown = decoder.feed(text);
     shown += decoder.finish();
-    show_report_text(shown);
+    screen_.show_report_text(shown);
 }
 
 // Shows a printer job on the console from its start: what the job collected (the job gives it
 // back as the program wrote it), then `rest`, which it had not yet taken.
-void Console::replay_job(const OutputChannel::State& state, std::string_view rest) {
+void ReportChannels::replay_job(const OutputChannel::State& state, std::string_view rest) {
     const std::string failure =
-        state.job->replay([this](std::string_view part) { show_report_text(part); });
+        state.job->replay([this](std::string_view part) { screen_.show_report_text(part); });
     if (!failure.empty()) {
         // What the job could not give back is lost; what it had not yet taken is still shown.
         tell_user(wording_.not_read_back, failure);
@@ -203,21 +181,22 @@ void Console::replay_job(const OutputChannel::State& state, std::string_view res
     show_collected(state, rest);
 }
 
-OutputChannel Console::open_channel(std::string_view name) {
+OutputChannel ReportChannels::open_channel(std::string_view name) {
     // A new report: what its pause pages back through starts here. Without a screen to page
     // on (a transcript) nothing is kept.
-    if (host_.wants_transcript()) {
-        history_.clear();
-    } else {
-        history_.start();
-    }
-    ++open_reports_;
+    read_back_.report_opened();
     OutputChannel channel;
     channel.state_ = std::make_unique<OutputChannel::State>();
     OutputChannel::State& state = *channel.state_;
     channel.collecting_ = &state.collecting;
-    state.screen_run = &report_run_;
+    state.screen_run = &screen_.held_report_text();
     state.name = std::string(name);
+    const auto take_job = [this, &state](ReportDevice::Opened& opened, OutputChannel::Kind kind) {
+        state.job = std::move(opened.job);
+        state.device_form = state.job->takes_device_text();
+        state.set_kind(kind);
+        state.host = &host_;
+    };
     if (name == "con:") {
         state.set_kind(OutputChannel::Kind::console);
     } else if (name == "prn:") {
@@ -227,10 +206,7 @@ OutputChannel Console::open_channel(std::string_view name) {
                       opened.reason);
             state.set_kind(OutputChannel::Kind::console);
         } else {
-            state.job = std::move(opened.job);
-            state.device_form = state.job->takes_device_text();
-            state.set_kind(OutputChannel::Kind::printer);
-            state.host = &host_;
+            take_job(opened, OutputChannel::Kind::printer);
             state.abandoned_note = std::string(wording_.print_abandoned);
         }
     } else {
@@ -242,10 +218,7 @@ OutputChannel Console::open_channel(std::string_view name) {
                       state.name, opened.reason);
             state.set_kind(OutputChannel::Kind::console);
         } else {
-            state.job = std::move(opened.job);
-            state.device_form = state.job->takes_device_text();
-            state.set_kind(OutputChannel::Kind::file);
-            state.host = &host_;
+            take_job(opened, OutputChannel::Kind::file);
             state.abandoned_note = state.name + std::string(wording_.file_abandoned);
             state.untouched_note = state.name + std::string(wording_.file_left_as_it_was);
         }
@@ -253,21 +226,18 @@ OutputChannel Console::open_channel(std::string_view name) {
     if (state.kind != OutputChannel::Kind::console) {
         state.started = host_.now();
         // Room for a full buffer and the row that fills it: the buffer never grows after this.
-        state.buffer.reserve(job_buffer_size + job_buffer_size / 4);
+        state.buffer.reserve(OutputChannel::piece_size + OutputChannel::piece_size / 4);
     }
     return channel;
 }
 
-void Console::channel_printf(OutputChannel& channel, const char* format, ...) {
+void ReportChannels::channel_vprintf(OutputChannel& channel, const char* format, va_list args) {
     format_buffer_.clear();
-    va_list args;
-    va_start(args, format);
     append_vprintf(format_buffer_, format, args);
-    va_end(args);
     channel_write(channel, format_buffer_);
 }
 
-void Console::RowBatch::flush() {
+void ReportChannels::RowBatch::flush() {
     const PreparedFormat::Number* row = numbers_.data();
     std::size_t left = rows_;
     rows_ = 0;
@@ -276,15 +246,16 @@ void Console::RowBatch::flush() {
         if (into == nullptr || into->buffer == nullptr) {
             // A closed channel shows its rows on the screen, one by one.
             for (; left > 0; --left, row += per_row_) {
-                console_.format_buffer_.clear();
-                format_.screen().append_numbers(console_.format_buffer_, row);
-                console_.channel_write(channel_, console_.format_buffer_);
+                channels_.format_buffer_.clear();
+                format_.screen().append_numbers(channels_.format_buffer_, row);
+                channels_.channel_write(channel_, channels_.format_buffer_);
             }
             return;
         }
-        if (into->buffer == &console_.report_run_ && console_.report_run_.empty()) {
-            console_.flush_held_screen_request_bytes();  // what the screen holds back goes before
-                                                         // the report
+        if (into->buffer == &channels_.screen_.held_report_text() &&
+            channels_.screen_.held_report_text().empty()) {
+            channels_.screen_.flush_held_screen_request_bytes();  // what the screen holds back goes
+                                                                  // before the report
         }
         const PreparedFormat& format = into->device_form ? format_.device() : format_.screen();
         const std::size_t taken =
@@ -292,15 +263,15 @@ void Console::RowBatch::flush() {
         *into->rows += taken;
         left -= taken;
         row += taken * per_row_;
-        console_.collected(channel_, *into->buffer);
+        channels_.collected(channel_, *into->buffer);
     }
 }
 
-void Console::channel_write(OutputChannel& channel, std::string_view text) {
+void ReportChannels::channel_write(OutputChannel& channel, std::string_view text) {
     OutputChannel::State* state = channel.state_.get();
     // A closed channel still shows what is written to it: better on the screen than lost.
     if (state == nullptr || state->kind == OutputChannel::Kind::console) {
-        show_report_text(text);
+        screen_.show_report_text(text);
         return;
     }
     if (state->device_form) {
@@ -311,17 +282,17 @@ void Console::channel_write(OutputChannel& channel, std::string_view text) {
     collected(channel, state->buffer);
 }
 
-void Console::hand_on_pieces(OutputChannel& channel) {
+void ReportChannels::hand_on_pieces(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     if (state->kind == OutputChannel::Kind::console) {
-        show_held_report_text();  // a run of rows collected for the screen
+        screen_.show_held_report_text();  // a run of rows collected for the screen
         return;
     }
     // A report to a file or the printer shows nothing for a long while: the host still gets
     // its chance to act on a signal or Ctrl-C, once a piece. A file the program is ended in
     // the middle of keeps what reached it, and the user is told so on the way out.
     try {
-        host_.output_progress(grid_);
+        host_.output_progress(screen_.grid());
     } catch (...) {
         if (state->kind == OutputChannel::Kind::file) {
             state->tell_abandoned();  // at once, and once
@@ -331,7 +302,8 @@ void Console::hand_on_pieces(OutputChannel& channel) {
     show_progress(*state);
     // Whole pieces only, the rest kept for the next: a write of a whole number of pages goes
     // to the disk far faster than one that ends inside a page and the next that starts there.
-    const std::size_t whole = state->buffer.size() - state->buffer.size() % job_buffer_size;
+    const std::size_t whole =
+        state->buffer.size() - state->buffer.size() % OutputChannel::piece_size;
     if (state->kind == OutputChannel::Kind::file) {
         flush_file(state, whole);
         return;
@@ -339,7 +311,7 @@ void Console::hand_on_pieces(OutputChannel& channel) {
     const std::string_view pieces = state->buffer.view().substr(0, whole);
     if (const std::string failure = state->job->write(pieces); !failure.empty()) {
         // The temporary disk is full: show what was collected and go on on the console.
-        hide_progress();
+        screen_.hide_progress();
         tell_user(wording_.printer_not_collected, failure);
         replay_job(*state, state->buffer.view());
         state->buffer.clear();
@@ -350,25 +322,17 @@ void Console::hand_on_pieces(OutputChannel& channel) {
     state->buffer.erase_front(whole);
 }
 
-void Console::expect_rows(OutputChannel& channel, std::uint64_t rows) {
+void ReportChannels::expect_rows(OutputChannel& channel, std::uint64_t rows) {
     if (channel.state_ != nullptr) {
         channel.state_->rows_due = rows;
     }
 }
 
 // Once a second has gone by: the report is long enough for the user to wonder.
-void Console::show_progress(OutputChannel::State& state) {
+void ReportChannels::show_progress(OutputChannel::State& state) {
     using namespace std::chrono_literals;
-    if (!progress_shown_) {
-        if (host_.now() - state.started < 1s) {
-            return;
-        }
-        for (int column = 0; column < screen_columns; ++column) {
-            row_under_progress_[static_cast<std::size_t>(column)] =
-                grid_.at(screen_rows - 1, column);
-        }
-        progress_shown_ = true;
-        writer_.tell_on_bottom_row(true);
+    if (!screen_.progress_shown() && host_.now() - state.started < 1s) {
+        return;
     }
     std::string line(wording_.writing_report);
     const std::uint64_t due = state.rows_due;
@@ -378,27 +342,13 @@ void Console::show_progress(OutputChannel::State& state) {
         line += grouped(due);
     }
     line += wording_.writing_report_rows;
-    paint_row(screen_rows - 1, line);
+    screen_.show_progress(line);
 }
 
-// When the report is done, goes to the screen or pauses: a count left standing would be
-// taken for one still going on.
-void Console::hide_progress() {
-    if (!progress_shown_) {
-        return;
-    }
-    progress_shown_ = false;
-    writer_.tell_on_bottom_row(false);
-    for (int column = 0; column < screen_columns; ++column) {
-        writer_.paint(screen_rows - 1, column,
-                      row_under_progress_[static_cast<std::size_t>(column)]);
-    }
-}
-
-void Console::channel_flush(OutputChannel& channel) {
+void ReportChannels::channel_flush(OutputChannel& channel) {
     OutputChannel::State* state = channel.state_.get();
     if (state == nullptr || state->kind == OutputChannel::Kind::console) {
-        show_held_report_text();
+        screen_.show_held_report_text();
         return;
     }
     if (state->kind != OutputChannel::Kind::file || state->buffer.empty()) {
@@ -407,7 +357,7 @@ void Console::channel_flush(OutputChannel& channel) {
     flush_file(state, state->buffer.size());
 }
 
-void Console::flush_file(OutputChannel::State* state, std::size_t length) {
+void ReportChannels::flush_file(OutputChannel::State* state, std::size_t length) {
     const std::string failure = state->job->write(state->buffer.view().substr(0, length));
     if (failure.empty()) {
         state->delivered += length;
@@ -417,7 +367,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
     // The file keeps what reached it; the console shows the report from the first byte that
     // did not, so that nothing is lost and nothing is shown twice. A device that does not say
     // what it kept has the whole failed part shown.
-    hide_progress();
+    screen_.hide_progress();
     const std::optional<ReportJob::Held> held = state->job->held();
     if (!held) {
         tell_user(wording_.file_not_written, state->name, failure);
@@ -457,7 +407,7 @@ void Console::flush_file(OutputChannel::State* state, std::size_t length) {
 // the pause lets the user read it before the program goes on and clears the screen. While the
 // spooler takes its time, the host may show the screen as it stands with its bottom row saying
 // why the program waits; a spooler the user stopped waiting for counts as not printed yet.
-void Console::finish_print_job(OutputChannel::State& state) {
+void ReportChannels::finish_print_job(OutputChannel::State& state) {
     state.abandoned_told = true;  // from here on the outcome is told as the job is delivered
     std::string failure = state.job->write(state.buffer.view());
     if (!failure.empty()) {
@@ -467,13 +417,13 @@ void Console::finish_print_job(OutputChannel::State& state) {
         // Esc is offered only once it works: when lp has the whole job, and a key can stop
         // the wait at all.
         const auto saying = [this](std::string_view words) {
-            Grid screen = grid_;
+            Grid screen = screen_.grid();
             Writer bottom(screen);
             bottom.set_cursor(screen_rows - 1, 0);
             bottom.clear_to_end_of_line();
             bottom.write(words);
             bottom.tell_on_bottom_row(true);
-            bottom.set_cursor(grid_.cursor_row, grid_.cursor_column);
+            bottom.set_cursor(screen_.grid().cursor_row, screen_.grid().cursor_column);
             return screen;
         };
         const Grid waiting = saying(wording_.printing);
@@ -517,20 +467,42 @@ void Console::finish_print_job(OutputChannel::State& state) {
     replay_job(state, state.buffer.view());
     // The job may be longer than the screen, so the line that told why may have scrolled away:
     // it is told again under the report, beside the pause.
-    drop_pending_input();
-    console_write("\n");
+    input_.drop_pending_input();
+    screen_.write("\n");
     if (left) {
         tell(wording_.not_yet_printed_again, wording_.not_yet_printed_again);
     } else {
         tell(wording_.not_printed_again, wording_.not_printed_again_short);
     }
-    console_write(left ? wording_.not_yet_printed_pause : wording_.not_printed_pause);
-    offer_read_back();
+    screen_.write(left ? wording_.not_yet_printed_pause : wording_.not_printed_pause);
+    input_.offer_read_back();
     char answer = 0;
-    (void)console_scan("%c", &answer);
+    const ScanField field(&answer);
+    (void)input_.scan("%c", std::span<const ScanField>(&field, 1));
 }
 
-void Console::gather_printer_news() {
+void ReportChannels::show_notice() {
+    if (delivered_ != nullptr && !delivered_->still_in_place()) {
+        notice_ = shown_name(delivered_name_) + std::string(wording_.report_gone);
+    }
+    delivered_.reset();
+    screen_.show_notice(notice_);
+    notice_.clear();
+}
+
+// A job left to finish is told on the next fresh screen; a notice of its own goes first.
+void ReportChannels::tell_on_fresh_screen() {
+    take_printer_news();
+    if (!notice_.empty()) {
+        show_notice();
+    }
+}
+
+ReportChannels::~ReportChannels() {
+    tell_printer_news_on_exit();
+}
+
+void ReportChannels::gather_printer_news() {
     ReportDevice::Later later = host_.printer().later();
     for (std::string& reason : later.ended) {
         printer_news_.push_back(std::move(reason));
@@ -540,7 +512,7 @@ void Console::gather_printer_news() {
 
 // A job left to finish is told when it ends, on the next fresh screen (the pause that said it
 // was not printed yet is gone by then), so that the user need not print it again.
-void Console::take_printer_news() {
+void ReportChannels::take_printer_news() {
     gather_printer_news();
     if (!notice_.empty() || printer_news_.empty()) {
         return;  // a notice of its own first; the news waits for the next screen
@@ -552,7 +524,7 @@ void Console::take_printer_news() {
                                             wording_.not_printed_later.after);
 }
 
-void Console::tell_printer_news_on_exit() noexcept {
+void ReportChannels::tell_printer_news_on_exit() noexcept {
     try {
         gather_printer_news();
         for (const std::string& reason : printer_news_) {
@@ -570,22 +542,22 @@ void Console::tell_printer_news_on_exit() noexcept {
     }
 }
 
-void Console::close_channel(OutputChannel& channel) {
+void ReportChannels::close_channel(OutputChannel& channel) {
     close_channel_before_pause(channel);
-    drop_pending_input();
+    input_.drop_pending_input();
 }
 
-void Console::close_channel_before_pause(OutputChannel& channel) {
+void ReportChannels::close_channel_before_pause(OutputChannel& channel) {
     // A file's last piece first; if that fails, the channel has become the console.
     channel_flush(channel);
     // The channel is closed from here on, whatever happens below.
     const std::unique_ptr<OutputChannel::State> state = std::move(channel.state_);
     channel.collecting_ = nullptr;
-    if (state != nullptr && open_reports_ > 0) {
-        --open_reports_;
+    if (state != nullptr) {
+        read_back_.report_closed();
     }
     if (state != nullptr) {
-        hide_progress();
+        screen_.hide_progress();
     }
     if (state != nullptr && state->kind == OutputChannel::Kind::file) {
         const std::string failure = state->job->finish();
@@ -610,7 +582,7 @@ void Console::close_channel_before_pause(OutputChannel& channel) {
         finish_print_job(*state);
     }
     // The report has ended: what of it came to the screen is shown now.
-    show_held_report_text();
+    screen_.show_held_report_text();
 }
 
 }  // namespace korva::console

@@ -57,33 +57,6 @@ void Console::console_printf(const char* format, ...) {
 
 // A fresh key from the keyboard, for a question answered by one key: a pending rest of a typed
 // line is neither used nor dropped, and stays for the next console_scan.
-int Console::read_key_echo() {
-    int key = input_.read_key();
-    while (!key::is_character(key)) {
-        key = input_.read_key();  // nothing to move through here
-    }
-    switch (key) {
-        case key::end_of_input:
-            break;  // nothing to show
-        case key::enter:
-            screen_.writer().carriage_return();
-            break;
-        case key::backspace:
-            screen_.writer().backspace();
-            screen_.transcribe("\b");
-            break;
-        case key::tab:
-            screen_.writer().tab();
-            screen_.transcribe("\t");
-            break;
-        default:
-            screen_.writer().glyph(static_cast<std::uint8_t>(key));
-            screen_.transcribe(std::string(1, static_cast<char>(key)));
-            break;
-    }
-    return key;
-}
-
 std::string Console::read_text_line() {
     return input_.read_text_line();
 }

@@ -104,39 +104,13 @@ TEST_F(ConsoleTest, LineHoldsAtMost511Characters) {
     EXPECT_EQ(console.grid().cursor_row, 7);
 }
 
-TEST_F(ConsoleTest, ReadKeyEchoesEachKeyWhereItActs) {
-    host.type("ab\b\tZ\x1a\r");
-    console.set_cursor(5, 10);
-    struct Step {
-        int key;
-        int column;
-    };
-    const Step steps[] = {{'a', 11}, {'b', 12}, {8, 11}, {9, 16}, {'Z', 17}, {26, 17}, {13, 0}};
-    for (const Step& step : steps) {
-        EXPECT_EQ(console.read_key_echo(), step.key);
-        EXPECT_EQ(console.grid().cursor_row, 5);
-        EXPECT_EQ(console.grid().cursor_column, step.column) << "after key " << step.key;
-    }
-    // The backspace erased nothing; the tab blanked over the "b".
-    EXPECT_TRUE(rows_are(console.grid(), 5, {"          a     Z"}));
-}
-
-TEST_F(ConsoleTest, ReadKeyTakesAFreshKeyAndKeepsThePendingRest) {
-    host.type("1 2\rx");
-    char c = 0;
-    console.console_scan("%c", &c);
-    EXPECT_EQ(console.read_key_echo(), 'x');
-    EXPECT_EQ(console.console_scan("%c", &c), 1);
-    EXPECT_EQ(c, '2');
-}
-
 TEST_F(ConsoleTest, InputEndsAndInterruptsAsTheScriptSays) {
-    host.type("\x1b");
-    EXPECT_EQ(console.read_key_echo(), 27);  // a trailing ESC, once the script has run out
-    EXPECT_THROW(console.read_key_echo(), InputEnded);
+    host.type("a\x1b");  // a trailing ESC is a key of its own, and then the script has run out
+    EXPECT_THROW(console.read_text_line(), InputEnded);
+    EXPECT_TRUE(rows_are(console.grid(), 0, {"a"}));
     host.type("\x03");
     try {
-        console.read_key_echo();
+        console.read_text_line();
         FAIL() << "Ctrl-C did not interrupt";
     } catch (const Interrupted& interrupted) {
         EXPECT_EQ(interrupted.signal, SIGINT);
@@ -220,7 +194,7 @@ TEST(Transcript, IsThePlainTextOfEverythingWrittenInOrder) {
     screens.add_file("test.scr", "screen BOX\narea 10 10 2 5\ntext\n|╔═══╗|\n|╚═══╝|\nend\n");
     ScriptedHost host(
         "7\b8\r"
-        "q");
+        "q\r");
     host.set_transcript(true);
     Console console(host, &screens);
     console.console_write("ab\r\ncd");
@@ -232,7 +206,7 @@ TEST(Transcript, IsThePlainTextOfEverythingWrittenInOrder) {
     console.console_write("N: ");
     float value = 0;
     console.console_scan("%f", &value);
-    console.read_key_echo();
+    console.read_text_line();
     EXPECT_EQ(value, 8.0f);
     EXPECT_EQ(host.transcript_text, "ab\ncd\nxy\t╔\n╔═══╗\n╚═══╝\nz\nN: 7\b \b8\nq");
 }

@@ -59,9 +59,6 @@ class Console {
         const ScanField list[] = {ScanField(fields)..., ScanField(static_cast<char*>(nullptr))};
         return input_.scan(format, std::span<const ScanField>(list, sizeof...(fields)));
     }
-    // One key, echoed (the end-of-input key, key::end_of_input, shows nothing). Always a fresh
-    // key from the keyboard: a pending rest is neither used nor dropped.
-    int read_key_echo();
     // A line of text kept as typed (a name), fresh from the keyboard: a pending rest is neither
     // used nor dropped. It is edited as an answer is (see LineEditor), but a tab, the
     // end-of-input key and the other control keys are neither kept nor shown, so the screen

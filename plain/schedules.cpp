@@ -30,7 +30,7 @@ constexpr const char* row_format = "\n\r\t\t%4d       %9.2f     %9.2f     %9.2f"
 
 // Each row of a report as the report's one prepared row format takes it.
 template <typename WriteRow>
-void write_row(const WriteRow& write, const loan::DirectReductionSchedule::Row& row) {
+void write_schedule_row(const WriteRow& write, const loan::DirectReductionSchedule::Row& row) {
     write(truncated(row.number), static_cast<double>(row.interest),
           static_cast<double>(row.principal), row.balance);
 }
@@ -71,7 +71,7 @@ void print_full_schedule(Console& c, const loan::ScheduleTerms& terms, OutputCha
     c.expect_rows(channel, static_cast<std::uint64_t>(truncated(terms.number_of_payments())));
     c.channel_rows(channel, format, [&](const auto& write) {
         while (!schedule.done()) {
-            write_row(write, schedule.next());
+            write_schedule_row(write, schedule.next());
         }
     });
     finish_page(c, channel);

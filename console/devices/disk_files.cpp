@@ -28,7 +28,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
 #include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +110,7 @@ std::string hidden_name(const std::string& base) {
     return "." + base + ".new-" + std::to_string(draw());
 }
 
+#if defined(__linux__)
 // The kernel's own calls for a signal's action and a thread's mask, which the C library's own
 // refuse for its signals (32, 33). An action is read and written back whole, as the kernel keeps
 // it, in room enough for any architecture's.
@@ -120,6 +123,7 @@ int kernel_sigaction(int sig, const KernelAction* action, KernelAction* old) {
 int kernel_sigprocmask(int how, const std::uint64_t* set, std::uint64_t* old) {
     return static_cast<int>(::syscall(SYS_rt_sigprocmask, how, set, old, sizeof(std::uint64_t)));
 }
+#endif
 
 // Sends a replacing report's data to the disk while the report is still being written, so that
 // the fdatasync before the rename has little left to wait for (for 77 MB, under a millisecond in
@@ -170,9 +174,12 @@ class EarlyWriteback {
     // thread to be had.
     template <class Work>
     static bool in_background(Work work, std::thread& thread) {
+#if defined(__linux__)
         // The C library's first thread sets its own handler for one of its signals (33, by
         // which it changes the ids of a process of many threads), over the program's, which
-        // ends the program on it as on any ending signal: what was there is put back.
+        // ends the program on it as on any ending signal: what was there is put back. A 33
+        // sent from outside in the moment between (once in the program's life, tens of
+        // microseconds) would meet the C library's handler, which passes over it.
         constexpr int library_signals[] = {32, 33};
         KernelAction saved[std::size(library_signals)] = {};
         bool read[std::size(library_signals)] = {};
@@ -199,6 +206,12 @@ class EarlyWriteback {
             }
         }
         return made;
+#else
+        // Elsewhere the report's own thread does without: the fdatasync does all of it.
+        (void)work;
+        (void)thread;
+        return false;
+#endif
     }
 
   private:
@@ -217,8 +230,10 @@ class EarlyWriteback {
             const std::uint64_t end = end_;
             lock.unlock();
             // Only starts the writes: the pages go to the disk while the report goes on.
+#if defined(__linux__)
             (void)::sync_file_range(fd_, static_cast<off_t>(sent), static_cast<off_t>(end - sent),
                                     SYNC_FILE_RANGE_WRITE);
+#endif
             sent = end;
             lock.lock();
         }

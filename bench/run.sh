@@ -11,6 +11,8 @@
 #      beforehand, in korvascr's folder), the floor every writer of that file stands on; and
 #      for reference the C++ floor in 64 KiB write() calls with no room taken, and the C++ floor
 #      writing as korvascr's channel writes (256 KiB pieces, room taken ahead in steps); and
+#      korvascr replacing a korva.prn of the same report (the earlier report kept safe: the new
+#      one's data on the disk before it takes the name) against korvascr writing it new; and
 #      korva printing the same schedule through a stub lp (`cat > /dev/null` first on PATH);
 #      and a trial writer of the same bytes that forms rows in threads while others' are
 #      written (korva_bench_reference --with=overlap, korva's prepared format);
@@ -18,17 +20,18 @@
 #      the C library's formatted output, std::to_chars, {fmt}'s compiled formats and korva's
 #      prepared format. The files are compared byte for byte. The rate (.1 unless
 #      KORVA_BENCH_RATE says otherwise) gives rows with exact ties;
-#   2. the same schedule on the monitor against the same schedule to korva.prn, both on an
-#      80 x 25 pseudo-terminal whose other end only drains what comes (korva_bench_screen), each
-#      answer typed as soon as its question is drawn, timed from the start to the text of the
-#      closing pause;
+#   2. the same schedule on the monitor against the same schedule to korva.prn, written new and
+#      replacing the one before, all on an 80 x 25 pseudo-terminal whose other end only drains
+#      what comes (korva_bench_screen), each answer typed as soon as its question is drawn, timed
+#      from the start to the text of the closing pause;
 #   3. the time from a signal (SIGTERM) and from a typed Ctrl-C to the end of korvascr in the
 #      middle of a 9,999,990-row schedule to korva.prn;
 #   4. the time per schedule row for schedules of 1,000 to 10,000,000 rows;
 #   5. the time from start to the drawn title screen, against starting `true`, for both
 #      programs as built and for their twins linked the other way, all taking turns in one run;
 #   6. the peak memory of every run of the programs above.
-# Targets: korvascr within 1.6 times the honest floor, korva through the stub lp within 1.2 times
+# Targets: korvascr within 1.6 times the honest floor, replacing korva.prn within 1.1 times
+# writing it new, korva through the stub lp within 1.2 times
 # korvascr, the monitor within 1.2 times the file, the end within 0.03 s of a signal or Ctrl-C,
 # a flat time per row, 1.2 times `true` for the start, peak memory under 8 MiB throughout.
 # Nothing here fails on a missed target; the figures are for people to read.
@@ -117,8 +120,10 @@ figure() {  # label name [note]
 }
 
 echo "== 1. 999,999-row fixed-principal schedule to korva.prn (rate $rate; medians of $rounds interleaved rounds)"
-mkdir -p "$work/big" "$work/floor" "$work/lp" "$work/writers"
+mkdir -p "$work/big" "$work/replace" "$work/floor" "$work/lp" "$work/writers"
 session_keys 999999 1 D Y > "$work/big/keys"
+# The report replaced in every round, the first one's included.
+(cd "$work/replace" && "$korvascr" < "$work/big/keys" > /dev/null 2>&1)
 korva_keys 999999 1 > "$work/lp/keys"
 printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lp/lp"
 chmod +x "$work/lp/lp"
@@ -128,21 +133,26 @@ timed_rounds "$rounds" \
     floor "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor "$work/reference.prn" "$work/floor/out.prn" \; \
     floor_ahead "$work/floor" - "$work/floor/out.prn" - "$reference" --with=floor-ahead "$work/reference.prn" "$work/floor/out.prn" \; \
     korvascr "$work/big" "$work/big/keys" "$work/big/korva.prn" - "$korvascr" \; \
+    replacing "$work/replace" "$work/big/keys" - - "$korvascr" \; \
     korva_lp "$work/lp" "$work/lp/keys" - "$work/lp" "$korva" \; \
     overlap "$work/big" - "$work/big/overlap.prn" - "$reference" --with=overlap "$work/big/overlap.prn" 999999 "$rate" 1 Bench
 overlap_same=$(same_as_reference "$work/big/overlap.prn")
 rm -f "$work/big/overlap.prn"
 rm -f "$work/floor/out.prn" "$work/big/floor.prn"
 note_rss "${rss[korvascr]}" "korvascr, 999,999 rows to korva.prn"
+note_rss "${rss[replacing]}" "korvascr, 999,999 rows replacing korva.prn"
 note_rss "${rss[korva_lp]}" "korva, 999,999 rows to lp"
 figure "honest floor" floor_honest "(static C: whole size taken ahead, 256 KiB writes)"
 figure "floor (64 KiB writes)" floor "($(stat -c %s "$work/reference.prn") bytes)"
 figure "floor as korvascr writes" floor_ahead "(256 KiB writes, room taken ahead in steps)"
 figure "korvascr" korvascr "$(same_as_reference "$work/big/korva.prn")"
+figure "korvascr replacing it" replacing "$(same_as_reference "$work/replace/korva.prn")"
 figure "korva to a stub lp" korva_lp
 printf '   ratio korvascr / honest floor: %s (target <= 1.6)\n' "$(calc "${wall[korvascr]} / ${wall[floor_honest]}")"
 printf '   ratio korvascr / floor of 64 KiB writes: %s, / floor with its own writes: %s\n' \
     "$(calc "${wall[korvascr]} / ${wall[floor]}")" "$(calc "${wall[korvascr]} / ${wall[floor_ahead]}")"
+printf '   ratio korvascr replacing korva.prn / writing it new: %s (target <= 1.1)\n' \
+    "$(calc "${wall[replacing]} / ${wall[korvascr]}")"
 printf '   ratio korva to lp / korvascr: %s (target <= 1.2), korva to lp / floor: %s\n' \
     "$(calc "${wall[korva_lp]} / ${wall[korvascr]}")" "$(calc "${wall[korva_lp]} / ${wall[floor]}")"
 figure "trial: overlapped writer" overlap "$overlap_same"
@@ -182,20 +192,26 @@ screen_script() {  # output-answer
         "Principal Payment:" 1 "Printer, Disk File or Monitor" "$1" \
         "Complete Amortization Schedule" Y "PRESS RETURN TO CONTINUE" "!" "main menu" N
 }
-mkdir -p "$work/screen/file" "$work/screen/monitor"
+mkdir -p "$work/screen/file" "$work/screen/replace" "$work/screen/monitor"
 screen_script D > "$work/screen/file.steps"
 screen_script M > "$work/screen/monitor.steps"
+cp "$work/replace/korva.prn" "$work/screen/replace/korva.prn"
 declare -A screen_seconds screen_rss
 while read -r name seconds kib; do
     screen_seconds[$name]=$seconds screen_rss[$name]=$kib
-done < <("$screen_timer" "$runs" "$korvascr" file "$work/screen/file" "$work/screen/file.steps" \
-             monitor "$work/screen/monitor" "$work/screen/monitor.steps")
+done < <("$screen_timer" "$runs" "$korvascr" \
+             file "$work/screen/file" "$work/screen/file.steps" "$work/screen/file/korva.prn" \
+             replacing "$work/screen/replace" "$work/screen/file.steps" - \
+             monitor "$work/screen/monitor" "$work/screen/monitor.steps" -)
 note_rss "${screen_rss[file]}" "korvascr on a pseudo-terminal, to korva.prn"
+note_rss "${screen_rss[replacing]}" "korvascr on a pseudo-terminal, replacing korva.prn"
 note_rss "${screen_rss[monitor]}" "korvascr on a pseudo-terminal, to the monitor"
-printf '   to korva.prn        %8.3f s   peak RSS %6d KiB\n' "${screen_seconds[file]}" "${screen_rss[file]}"
-printf '   to the monitor      %8.3f s   peak RSS %6d KiB\n' "${screen_seconds[monitor]}" "${screen_rss[monitor]}"
-printf '   ratio monitor / korva.prn: %s (target <= 1.2)\n' \
-    "$(calc "${screen_seconds[monitor]} / ${screen_seconds[file]}")"
+printf '   to korva.prn, new   %8.1f ms  peak RSS %6d KiB\n' "$(calc "${screen_seconds[file]} * 1000")" "${screen_rss[file]}"
+printf '   replacing korva.prn %8.1f ms  peak RSS %6d KiB\n' "$(calc "${screen_seconds[replacing]} * 1000")" "${screen_rss[replacing]}"
+printf '   to the monitor      %8.1f ms  peak RSS %6d KiB\n' "$(calc "${screen_seconds[monitor]} * 1000")" "${screen_rss[monitor]}"
+printf '   ratio monitor / korva.prn new: %s (target <= 1.2), replacing / new: %s (target <= 1.1)\n' \
+    "$(calc "${screen_seconds[monitor]} / ${screen_seconds[file]}")" \
+    "$(calc "${screen_seconds[replacing]} / ${screen_seconds[file]}")"
 rm -rf "$work/screen"
 
 echo "== 3. the end of a 9,999,990-row schedule to korva.prn on a signal and on Ctrl-C ($runs runs each)"

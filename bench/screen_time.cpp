@@ -13,10 +13,14 @@
 // stream with its escape sequences left out: the program draws each row's changed run of
 // cells as one run of characters, with a change of colour where the row changes colour.
 //
+// A file named for a session (its report's file, say) is removed before each of its runs and
+// outside its time, so that a report can be timed written new beside one that replaces it.
+//
 // Prints, for each script, its label, the median time in seconds and the largest peak RSS in
 // KiB of its runs.
 //
-// usage: korva_bench_screen ROUNDS PROGRAM LABEL DIR SCRIPT [LABEL DIR SCRIPT]...
+// usage: korva_bench_screen ROUNDS PROGRAM LABEL DIR SCRIPT REMOVE [LABEL DIR SCRIPT REMOVE]...
+//   (REMOVE may be "-" for none)
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -51,6 +55,7 @@ struct Session {
     std::string label;
     std::string dir;
     std::vector<Step> steps;
+    std::string remove;
     std::vector<double> seconds;
     long peak_kib = 0;
 };
@@ -122,6 +127,9 @@ bool run_once(const std::string& program, Session& session) {
     size.ws_row = 25;
     size.ws_col = 80;
     int master = -1;
+    if (session.remove != "-") {
+        ::unlink(session.remove.c_str());
+    }
     const auto start = Clock::now();
     const pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) {
@@ -209,17 +217,17 @@ bool run_once(const std::string& program, Session& session) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6 || (argc - 3) % 3 != 0) {
+    if (argc < 7 || (argc - 3) % 4 != 0) {
         std::fprintf(stderr,
-                     "usage: korva_bench_screen ROUNDS PROGRAM LABEL DIR SCRIPT "
-                     "[LABEL DIR SCRIPT]...\n");
+                     "usage: korva_bench_screen ROUNDS PROGRAM LABEL DIR SCRIPT REMOVE "
+                     "[LABEL DIR SCRIPT REMOVE]...\n");
         return 2;
     }
     const int rounds = std::max(1, std::atoi(argv[1]));
     const std::string program = argv[2];
     std::vector<Session> sessions;
-    for (int i = 3; i + 2 < argc; i += 3) {
-        sessions.push_back({argv[i], argv[i + 1], read_script(argv[i + 2]), {}, 0});
+    for (int i = 3; i + 3 < argc; i += 4) {
+        sessions.push_back({argv[i], argv[i + 1], read_script(argv[i + 2]), argv[i + 3], {}, 0});
     }
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < sessions.size(); ++k) {

@@ -5,9 +5,10 @@
 // earlier report or the new one, whole, never a part. Where there is an earlier report, the
 // new file's data is on the disk before it takes the name (fdatasync), so that a power cut
 // cannot leave the name on a file whose data never reached the disk, and a write the disk
-// failed only later is told rather than lost; a file with no earlier one to keep is named
-// without waiting for the disk (a long report then costs half as long again less), as a
-// power cut can only cost it the new report. The new file is made unnamed (O_TMPFILE)
+// failed only later is told rather than lost; so that the wait is short, the data is sent to
+// the disk as the report is written (EarlyWriteback below). A file with no earlier one to keep
+// is named without waiting for the disk, as a power cut can only cost it the new report.
+// The new file is made unnamed (O_TMPFILE)
 // where the file system can, so that a kill leaves nothing of it behind; elsewhere it is made
 // under a hidden name beside the file and removed on every way out the program can catch (a
 // kill -9 there leaves that hidden file, never a cut korva.prn).
@@ -27,12 +28,24 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "console/room_ahead.h"
@@ -97,6 +110,159 @@ std::string hidden_name(const std::string& base) {
     return "." + base + ".new-" + std::to_string(draw());
 }
 
+#if defined(__linux__)
+// The kernel's own calls for a signal's action and a thread's mask, which the C library's own
+// refuse for its signals (32, 33). An action is read and written back whole, as the kernel keeps
+// it, in room enough for any architecture's.
+struct alignas(8) KernelAction {
+    unsigned char bytes[64];
+};
+int kernel_sigaction(int sig, const KernelAction* action, KernelAction* old) {
+    return static_cast<int>(::syscall(SYS_rt_sigaction, sig, action, old, sizeof(std::uint64_t)));
+}
+int kernel_sigprocmask(int how, const std::uint64_t* set, std::uint64_t* old) {
+    return static_cast<int>(::syscall(SYS_rt_sigprocmask, how, set, old, sizeof(std::uint64_t)));
+}
+#endif
+
+// Sends a replacing report's data to the disk while the report is still being written, so that
+// the fdatasync before the rename has little left to wait for (for 77 MB, under a millisecond in
+// place of 17). Sent from the report's own thread, each piece would cost that thread the
+// submission's time (a quarter of a millisecond for every 4 MiB), about as much as it saves; a
+// thread of its own does it beside the writes, started once the report reaches its first 4 MiB.
+// The thread touches nothing of the report but its descriptor, which outlives it, and takes no
+// signals (they go to the program's own thread); it never fails a report: a write the disk
+// refuses is told by the fdatasync after it.
+class EarlyWriteback {
+  public:
+    // `fd`: the new file.
+    explicit EarlyWriteback(int fd) : fd_(fd) {}
+    EarlyWriteback(const EarlyWriteback&) = delete;
+    EarlyWriteback& operator=(const EarlyWriteback&) = delete;
+    ~EarlyWriteback() { stop(); }
+
+    // The file holds `end` bytes of the report now.
+    void written(std::uint64_t end) {
+        if (end < told_ + step) {
+            return;
+        }
+        told_ = end;
+        if (!thread_.joinable() && !without_thread_) {
+            without_thread_ = !in_background([this] { run(); }, thread_);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            end_ = end;
+        }
+        wake_.notify_one();
+    }
+
+    // Waits for the thread to end; what it sent is on its way to the disk.
+    void stop() {
+        if (!thread_.joinable()) {
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    // Runs `work` on a new thread that takes no signals, into `thread`; false when there is no
+    // thread to be had.
+    template <class Work>
+    static bool in_background(Work work, std::thread& thread) {
+#if defined(__linux__)
+        // The C library's first thread sets its own handler for one of its signals (33, by
+        // which it changes the ids of a process of many threads), over the program's, which
+        // ends the program on it as on any ending signal: what was there is put back. A 33
+        // sent from outside in the moment between (once in the program's life, tens of
+        // microseconds) would meet the C library's handler, which passes over it.
+        constexpr int library_signals[] = {32, 33};
+        KernelAction saved[std::size(library_signals)] = {};
+        bool read[std::size(library_signals)] = {};
+        for (std::size_t k = 0; k < std::size(library_signals); ++k) {
+            read[k] = kernel_sigaction(library_signals[k], nullptr, &saved[k]) == 0;
+        }
+        const std::uint64_t all = ~std::uint64_t{0};
+        std::uint64_t before = 0;
+        (void)kernel_sigprocmask(SIG_BLOCK, &all, &before);
+        bool made = true;
+        try {
+            thread = std::thread([work = std::move(work), all]() mutable {
+                // Every signal, the C library's too, goes to the program's own thread.
+                (void)kernel_sigprocmask(SIG_BLOCK, &all, nullptr);
+                work();
+            });
+        } catch (const std::system_error&) {
+            made = false;
+        }
+        (void)kernel_sigprocmask(SIG_SETMASK, &before, nullptr);
+        for (std::size_t k = 0; k < std::size(library_signals); ++k) {
+            if (read[k]) {
+                (void)kernel_sigaction(library_signals[k], &saved[k], nullptr);
+            }
+        }
+        return made;
+#else
+        // Elsewhere the report's own thread does without: the fdatasync does all of it.
+        (void)work;
+        (void)thread;
+        return false;
+#endif
+    }
+
+  private:
+    // Smaller steps leave less for the fdatasync but slow the writes more; 4 MiB is about
+    // where the sum is least.
+    static constexpr std::uint64_t step = 4 << 20;
+
+    void run() {
+        std::uint64_t sent = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this, sent] { return stopping_ || end_ > sent; });
+            if (stopping_) {
+                return;
+            }
+            const std::uint64_t end = end_;
+            lock.unlock();
+            // Only starts the writes: the pages go to the disk while the report goes on.
+#if defined(__linux__)
+            (void)::sync_file_range(fd_, static_cast<off_t>(sent), static_cast<off_t>(end - sent),
+                                    SYNC_FILE_RANGE_WRITE);
+#endif
+            sent = end;
+            lock.lock();
+        }
+    }
+
+    int fd_;
+    std::uint64_t told_ = 0;  // the report's own thread's: the end last told
+    bool without_thread_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t end_ = 0;  // under mutex_: where the data to send ends
+    bool stopping_ = false;  // under mutex_
+    std::thread thread_;
+};
+
+// Closes the earlier report, replaced now, on a thread of its own where it is long: its last
+// descriptor going frees its pages and blocks (and, on a disk mounted to discard what is freed,
+// waits for the disk to discard them), about 10 ms for 77 MB, which need not hold up the
+// report's end. The program's end waits for it, as for any thread.
+void let_go_of_replaced(int earlier_fd, bool long_file) {
+    std::thread closer;
+    if (!long_file ||
+        !EarlyWriteback::in_background([earlier_fd] { (void)::close(earlier_fd); }, closer)) {
+        (void)::close(earlier_fd);
+        return;
+    }
+    closer.detach();
+}
+
 class DiskFile : public ReportJob {
   public:
     // `folder_fd`: the folder the file is replaced in, locked; `base`: the file's name there;
@@ -113,6 +279,10 @@ class DiskFile : public ReportJob {
     // Dropped unfinished (the program was ended, or a write failed): the new file goes, and the
     // earlier one is as it was. There is no one left to tell should that fail.
     ~DiskFile() override {
+        writeback_.reset();
+        if (earlier_fd_ >= 0) {
+            (void)::close(earlier_fd_);
+        }
         if (fd_ >= 0) {
             (void)::close(fd_);
         }
@@ -176,6 +346,11 @@ class DiskFile : public ReportJob {
             if (::fchmod(fd_, earlier->st_mode & 07777) != 0) {
                 return errno;
             }
+            // Held, so that its blocks are freed when this descriptor goes, not in the rename.
+            earlier_fd_ =
+                ::openat(folder_fd_, base_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            earlier_long_ = earlier->st_size >= long_file;
+            writeback_ = std::make_unique<EarlyWriteback>(fd_);
         }
         return 0;
     }
@@ -193,6 +368,9 @@ class DiskFile : public ReportJob {
             return posix_io::plain_reason(error);
         }
         taken_ += written;
+        if (writeback_) {
+            writeback_->written(taken_);
+        }
         return {};
     }
     bool takes_device_text() const override {
@@ -224,6 +402,7 @@ class DiskFile : public ReportJob {
     // under a hidden one first and renamed over the earlier file in one step.
     std::string finish() override {
         room_.give_back(fd_);
+        writeback_.reset();
         if (earlier_ && ::fdatasync(fd_) != 0) {
             return posix_io::plain_reason(errno);
         }
@@ -242,6 +421,9 @@ class DiskFile : public ReportJob {
                 return posix_io::plain_reason(errno);
             }
             named_.clear();
+        }
+        if (earlier_fd_ >= 0) {
+            let_go_of_replaced(std::exchange(earlier_fd_, -1), earlier_long_);
         }
         // Held on to, so that its number cannot pass to another file while the notice that
         // says where it is waits for the next screen.
@@ -265,6 +447,9 @@ class DiskFile : public ReportJob {
     }
 
   private:
+    // An earlier report long enough that freeing it is worth a thread of its own.
+    static constexpr off_t long_file = 16 << 20;
+
     // Links the unnamed file into the folder as `name`, or, when `name` is empty, under a
     // hidden name (kept in named_). 0 or the errno.
     int link_in(const std::string& name) {
@@ -302,6 +487,9 @@ class DiskFile : public ReportJob {
     std::string named_;  // the new file's hidden name, while it has one
     std::size_t taken_ = 0;
     RoomAhead room_{0};
+    std::unique_ptr<EarlyWriteback> writeback_;  // while an earlier report waits to be replaced
+    int earlier_fd_ = -1;                        // that report, read only
+    bool earlier_long_ = false;
 };
 
 // What a path that is not a disk file is, in a user's words.

@@ -69,9 +69,10 @@ const std::vector<int>& ending_signals() {
 // Sent from outside (kill -32), each would end the program by its default action with the
 // terminal left raw. The kernel's own rt_sigaction can give them the same handler as the other
 // ending signals, and here that is sound:
-//  - this program runs no second thread, cancels none and arms no timer that starts one, so the
-//    C library never sends or expects these signals in it; should it ever need one, it sets its
-//    own handler then, over ours, as it does in any program;
+//  - this program cancels no thread, changes no ids and arms no timer that starts a thread, so
+//    the C library never sends or expects these signals in it; the only other threads it runs
+//    (a disk file's, see disk_files.cpp) take no signals, and the handler the C library sets for
+//    its own at the first thread is replaced by what was there again as soon as it is made;
 //  - only a signal found at its default action is taken: one the C library already handles, or
 //    one the program was started with ignored, is left as it is;
 //  - the action is the one the C library itself made for another ending signal, read back from

@@ -2,7 +2,9 @@
 // is, so a report that is dropped half way (Ctrl-C) prints nothing. A file's device text goes
 // to the page in pieces as the report is written, so a long schedule does not sit in the
 // program's memory twice; the page holds the pieces until the file is finished, and drops them
-// if it never is.
+// if it never is. Each piece is handed over as a view of the program's memory, which the page
+// copies before the call returns, and all but the last are of one size, which the page's
+// buffers for them are made for.
 #include "console/web_devices.h"
 
 #include <emscripten.h>
@@ -23,7 +25,7 @@ EM_JS(void, page_file_begin, (const char* name, int size), {
 });
 
 EM_JS(void, page_file_part, (const char* data, int size), {
-    Module.korvaPage.filePart(HEAPU8.slice(data, data + size));
+    Module.korvaPage.filePart(HEAPU8.subarray(data, data + size));
 });
 
 EM_JS(void, page_file_end, (int complete), {
@@ -76,9 +78,11 @@ class DownloadFile : public console::ReportJob {
     // The channel forms the device text as the report is written.
     std::string write(std::string_view report) override {
         pending_ += report;
-        if (pending_.size() >= file_piece_size) {
-            send();
+        std::size_t sent = 0;
+        for (; pending_.size() - sent >= file_piece_size; sent += file_piece_size) {
+            page_file_part(pending_.data() + sent, static_cast<int>(file_piece_size));
         }
+        pending_.erase(0, sent);
         return {};
     }
     bool takes_device_text() const override { return true; }

@@ -3,9 +3,11 @@
 // report kept whole until the new one is finished, and then replaced whole, keeping what the
 // user set on the file, with nothing of a report that was not finished left behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -244,6 +246,75 @@ TEST_F(ReportFileLock, RoomTakenAheadIsGivenBack) {
     EXPECT_EQ(info.st_size, 3 * piece.size() + 6);
     EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, 3 * piece.size() + 64 * 1024);
     EXPECT_EQ(contents("korva.prn"), piece + piece + piece + "tail\r\n");
+}
+
+// A long report replacing a long one, its data sent to the disk as it is written and the
+// earlier report let go of once it is replaced: until the new one is finished the earlier is
+// there whole; a report dropped in the middle, or whose write fails (a file size limit stands
+// in for a full disk), leaves it as it was, and shows again just the bytes the file took; a
+// finished one is there whole, and the next report replaces it in turn.
+TEST_F(ReportFileLock, ALongReportReplacesALongOneWholeOrNotAtAll) {
+    const std::string earlier(17 << 20, 'e');
+    const std::string piece(256 << 10, 'n');
+    const struct {
+        const char* name;
+        int pieces;
+        std::size_t size_limit;  // 0: none
+        bool finished;
+    } cases[] = {
+        {"dropped after 8 MiB", 32, 0, false},
+        {"a write failed at 10 MiB", 48, (10 << 20) + 1000, false},
+        {"finished at 20 MiB", 80, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        put("korva.prn", earlier);
+        struct rlimit old_limit {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        {
+            ReportDevice::Opened opened = files.open(path("korva.prn"));
+            ASSERT_NE(opened.job, nullptr) << opened.reason;
+            if (c.size_limit != 0) {
+                struct rlimit limit = old_limit;
+                limit.rlim_cur = c.size_limit;
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
+            std::size_t taken = 0;
+            std::string failed;
+            for (int k = 0; k < c.pieces && failed.empty(); ++k) {
+                failed = opened.job->write(piece);
+                taken += failed.empty() ? piece.size() : 0;
+            }
+            ::setrlimit(RLIMIT_FSIZE, &old_limit);
+            EXPECT_EQ(failed, c.size_limit != 0 ? "file too large" : "");
+            EXPECT_EQ(taken, c.size_limit != 0 ? c.size_limit / piece.size() * piece.size()
+                                               : c.pieces * piece.size());
+            EXPECT_EQ(contents("korva.prn"), earlier) << "not yet finished";
+            std::size_t shown = 0;
+            EXPECT_EQ(opened.job->replay([&shown](std::string_view part) { shown += part.size(); }),
+                      "");
+            EXPECT_EQ(shown, taken);
+            if (c.finished) {
+                EXPECT_EQ(opened.job->finish(), "");
+                EXPECT_EQ(contents("korva.prn"), std::string(taken, 'n'));
+            }
+        }
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(contents("korva.prn"),
+                  c.finished ? std::string(c.pieces * piece.size(), 'n') : earlier);
+        const auto entries = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+        EXPECT_EQ(entries, 1) << "a file left beside korva.prn";
+        if (c.finished) {
+            ReportDevice::Opened next = files.open(path("korva.prn"));
+            ASSERT_NE(next.job, nullptr) << next.reason;
+            EXPECT_EQ(next.job->write(earlier), "");
+            EXPECT_EQ(next.job->finish(), "");
+            EXPECT_EQ(contents("korva.prn"), earlier);
+        }
+    }
 }
 
 // Where the file system makes no unnamed files, the new file is made under a hidden name

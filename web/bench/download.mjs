@@ -6,8 +6,8 @@
 //      with the time from the file's last part to that offer on its own; the bytes offered are
 //      compared with the native file's;
 //   2. the browser's floor for that download in the same tab: the same bytes, already in the
-//      page, cut into 1 MiB slices (each a copy, as the program's parts are) and offered as one
-//      Blob the same way;
+//      page, cut into 1 MiB slices (each a copy of its own) and offered as one Blob the same
+//      way;
 //   3. page load to the drawn title screen, for each edition.
 // Medians of KORVA_BENCH_RUNS (5) rounds, the native program and the page taking turns. The
 // schedule's rate is bench/run.sh's (KORVA_BENCH_RATE, .1), so that both benches time the same

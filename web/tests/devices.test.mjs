@@ -57,7 +57,29 @@ function reportIsIn(bytes) {
     };
 }
 
-// The pieces the page is sent are 1 MiB each: the second case's file takes two.
+// The pieces the page is sent are 1 MiB each: the second case's file takes two, the third's
+// more than the 16 that the page copies into its buffers before it makes them a Blob and uses
+// the buffers again.
+const longSchedule = (amount, minimum) => ({
+    what: `a schedule of over ${minimum >> 20} MiB`,
+    minimum,
+    steps: [
+        {until: 'Press ENTER to start', keys: '\r'},
+        {until: menuPrompt, keys: '4\r'},
+        {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
+        {until: 'Enter Loan Amount:', keys: `${amount}\r`},
+        {until: 'Enter Interest Rate:', keys: '.12\r'},
+        {until: 'Enter the Principal Payment:', keys: '1\r'},
+        {until: '(P,D,M)?', keys: 'D\r'},
+        {until: 'Do You Want A Complete Amortization Schedule?', keys: 'Y\r'},
+        {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
+        {
+            until: 'Would you like to return to the main menu?',
+            bottomRow: reportIsIn('\\d[\\d,]*'),
+        },
+    ],
+});
+
 const downloadCases = [
     {
         what: 'a dated schedule',
@@ -80,25 +102,8 @@ const downloadCases = [
             {until: 'Would you like to return to the main menu?', bottomRow: reportIsIn('26,582')},
         ],
     },
-    {
-        what: 'a schedule of over 1 MiB',
-        minimum: 1 << 20,
-        steps: [
-            {until: 'Press ENTER to start', keys: '\r'},
-            {until: menuPrompt, keys: '4\r'},
-            {until: 'Who is this Report Prepared for?', keys: 'Jane Roe\r'},
-            {until: 'Enter Loan Amount:', keys: '20000\r'},
-            {until: 'Enter Interest Rate:', keys: '.12\r'},
-            {until: 'Enter the Principal Payment:', keys: '1\r'},
-            {until: '(P,D,M)?', keys: 'D\r'},
-            {until: 'Do You Want A Complete Amortization Schedule?', keys: 'Y\r'},
-            {until: 'PRESS RETURN TO CONTINUE', keys: '\r'},
-            {
-                until: 'Would you like to return to the main menu?',
-                bottomRow: reportIsIn('\\d[\\d,]*'),
-            },
-        ],
-    },
+    longSchedule(20000, 1 << 20),
+    longSchedule(250000, 17 << 20),
 ];
 
 // The native file, which the page's must equal.

@@ -16,7 +16,7 @@ void RoomAhead::before_write(int fd, std::uint64_t end, std::size_t length, std:
     if (refused_ || needed < worth_it_ || needed <= taken_to_) {
         return;
     }
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
     constexpr std::uint64_t least_step = 4 << 20;
     constexpr std::uint64_t most_step = 64 << 20;
     const std::uint64_t to = std::min(needed + std::clamp(end, least_step, most_step), most);

@@ -158,17 +158,12 @@ class PreparedFormat {
         return conversion == Conversion::decimal || conversion == Conversion::unsigned_decimal ||
                conversion == Conversion::hexadecimal;
     }
-    struct Field {
+    struct Field : printf_grammar::Layout {
         // The literal text before this field, in literals_.
         std::uint32_t literal_start;
         std::uint32_t literal_end;
         Conversion conversion;
         Length length;
-        bool left = false;
-        bool zero = false;
-        int width = 0;
-        int precision = -1;
-        std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
         // A right-aligned %f field of cents in 9 places or more, or a right-aligned decimal
         // field: a value below 10^8 (once scaled) has its eight digits formed at once.
         bool word = false;
@@ -288,9 +283,6 @@ class PreparedFormat {
     // Each writes the literal text before the field and then the field; the scaled one returns
     // nullptr for a value that does not scale in machine integers (or a field that never does).
     char* write_scaled_field(char* p, const Field& field, double value) const;
-    // The field alone, in any layout, its literal text already written.
-    [[gnu::noinline]] char* write_scaled_digits(char* p, const Field& field, double value) const;
-    char* write_wide_field(char* p, const Field& field, double value) const;
     char* write_integer_field(char* p, const Field& field, std::int64_t raw) const;
     char* write_text_field(char* p, const Field& field, const Value::Text& text) const;
     // A StaticText's field in a row of numbers; nullptr for a text longer than the room a row

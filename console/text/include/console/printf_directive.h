@@ -19,13 +19,17 @@ inline constexpr int max_written_number = 100000;
 
 enum class Length : std::uint8_t { none, hh, h, l, ll, j, z, t };
 
-struct Directive {
+// How a field is laid out: the flags, the width and the precision.
+struct Layout {
     bool left = false;  // '-'
     bool zero = false;  // '0'
-    bool width_from_argument = false;
-    bool precision_from_argument = false;
     int width = 0;
     int precision = -1;  // none; a '.' with no digits is 0
+};
+
+struct Directive : Layout {
+    bool width_from_argument = false;
+    bool precision_from_argument = false;
     Length length = Length::none;
     char conversion = '\0';  // '\0': the format ended inside the directive
 };

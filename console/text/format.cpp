@@ -29,7 +29,7 @@ using namespace digits;
 // bound of a written one.
 Layout field_of(const printf_grammar::Directive& directive, va_list& ap) {
     constexpr int bound = printf_grammar::max_written_number;
-    Layout field = directive;
+    Layout field = directive.layout();
     if (directive.width_from_argument) {
         const int width = va_arg(ap, int);
         if (width < 0) {
@@ -75,9 +75,16 @@ Magnitude integer_argument(Length length, bool is_signed, va_list& ap) {
     return narrowed(length, is_signed, raw);
 }
 
-// Forms a field of at most `room` characters at the end of `out`.
+// Forms a field of at most `room` characters at the end of `out`: on the stack, as most are
+// short, and appended in one piece, or else in room at the end of `out`.
 template <typename Write>
 void append_formed(std::string& out, std::size_t room, Write write) {
+    constexpr std::size_t short_room = 64;
+    if (room <= short_room) {
+        char field[short_room + overshoot];
+        out.append(field, static_cast<std::size_t>(write(field) - field));
+        return;
+    }
     const std::size_t start = out.size();
     out.resize(start + room + overshoot);
     out.resize(static_cast<std::size_t>(write(out.data() + start) - out.data()));

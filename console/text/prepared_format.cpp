@@ -67,7 +67,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             refuse(format, "a width or precision too large");
         }
         Field field{};
-        static_cast<printf_grammar::Layout&>(field) = directive;
+        static_cast<printf_grammar::Layout&>(field) = directive.layout();
         field.length = directive.length;
         switch (directive.conversion) {
             case 'd':

@@ -24,14 +24,22 @@ struct Layout {
     bool left = false;  // '-'
     bool zero = false;  // '0'
     int width = 0;
-    int precision = -1;  // none; a '.' with no digits is 0
+    int precision = -1;  // none
 };
 
-struct Directive : Layout {
+struct Directive {
+    bool left = false;  // '-'
+    bool zero = false;  // '0'
     bool width_from_argument = false;
     bool precision_from_argument = false;
+    int width = 0;
+    int precision = -1;  // none; a '.' with no digits is 0
     Length length = Length::none;
     char conversion = '\0';  // '\0': the format ended inside the directive
+
+    // The layout alone. The directive keeps its flags together before its numbers, not a
+    // Layout within it: so it is returned from read_directive without a slow reload.
+    Layout layout() const { return {left, zero, width, precision}; }
 };
 
 // Reads the directive whose '%' is just before `at`; leaves `at` after its conversion

@@ -1,6 +1,7 @@
-// format_fixed, and the wide way for the values a machine integer cannot scale: 2^52 and
-// more, a scaled value of 2^64 and more, or more than 19 fraction digits are scaled and
-// rounded as console/rounding.h says on a number of 32-bit limbs.
+// The field writers of printf and the prepared formats, format_fixed (a "%f" field of no
+// width), and the wide way for the values a machine integer cannot scale: 2^52 and more, a
+// scaled value of 2^64 and more, or more than 19 fraction digits are scaled and rounded as
+// console/rounding.h says on a number of 32-bit limbs.
 #include "console/exact_digits.h"
 
 #include <algorithm>
@@ -13,10 +14,6 @@
 namespace korva::console {
 namespace digits {
 namespace {
-
-char* write_decimal(char* out, std::uint64_t value) {
-    return write_digits(out, value, decimal_length(value));
-}
 
 // The most digits of the numbers below: a whole part of up to 309 digits, or a mantissa below
 // 2^53 times 10^1074 (a subnormal's fraction digits) over 2^1074.
@@ -119,7 +116,7 @@ class Limbs {
             trim();
             groups[count++] = static_cast<std::uint32_t>(remainder);
         } while (size_ > 1 || limbs_[0] != 0);
-        out = write_decimal(out, groups[count - 1]);
+        out = write_digits(out, groups[count - 1], decimal_length(groups[count - 1]));
         for (int i = count - 2; i >= 0; --i) {
             out = write_digits(out, groups[i], 9);
         }
@@ -229,7 +226,13 @@ char* write_scaled_fixed(char* out, const Layout& field, double value) {
     const auto length =
         static_cast<std::size_t>(digits + (precision > 0 ? 1 : 0) + (scaled.negative ? 1 : 0));
     const Placed placed = place_number(out, length, scaled.negative, field);
-    place_scaled(placed.body_end, scaled.digits, digits, precision);
+    // In 32-bit steps where the digits fit them.
+    if (scaled.digits <= UINT32_MAX) {
+        write_scaled_back(placed.body_end, static_cast<std::uint32_t>(scaled.digits), digits,
+                          precision);
+    } else {
+        write_scaled_back(placed.body_end, scaled.digits, digits, precision);
+    }
     return placed.next;
 }
 

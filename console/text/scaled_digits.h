@@ -88,11 +88,13 @@ inline constexpr std::array<std::uint32_t, 10000> four_digits = [] {
     return table;
 }();
 
-inline void store_word(char* out, std::uint64_t word) {
-    if constexpr (std::endian::native != std::endian::little) {
-        word = __builtin_bswap64(word);
-    }
+// Stores a word of characters, the first in its lowest byte, whatever the machine's byte order.
+template <typename Word>
+inline void store_word(char* out, Word word) {
     std::memcpy(out, &word, sizeof word);
+    if constexpr (std::endian::native != std::endian::little) {
+        std::reverse(out, out + sizeof word);
+    }
 }
 
 // Numbers below 10^4 as four characters, the zeros before the first digit as spaces (0 as four
@@ -113,20 +115,6 @@ inline constexpr std::array<std::uint32_t, 10000> blanked_four = [] {
     return table;
 }();
 
-inline void store_four(char* out, std::uint32_t word) {
-    if constexpr (std::endian::native != std::endian::little) {
-        word = __builtin_bswap32(word);
-    }
-    std::memcpy(out, &word, sizeof word);
-}
-
-inline void store_two(char* out, std::uint16_t pair) {
-    if constexpr (std::endian::native != std::endian::little) {
-        pair = __builtin_bswap16(pair);
-    }
-    std::memcpy(out, &pair, sizeof pair);
-}
-
 // The nine characters that end a "%9.2f" field of a value below 10^8 cents (its sign apart):
 // the whole part in six places, blanks before its first digit (one digit always shown), the
 // point and the cents, stored as the high four digits, the low four, and the last two again
@@ -135,9 +123,9 @@ inline void store_two(char* out, std::uint16_t pair) {
     const std::uint32_t high = cents / 10000;
     const std::uint32_t low = cents - high * 10000;
     const std::uint32_t last = four_digits[low] | 0x30303030U;
-    store_four(out, blanked_four[high]);
-    store_four(out + 4, last);
-    store_two(out + 7, static_cast<std::uint16_t>(last >> 16));
+    store_word(out, blanked_four[high]);
+    store_word(out + 4, last);
+    store_word(out + 7, static_cast<std::uint16_t>(last >> 16));
     out[6] = '.';
     if (cents < 1000) {
         out[4] = ' ';  // below 10.00 the first of the low four digits is a blank too
@@ -169,14 +157,6 @@ struct DigitText {
 // The digits a scaled value shows: all of its own, and at least one before the point.
 inline int scaled_length(std::uint64_t scaled, int precision) {
     return std::max(decimal_length(scaled), precision + 1);
-}
-
-// Writes `scaled` (of `length` digits) ending at `end`, in 32-bit steps where it fits them.
-inline char* place_scaled(char* end, std::uint64_t scaled, int length, int precision) {
-    if (scaled <= UINT32_MAX) {
-        return write_scaled_back(end, static_cast<std::uint32_t>(scaled), length, precision);
-    }
-    return write_scaled_back(end, scaled, length, precision);
 }
 
 // The digits of a value scale_exact does not take (or of inf and nan), its sign not written:

@@ -448,7 +448,7 @@ void PreparedFormat::append_values(std::string& out, const Value* values) const 
     const std::size_t texts = text_fields_.empty() ? 0 : text_room(values);
     if (fixed_room_ + scaled_room_ + texts + overshoot <= scaled_row_room) {
         std::array<char, scaled_row_room> row;
-        if (const char* end = write_values(row.data(), values, false)) {
+        if (const char* end = write_fields<false>(row.data(), values)) {
             out.append(row.data(), static_cast<std::size_t>(end - row.data()));
             return;
         }
@@ -456,13 +456,13 @@ void PreparedFormat::append_values(std::string& out, const Value* values) const 
     const std::size_t room = longest(values) + overshoot;
     const std::size_t start = out.size();
     out.resize(start + room);
-    const char* end = write_values(out.data() + start, values, true);
+    const char* end = write_fields<true>(out.data() + start, values);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void PreparedFormat::append_values(ReportBuffer& out, const Value* values) const {
     char* const start = out.room(longest(values) + overshoot);
-    out.commit(write_values(start, values, true));
+    out.commit(write_fields<true>(start, values));
 }
 
 inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, double value) const {
@@ -537,7 +537,7 @@ char* PreparedFormat::write_text_field(char* p, const Field& field, const Value:
     return write_text(p, field, text.data, shown, line_ends_ == LineEnds::crlf);
 }
 
-char* PreparedFormat::write_static_text_field(char* p, const Field& field, const char* text) const {
+char* PreparedFormat::write_text_field(char* p, const Field& field, const char* text) const {
     const std::size_t length = std::strlen(text);
     return length <= static_text_room ? write_text_field(p, field, {text, length}) : nullptr;
 }
@@ -547,48 +547,29 @@ char* PreparedFormat::finish_row(char* p) const {
     return copy_short(p, literals_.data() + start, literal_length_ - start);
 }
 
-char* PreparedFormat::write_number_row(char* p, const Number* values) const {
+template <bool Wide, typename Values>
+char* PreparedFormat::write_fields(char* p, const Values* values) const {
     // Every field's writer inlined in one loop: a row's four amounts and its number cost no
     // call each, and the fields' work overlaps.
     for (const Field& field : fields_) {
-        const Number value = *values++;
+        const Values value = *values++;
         if (field.conversion == Conversion::fixed) {
-            p = write_scaled_field(p, field, value.floating);
+            char* const next = write_scaled_field(p, field, value.floating);
+            if (Wide && next == nullptr) {
+                p = write_fixed(copy_short(p, literals_.data() + field.literal_start,
+                                           field.literal_end - field.literal_start),
+                                field, value.floating);
+                continue;
+            }
+            p = next;
         } else if (field.conversion == Conversion::text) {
-            p = write_static_text_field(p, field, value.text);
+            p = write_text_field(p, field, value.text);
         } else {
             p = write_integer_field(p, field, value.integer);
             continue;
         }
         if (p == nullptr) {
             return nullptr;
-        }
-    }
-    return finish_row(p);
-}
-
-char* PreparedFormat::write_values(char* p, const Value* values, bool wide) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const Field& field = fields_[i];
-        const Value& value = values[i];
-        switch (field.conversion) {
-            case Conversion::fixed:
-                if (char* next = write_scaled_field(p, field, value.floating)) {
-                    p = next;
-                } else if (wide) {
-                    p = write_fixed(copy_short(p, literals_.data() + field.literal_start,
-                                               field.literal_end - field.literal_start),
-                                    field, value.floating);
-                } else {
-                    return nullptr;  // room for the longest first
-                }
-                break;
-            case Conversion::text:
-                p = write_text_field(p, field, value.text);
-                break;
-            default:
-                p = write_integer_field(p, field, value.integer);
-                break;
         }
     }
     return finish_row(p);

@@ -247,12 +247,11 @@ class PreparedFormat {
                 return end;
             }
         }
-        return write_number_row(p, values);
+        return write_fields<false>(p, values);
     }
     // A row of numbers whose values are not all in machine integers, the general way.
     template <typename Out>
     void append_wide_numbers(Out& out, const Number* row) const;
-    char* write_number_row(char* p, const Number* values) const;
     // The row of a schedule: literal text, a count ("%4d" and the like), then up to
     // most_schedule_money amounts "%9.2f". Such a row is written by straight-line code made
     // for its number of amounts, chosen once when the format is prepared: the literal text
@@ -287,16 +286,18 @@ class PreparedFormat {
     char* write_text_field(char* p, const Field& field, const Value::Text& text) const;
     // A StaticText's field in a row of numbers; nullptr for a text longer than the room a row
     // keeps for it (static_text_room).
-    char* write_static_text_field(char* p, const Field& field, const char* text) const;
+    char* write_text_field(char* p, const Field& field, const char* text) const;
     static constexpr std::size_t static_text_room = 32;
     char* finish_row(char* p) const;  // the literal text after the last field
 
     void check_values(const Value* values, std::size_t count) const;
     void append_values(std::string& out, const Value* values) const;
     void append_values(ReportBuffer& out, const Value* values) const;
-    // Returns nullptr, having written part of the row, when `wide` is false and a value does
-    // not scale in machine integers.
-    char* write_values(char* out, const Value* values, bool wide) const;
+    // A row of Values or Numbers. Returns nullptr, having written part of the row, when a
+    // value does not scale in machine integers and the row is not `Wide` (with room for its
+    // longest), or a StaticText is too long.
+    template <bool Wide, typename Values>
+    char* write_fields(char* out, const Values* values) const;
     std::size_t text_room(const Value* values) const;
     std::size_t longest(const Value* values) const;
 

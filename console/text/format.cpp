@@ -85,9 +85,7 @@ void append_formed(std::string& out, std::size_t room, Write write) {
         out.append(field, static_cast<std::size_t>(write(field) - field));
         return;
     }
-    const std::size_t start = out.size();
-    out.resize(start + room + overshoot);
-    out.resize(static_cast<std::size_t>(write(out.data() + start) - out.data()));
+    append_in_place(out, room, write);
 }
 
 }  // namespace

@@ -453,11 +453,7 @@ void PreparedFormat::append_values(std::string& out, const Value* values) const 
             return;
         }
     }
-    const std::size_t room = longest(values) + overshoot;
-    const std::size_t start = out.size();
-    out.resize(start + room);
-    const char* end = write_fields<true>(out.data() + start, values);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    append_in_place(out, longest(values), [&](char* p) { return write_fields<true>(p, values); });
 }
 
 void PreparedFormat::append_values(ReportBuffer& out, const Value* values) const {

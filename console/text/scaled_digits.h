@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "console/printf_directive.h"
@@ -246,6 +247,14 @@ char* write_fixed(char* out, const Layout& field, double value);
 // A text of `length` bytes, each line end written as CR LF when `crlf`; a line end counts as
 // the one character it was given as.
 char* write_text(char* out, const Layout& field, const char* text, std::size_t length, bool crlf);
+
+// Forms text of at most `room` characters at the end of `out`, in room of `overshoot` more.
+template <typename Write>
+void append_in_place(std::string& out, std::size_t room, Write write) {
+    const std::size_t start = out.size();
+    out.resize(start + room + overshoot);
+    out.resize(static_cast<std::size_t>(write(out.data() + start) - out.data()));
+}
 
 // The room a fixed field of `value` can take: the integer digits of a double below 2^n are at
 // most n * log10(2) + 1, one more for a carry from the rounding, a sign and the point.

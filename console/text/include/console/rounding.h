@@ -54,8 +54,10 @@ __extension__ typedef unsigned __int128 Uint128;
 // 10^0 to 10^19, every power of ten below 2^64.
 inline constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
     std::array<std::uint64_t, 20> powers{};
-    for (std::uint64_t i = 0, power = 1; i < powers.size(); ++i, power *= 10) {
-        powers[i] = power;
+    std::uint64_t power = 1;
+    for (std::uint64_t& each : powers) {
+        each = power;
+        power *= 10;
     }
     return powers;
 }();

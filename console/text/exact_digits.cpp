@@ -1,6 +1,7 @@
-// format_fixed, and the wide way for the values a machine integer cannot scale: 2^52 and
-// more, a scaled value of 2^64 and more, or more than 19 fraction digits are scaled and
-// rounded as console/rounding.h says on a number of 32-bit limbs.
+// The field writers of printf and the prepared formats, format_fixed (a "%f" field of no
+// width), and the wide way for the values a machine integer cannot scale: 2^52 and more, a
+// scaled value of 2^64 and more, or more than 19 fraction digits are scaled and rounded as
+// console/rounding.h says on a number of 32-bit limbs.
 #include "console/exact_digits.h"
 
 #include <algorithm>
@@ -13,10 +14,6 @@
 namespace korva::console {
 namespace digits {
 namespace {
-
-char* write_decimal(char* out, std::uint64_t value) {
-    return write_digits(out, value, decimal_length(value));
-}
 
 // The most digits of the numbers below: a whole part of up to 309 digits, or a mantissa below
 // 2^53 times 10^1074 (a subnormal's fraction digits) over 2^1074.
@@ -119,7 +116,7 @@ class Limbs {
             trim();
             groups[count++] = static_cast<std::uint32_t>(remainder);
         } while (size_ > 1 || limbs_[0] != 0);
-        out = write_decimal(out, groups[count - 1]);
+        out = write_digits(out, groups[count - 1], decimal_length(groups[count - 1]));
         for (int i = count - 2; i >= 0; --i) {
             out = write_digits(out, groups[i], 9);
         }
@@ -190,26 +187,105 @@ char* write_wide_fixed(char* out, double value, int precision) {
     return format_fixed_wide(out, mantissa, exponent, precision);
 }
 
+char* write_integer(char* out, const Layout& field, Magnitude number, bool hexadecimal) {
+    std::uint64_t value = number.value;
+    int digits =
+        hexadecimal ? static_cast<int>(std::bit_width(value | 1) + 3) / 4 : decimal_length(value);
+    int shown = digits;
+    Layout layout = field;
+    if (field.precision >= 0) {
+        layout.zero = false;
+        digits = field.precision == 0 && value == 0 ? 0 : digits;
+        shown = std::max(digits, field.precision);
+    }
+    const auto length = static_cast<std::size_t>(shown + (number.negative ? 1 : 0));
+    const Placed placed = place_number(out, length, number.negative, layout);
+    char* end = placed.body_end - digits;
+    if (hexadecimal) {
+        for (char* p = placed.body_end; p != end; value >>= 4) {
+            *--p = "0123456789abcdef"[value & 15];
+        }
+    } else {
+        write_digits(end, value, digits);
+    }
+    std::fill_n(end - (shown - digits), shown - digits, '0');
+    return placed.next;
+}
+
+char* write_scaled_fixed(char* out, const Layout& field, double value) {
+    const int precision = field.precision;
+    if (precision > 19) {
+        return nullptr;
+    }
+    const Scaled scaled = scale_exact(value, powers_of_ten[precision]);
+    if (!scaled.fits) {
+        return nullptr;
+    }
+    // The length is known before the digits: they go straight into place.
+    const int digits = scaled_length(scaled.digits, precision);
+    const auto length =
+        static_cast<std::size_t>(digits + (precision > 0 ? 1 : 0) + (scaled.negative ? 1 : 0));
+    const Placed placed = place_number(out, length, scaled.negative, field);
+    // In 32-bit steps where the digits fit them.
+    if (scaled.digits <= UINT32_MAX) {
+        write_scaled_back(placed.body_end, static_cast<std::uint32_t>(scaled.digits), digits,
+                          precision);
+    } else {
+        write_scaled_back(placed.body_end, scaled.digits, digits, precision);
+    }
+    return placed.next;
+}
+
+char* write_fixed(char* out, const Layout& field, double value) {
+    if (char* end = write_scaled_fixed(out, field, value)) {
+        return end;
+    }
+    // The length is known once the digits are written: they are moved along for the padding.
+    const auto bits = bits_of(value);
+    const bool negative = (bits >> 63) != 0;
+    const bool zeros = field.zero && !field.left && ((bits >> 52) & 0x7FF) != 0x7FF;
+    *out = '-';
+    char* const body = out + (negative ? 1 : 0);
+    char* end = write_wide_fixed(body, value, field.precision);
+    const auto length = static_cast<std::size_t>(end - out);
+    const auto width = static_cast<std::size_t>(field.width);
+    if (width <= length) {
+        return end;
+    }
+    if (field.left) {
+        return std::fill_n(end, width - length, ' ');
+    }
+    char* const from = zeros ? body : out;
+    std::memmove(from + (width - length), from, static_cast<std::size_t>(end - from));
+    std::fill_n(from, width - length, zeros ? '0' : ' ');
+    return out + width;
+}
+
+char* write_text(char* out, const Layout& field, const char* text, std::size_t length, bool crlf) {
+    const auto width = static_cast<std::size_t>(field.width);
+    const std::size_t pad = width > length ? width - length : 0;
+    if (!field.left) {
+        out = fill_short(out, pad, ' ');
+    }
+    if (crlf) {
+        for (std::size_t k = 0; k < length; ++k) {
+            if (text[k] == '\n') {
+                *out++ = '\r';
+            }
+            *out++ = text[k];
+        }
+    } else {
+        out = std::copy_n(text, length, out);
+    }
+    return field.left ? fill_short(out, pad, ' ') : out;
+}
+
 }  // namespace digits
 
 char* format_fixed(char* out, double value, int precision) {
-    using namespace digits;
-    if (precision <= 19) {
-        const Scaled scaled = scale_exact(value, powers_of_ten[precision]);
-        if (scaled.fits) {
-            const int digits = scaled_length(scaled.digits, precision);
-            char* const end = out + (scaled.negative ? 1 : 0) + digits + (precision > 0 ? 1 : 0);
-            place_scaled(end, scaled.digits, digits, precision);
-            if (scaled.negative) {
-                *out = '-';
-            }
-            return end;
-        }
-    }
-    if ((bits_of(value) >> 63) != 0) {
-        *out++ = '-';
-    }
-    return write_wide_fixed(out, value, precision);
+    digits::Layout field;
+    field.precision = precision;
+    return digits::write_fixed(out, field, value);
 }
 
 }  // namespace korva::console

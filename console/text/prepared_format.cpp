@@ -22,9 +22,6 @@ using namespace digits;
 
 namespace {
 
-// The slack of a row's room and of the literal text for the copies of a few bytes below.
-constexpr std::size_t overshoot = 16;
-
 [[noreturn]] void refuse(std::string_view format, const char* why) {
     throw std::invalid_argument("PreparedFormat \"" + std::string(format) + "\": " + why);
 }
@@ -70,10 +67,7 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             refuse(format, "a width or precision too large");
         }
         Field field{};
-        field.left = directive.left;
-        field.zero = directive.zero;
-        field.width = directive.width;
-        field.precision = directive.precision;
+        static_cast<printf_grammar::Layout&>(field) = directive.layout();
         field.length = directive.length;
         switch (directive.conversion) {
             case 'd':
@@ -132,7 +126,6 @@ PreparedFormat::PreparedFormat(std::string_view format, LineEnds line_ends)
             fixed_room_ += static_cast<std::size_t>(std::max(field.width, 1) + 1);
         } else if (field.conversion == Conversion::fixed && field.precision <= 19) {
             // Below 2^64 a scaled value has at most 20 digits, with a sign and a point.
-            field.power = powers_of_ten[field.precision];
             scaled_room_ += static_cast<std::size_t>(std::max(field.width, 22));
             field.word = !field.left && !field.zero && field.precision == 2 && field.width >= 9;
         }
@@ -398,81 +391,14 @@ void PreparedFormat::append_wide_numbers(Out& out, const Number* row) const {
 
 namespace {
 
-// The room a fixed field of `value` can take: the integer digits of a double below 2^n are at
-// most n * log10(2) + 1, one more for a carry from the rounding, a sign and the point.
-std::size_t fixed_room(double value, int width, int precision) {
-    const auto biased = static_cast<int>((bits_of(value) >> 52) & 0x7FF);
-    const int binary_digits = std::max(biased - 1022, 1);
-    const int decimal_digits = (binary_digits * 1234 >> 12) + 2;
-    return static_cast<std::size_t>(std::max(width, decimal_digits + 2 + precision));
-}
-
-// Copies and fills of a few bytes, sixteen at a time: they may write up to fifteen bytes past
-// the end (the room of a row has that slack, and whatever follows overwrites them), and a copy
-// may read as far past the end of what it copies (the literals carry that slack). The first
-// sixteen go unconditionally: the literal runs and the padding of a report's fields are short.
+// Copies of a few bytes, sixteen at a time, as fill_short fills: a copy may read as far past
+// the end of what it copies (the literals carry that slack).
 char* copy_short(char* out, const char* from, std::size_t length) {
     std::memcpy(out, from, 16);
     for (std::size_t i = 16; i < length; i += 16) {
         std::memcpy(out + i, from + i, 16);
     }
     return out + length;
-}
-
-char* fill_short(char* out, std::size_t length, char c) {
-    char sixteen[16];
-    std::memset(sixteen, c, sizeof sixteen);
-    std::memcpy(out, sixteen, 16);
-    for (std::size_t i = 16; i < length; i += 16) {
-        std::memcpy(out + i, sixteen, 16);
-    }
-    return out + length;
-}
-
-// A number's field of `width`: filled first with what pads it, its body of `length`
-// characters (the sign counted) then written back from `body_end`. The sign goes before the
-// padding zeros or right before the digits.
-struct Placed {
-    char* body_end;
-    char* next;
-};
-
-inline Placed place_number(char* out, std::size_t length, bool negative, int width, bool left,
-                           bool zero) {
-    const std::size_t span = std::max(static_cast<std::size_t>(width), length);
-    const bool zeros = zero && !left;
-    fill_short(out, span, zeros ? '0' : ' ');
-    char* const body_end = left ? out + length : out + span;
-    if (negative) {
-        *(zeros ? out : body_end - length) = '-';
-    }
-    return {body_end, out + span};
-}
-
-// The part of a text's field before its body of `length` characters. Sets `after` to the
-// spaces that follow the body.
-char* open_text_field(char* out, std::size_t length, int width, bool left, std::size_t& after) {
-    const std::size_t pad = static_cast<std::size_t>(width) > length ? width - length : 0;
-    after = left ? pad : 0;
-    return left ? out : fill_short(out, pad, ' ');
-}
-
-// An integer value as printf takes the argument of a conversion: narrowed to the type its
-// length modifier names, then split into magnitude and sign.
-struct Magnitude {
-    std::uint64_t value;
-    bool negative;
-};
-
-template <typename T>
-Magnitude as_argument(std::int64_t raw) {
-    const auto narrow = static_cast<T>(raw);
-    if constexpr (std::is_signed_v<T>) {
-        if (narrow < 0) {
-            return {0 - static_cast<std::uint64_t>(narrow), true};
-        }
-    }
-    return {static_cast<std::uint64_t>(narrow), false};
 }
 
 }  // namespace
@@ -522,21 +448,17 @@ void PreparedFormat::append_values(std::string& out, const Value* values) const 
     const std::size_t texts = text_fields_.empty() ? 0 : text_room(values);
     if (fixed_room_ + scaled_room_ + texts + overshoot <= scaled_row_room) {
         std::array<char, scaled_row_room> row;
-        if (const char* end = write_values(row.data(), values, false)) {
+        if (const char* end = write_fields<false>(row.data(), values)) {
             out.append(row.data(), static_cast<std::size_t>(end - row.data()));
             return;
         }
     }
-    const std::size_t room = longest(values) + overshoot;
-    const std::size_t start = out.size();
-    out.resize(start + room);
-    const char* end = write_values(out.data() + start, values, true);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    append_in_place(out, longest(values), [&](char* p) { return write_fields<true>(p, values); });
 }
 
 void PreparedFormat::append_values(ReportBuffer& out, const Value* values) const {
     char* const start = out.room(longest(values) + overshoot);
-    out.commit(write_values(start, values, true));
+    out.commit(write_fields<true>(start, values));
 }
 
 inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, double value) const {
@@ -567,41 +489,7 @@ inline char* PreparedFormat::write_scaled_field(char* p, const Field& field, dou
             return p + word_length;
         }
     }
-    return write_scaled_digits(p, field, value);
-}
-
-char* PreparedFormat::write_scaled_digits(char* p, const Field& field, double value) const {
-    if (field.power == 0) {
-        return nullptr;
-    }
-    const Scaled scaled = scale_exact(value, field.power);
-    if (!scaled.fits) {
-        return nullptr;
-    }
-    // The length is known before the digits: they go straight into place.
-    const int precision = field.precision;
-    const int digits = scaled_length(scaled.digits, precision);
-    const auto length =
-        static_cast<std::size_t>(digits + (precision > 0 ? 1 : 0) + (scaled.negative ? 1 : 0));
-    const Placed placed =
-        place_number(p, length, scaled.negative, field.width, field.left, field.zero);
-    place_scaled(placed.body_end, scaled.digits, digits, precision);
-    return placed.next;
-}
-
-char* PreparedFormat::write_wide_field(char* p, const Field& field, double value) const {
-    p = copy_short(p, literals_.data() + field.literal_start,
-                   field.literal_end - field.literal_start);
-    const auto bits = bits_of(value);
-    const bool negative = (bits >> 63) != 0;
-    const bool finite = ((bits >> 52) & 0x7FF) != 0x7FF;
-    std::array<char, max_fixed_length> body;
-    const char* end = write_wide_fixed(body.data(), value, field.precision);
-    const auto digits = static_cast<std::size_t>(end - body.data());
-    const Placed placed = place_number(p, digits + (negative ? 1 : 0), negative, field.width,
-                                       field.left, field.zero && finite);
-    std::copy_n(body.data(), digits, placed.body_end - digits);
-    return placed.next;
+    return write_scaled_fixed(p, field, value);
 }
 
 inline char* PreparedFormat::write_integer_field(char* p, const Field& field,
@@ -609,33 +497,10 @@ inline char* PreparedFormat::write_integer_field(char* p, const Field& field,
     p = copy_short(p, literals_.data() + field.literal_start,
                    field.literal_end - field.literal_start);
     if (field.conversion == Conversion::character) {
-        // A line end counts as the one character it was given as.
         const auto c = static_cast<char>(static_cast<unsigned char>(raw));
-        std::size_t after = 0;
-        p = open_text_field(p, 1, field.width, field.left, after);
-        if (c == '\n' && line_ends_ == LineEnds::crlf) {
-            *p++ = '\r';
-        }
-        *p++ = c;
-        return fill_short(p, after, ' ');
+        return write_text(p, field, &c, 1, line_ends_ == LineEnds::crlf);
     }
-    // Narrowed to the type the length modifier names, as printf takes it.
-    const bool is_signed = field.conversion == Conversion::decimal;
-    Magnitude number{};
-    switch (field.length) {
-        case Length::hh:
-            number = is_signed ? as_argument<signed char>(raw) : as_argument<unsigned char>(raw);
-            break;
-        case Length::h:
-            number = is_signed ? as_argument<short>(raw) : as_argument<unsigned short>(raw);
-            break;
-        case Length::none:
-            number = is_signed ? as_argument<int>(raw) : as_argument<unsigned>(raw);
-            break;
-        default:
-            number = is_signed ? as_argument<std::int64_t>(raw) : as_argument<std::uint64_t>(raw);
-            break;
-    }
+    const Magnitude number = narrowed(field.length, field.conversion == Conversion::decimal, raw);
     if (field.word && number.value < 100000000) {
         // The eight digits as a word with blanks for their leading zeros; a field of eight or
         // fewer places is the word's last characters stored at once, the rest of the word
@@ -655,20 +520,7 @@ inline char* PreparedFormat::write_integer_field(char* p, const Field& field,
         }
         return p + span;
     }
-    if (field.conversion == Conversion::hexadecimal) {
-        std::array<char, 16> hex;
-        const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), number.value, 16).ptr;
-        const auto length = static_cast<std::size_t>(end - hex.data());
-        const Placed placed = place_number(p, length, false, field.width, field.left, field.zero);
-        std::copy_n(hex.data(), length, placed.body_end - length);
-        return placed.next;
-    }
-    const int digits = decimal_length(number.value);
-    const Placed placed =
-        place_number(p, static_cast<std::size_t>(digits + (number.negative ? 1 : 0)),
-                     number.negative, field.width, field.left, field.zero);
-    write_digits(placed.body_end - digits, number.value, digits);
-    return placed.next;
+    return write_integer(p, field, number, field.conversion == Conversion::hexadecimal);
 }
 
 char* PreparedFormat::write_text_field(char* p, const Field& field, const Value::Text& text) const {
@@ -678,22 +530,10 @@ char* PreparedFormat::write_text_field(char* p, const Field& field, const Value:
     if (field.precision >= 0) {
         shown = std::min(shown, static_cast<std::size_t>(field.precision));
     }
-    std::size_t after = 0;
-    p = open_text_field(p, shown, field.width, field.left, after);
-    if (line_ends_ == LineEnds::crlf) {
-        for (std::size_t k = 0; k < shown; ++k) {
-            if (text.data[k] == '\n') {
-                *p++ = '\r';
-            }
-            *p++ = text.data[k];
-        }
-    } else {
-        p = std::copy_n(text.data, shown, p);
-    }
-    return fill_short(p, after, ' ');
+    return write_text(p, field, text.data, shown, line_ends_ == LineEnds::crlf);
 }
 
-char* PreparedFormat::write_static_text_field(char* p, const Field& field, const char* text) const {
+char* PreparedFormat::write_text_field(char* p, const Field& field, const char* text) const {
     const std::size_t length = std::strlen(text);
     return length <= static_text_room ? write_text_field(p, field, {text, length}) : nullptr;
 }
@@ -703,46 +543,29 @@ char* PreparedFormat::finish_row(char* p) const {
     return copy_short(p, literals_.data() + start, literal_length_ - start);
 }
 
-char* PreparedFormat::write_number_row(char* p, const Number* values) const {
+template <bool Wide, typename Values>
+char* PreparedFormat::write_fields(char* p, const Values* values) const {
     // Every field's writer inlined in one loop: a row's four amounts and its number cost no
     // call each, and the fields' work overlaps.
     for (const Field& field : fields_) {
-        const Number value = *values++;
+        const Values value = *values++;
         if (field.conversion == Conversion::fixed) {
-            p = write_scaled_field(p, field, value.floating);
+            char* const next = write_scaled_field(p, field, value.floating);
+            if (Wide && next == nullptr) {
+                p = write_fixed(copy_short(p, literals_.data() + field.literal_start,
+                                           field.literal_end - field.literal_start),
+                                field, value.floating);
+                continue;
+            }
+            p = next;
         } else if (field.conversion == Conversion::text) {
-            p = write_static_text_field(p, field, value.text);
+            p = write_text_field(p, field, value.text);
         } else {
             p = write_integer_field(p, field, value.integer);
             continue;
         }
         if (p == nullptr) {
             return nullptr;
-        }
-    }
-    return finish_row(p);
-}
-
-char* PreparedFormat::write_values(char* p, const Value* values, bool wide) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const Field& field = fields_[i];
-        const Value& value = values[i];
-        switch (field.conversion) {
-            case Conversion::fixed:
-                if (char* next = write_scaled_field(p, field, value.floating)) {
-                    p = next;
-                } else if (wide) {
-                    p = write_wide_field(p, field, value.floating);
-                } else {
-                    return nullptr;  // room for the longest first
-                }
-                break;
-            case Conversion::text:
-                p = write_text_field(p, field, value.text);
-                break;
-            default:
-                p = write_integer_field(p, field, value.integer);
-                break;
         }
     }
     return finish_row(p);

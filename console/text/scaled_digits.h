@@ -1,6 +1,7 @@
-// The characters of exact digits, shared by format_fixed (exact_digits.cpp) and the prepared
-// report formats (prepared_format.cpp), inline because a long schedule forms millions of
-// fields with them; the digits themselves are scaled and rounded by console/rounding.h.
+// The fields of printf (format.cpp) and of the prepared report formats (prepared_format.cpp),
+// one writer for each kind of value, and the characters of exact digits they are made of,
+// inline where a long schedule forms millions of fields with them; the digits themselves are
+// scaled and rounded by console/rounding.h.
 //
 // A report's fields are mostly right-aligned "%9.2f" of amounts below a million: a number below
 // 10^8 has its eight digits looked up four at a time in tables made as the program is compiled
@@ -11,9 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
+#include "console/printf_directive.h"
 #include "console/rounding.h"
 
 namespace korva::console::digits {
@@ -84,11 +89,13 @@ inline constexpr std::array<std::uint32_t, 10000> four_digits = [] {
     return table;
 }();
 
-inline void store_word(char* out, std::uint64_t word) {
-    if constexpr (std::endian::native != std::endian::little) {
-        word = __builtin_bswap64(word);
-    }
+// Stores a word of characters, the first in its lowest byte, whatever the machine's byte order.
+template <typename Word>
+inline void store_word(char* out, Word word) {
     std::memcpy(out, &word, sizeof word);
+    if constexpr (std::endian::native != std::endian::little) {
+        std::reverse(out, out + sizeof word);
+    }
 }
 
 // Numbers below 10^4 as four characters, the zeros before the first digit as spaces (0 as four
@@ -109,20 +116,6 @@ inline constexpr std::array<std::uint32_t, 10000> blanked_four = [] {
     return table;
 }();
 
-inline void store_four(char* out, std::uint32_t word) {
-    if constexpr (std::endian::native != std::endian::little) {
-        word = __builtin_bswap32(word);
-    }
-    std::memcpy(out, &word, sizeof word);
-}
-
-inline void store_two(char* out, std::uint16_t pair) {
-    if constexpr (std::endian::native != std::endian::little) {
-        pair = __builtin_bswap16(pair);
-    }
-    std::memcpy(out, &pair, sizeof pair);
-}
-
 // The nine characters that end a "%9.2f" field of a value below 10^8 cents (its sign apart):
 // the whole part in six places, blanks before its first digit (one digit always shown), the
 // point and the cents, stored as the high four digits, the low four, and the last two again
@@ -131,9 +124,9 @@ inline void store_two(char* out, std::uint16_t pair) {
     const std::uint32_t high = cents / 10000;
     const std::uint32_t low = cents - high * 10000;
     const std::uint32_t last = four_digits[low] | 0x30303030U;
-    store_four(out, blanked_four[high]);
-    store_four(out + 4, last);
-    store_two(out + 7, static_cast<std::uint16_t>(last >> 16));
+    store_word(out, blanked_four[high]);
+    store_word(out + 4, last);
+    store_word(out + 7, static_cast<std::uint16_t>(last >> 16));
     out[6] = '.';
     if (cents < 1000) {
         out[4] = ' ';  // below 10.00 the first of the low four digits is a blank too
@@ -167,16 +160,109 @@ inline int scaled_length(std::uint64_t scaled, int precision) {
     return std::max(decimal_length(scaled), precision + 1);
 }
 
-// Writes `scaled` (of `length` digits) ending at `end`, in 32-bit steps where it fits them.
-inline char* place_scaled(char* end, std::uint64_t scaled, int length, int precision) {
-    if (scaled <= UINT32_MAX) {
-        return write_scaled_back(end, static_cast<std::uint32_t>(scaled), length, precision);
-    }
-    return write_scaled_back(end, scaled, length, precision);
-}
-
 // The digits of a value scale_exact does not take (or of inf and nan), its sign not written:
 // through as many 32-bit limbs as the value needs.
 char* write_wide_fixed(char* out, double value, int precision);
+
+using printf_grammar::Layout;
+using printf_grammar::Length;
+
+// The slack past a field's room that the fills of a few bytes below may write into.
+inline constexpr std::size_t overshoot = 16;
+
+// Fills of a few bytes, sixteen at a time: they may write up to fifteen bytes past the end
+// (whatever follows overwrites them). The first sixteen go unconditionally: the padding of a
+// report's fields is short.
+inline char* fill_short(char* out, std::size_t length, char c) {
+    char sixteen[16];
+    std::memset(sixteen, c, sizeof sixteen);
+    std::memcpy(out, sixteen, 16);
+    for (std::size_t i = 16; i < length; i += 16) {
+        std::memcpy(out + i, sixteen, 16);
+    }
+    return out + length;
+}
+
+// A number's field: filled first with what pads it, when anything does, its body of `length`
+// characters (the sign counted) then written back from `body_end`. The sign goes before the
+// padding zeros or right before the digits.
+struct Placed {
+    char* body_end;
+    char* next;
+};
+
+inline Placed place_number(char* out, std::size_t length, bool negative, const Layout& field) {
+    const std::size_t span = std::max(static_cast<std::size_t>(field.width), length);
+    const bool zeros = field.zero && !field.left;
+    if (span > length) {
+        fill_short(out, span, zeros ? '0' : ' ');
+    }
+    char* const body_end = field.left ? out + length : out + span;
+    if (negative) {
+        *(zeros ? out : body_end - length) = '-';
+    }
+    return {body_end, out + span};
+}
+
+// An integer value as printf takes the argument of a conversion: narrowed to the type its
+// length modifier names, then split into magnitude and sign.
+struct Magnitude {
+    std::uint64_t value;
+    bool negative;
+};
+
+template <typename T>
+Magnitude as_argument(std::int64_t raw) {
+    const auto narrow = static_cast<T>(raw);
+    if constexpr (std::is_signed_v<T>) {
+        if (narrow < 0) {
+            return {0 - static_cast<std::uint64_t>(narrow), true};
+        }
+    }
+    return {static_cast<std::uint64_t>(narrow), false};
+}
+
+inline Magnitude narrowed(Length length, bool is_signed, std::int64_t raw) {
+    switch (length) {
+        case Length::hh:
+            return is_signed ? as_argument<signed char>(raw) : as_argument<unsigned char>(raw);
+        case Length::h:
+            return is_signed ? as_argument<short>(raw) : as_argument<unsigned short>(raw);
+        case Length::none:
+            return is_signed ? as_argument<int>(raw) : as_argument<unsigned>(raw);
+        default:
+            return is_signed ? as_argument<std::int64_t>(raw) : as_argument<std::uint64_t>(raw);
+    }
+}
+
+// The writers of one field each, at `out`, in room for the field and `overshoot` more; each
+// returns the end of the field. An integer's precision is the least number of digits shown
+// (none at all for a zero at precision 0), and then the '0' flag is ignored.
+char* write_integer(char* out, const Layout& field, Magnitude number, bool hexadecimal);
+// A "%f" at the field's precision (0 or more) when the value scales in machine integers;
+// nullptr otherwise.
+char* write_scaled_fixed(char* out, const Layout& field, double value);
+// A "%f" of any value, inf and nan as printf writes them (with no zeros before them).
+char* write_fixed(char* out, const Layout& field, double value);
+// A text of `length` bytes, each line end written as CR LF when `crlf`; a line end counts as
+// the one character it was given as.
+char* write_text(char* out, const Layout& field, const char* text, std::size_t length, bool crlf);
+
+// Forms text of at most `room` characters at the end of `out`, in room of `overshoot` more.
+template <typename Write>
+void append_in_place(std::string& out, std::size_t room, Write write) {
+    const std::size_t start = out.size();
+    out.resize(start + room + overshoot);
+    out.resize(static_cast<std::size_t>(write(out.data() + start) - out.data()));
+}
+
+// The room a fixed field of `value` can take: the integer digits of a double below 2^n are at
+// most n * log10(2) + 1, one more for a carry from the rounding, a sign and the point.
+inline std::size_t fixed_room(double value, int width, int precision) {
+    const auto biased = static_cast<int>((bits_of(value) >> 52) & 0x7FF);
+    const int binary_digits = std::max(biased - 1022, 1);
+    const int decimal_digits = (binary_digits * 1234 >> 12) + 2;
+    return static_cast<std::size_t>(std::max(width, decimal_digits + 2 + precision));
+}
 
 }  // namespace korva::console::digits

@@ -3,7 +3,8 @@
 // two printed results is known as such and rounded away from zero (every other value to the
 // nearer one). A negative value that rounds to zero keeps its sign ("-0.00"); inf and nan are
 // written as printf writes them. The console's printf and the prepared report formats both
-// take their "%f" digits from here, so a figure reads the same on every page of a report.
+// write their "%f" fields by the one writer this is the field of no width of, so a figure
+// reads the same on every page of a report.
 #pragma once
 
 #include <cstddef>

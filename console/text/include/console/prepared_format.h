@@ -158,17 +158,12 @@ class PreparedFormat {
         return conversion == Conversion::decimal || conversion == Conversion::unsigned_decimal ||
                conversion == Conversion::hexadecimal;
     }
-    struct Field {
+    struct Field : printf_grammar::Layout {
         // The literal text before this field, in literals_.
         std::uint32_t literal_start;
         std::uint32_t literal_end;
         Conversion conversion;
         Length length;
-        bool left = false;
-        bool zero = false;
-        int width = 0;
-        int precision = -1;
-        std::uint64_t power = 0;  // 10^precision for a %f field that can scale, else 0
         // A right-aligned %f field of cents in 9 places or more, or a right-aligned decimal
         // field: a value below 10^8 (once scaled) has its eight digits formed at once.
         bool word = false;
@@ -252,12 +247,11 @@ class PreparedFormat {
                 return end;
             }
         }
-        return write_number_row(p, values);
+        return write_fields<false>(p, values);
     }
     // A row of numbers whose values are not all in machine integers, the general way.
     template <typename Out>
     void append_wide_numbers(Out& out, const Number* row) const;
-    char* write_number_row(char* p, const Number* values) const;
     // The row of a schedule: literal text, a count ("%4d" and the like), then up to
     // most_schedule_money amounts "%9.2f". Such a row is written by straight-line code made
     // for its number of amounts, chosen once when the format is prepared: the literal text
@@ -288,23 +282,22 @@ class PreparedFormat {
     // Each writes the literal text before the field and then the field; the scaled one returns
     // nullptr for a value that does not scale in machine integers (or a field that never does).
     char* write_scaled_field(char* p, const Field& field, double value) const;
-    // The field alone, in any layout, its literal text already written.
-    [[gnu::noinline]] char* write_scaled_digits(char* p, const Field& field, double value) const;
-    char* write_wide_field(char* p, const Field& field, double value) const;
     char* write_integer_field(char* p, const Field& field, std::int64_t raw) const;
     char* write_text_field(char* p, const Field& field, const Value::Text& text) const;
     // A StaticText's field in a row of numbers; nullptr for a text longer than the room a row
     // keeps for it (static_text_room).
-    char* write_static_text_field(char* p, const Field& field, const char* text) const;
+    char* write_text_field(char* p, const Field& field, const char* text) const;
     static constexpr std::size_t static_text_room = 32;
     char* finish_row(char* p) const;  // the literal text after the last field
 
     void check_values(const Value* values, std::size_t count) const;
     void append_values(std::string& out, const Value* values) const;
     void append_values(ReportBuffer& out, const Value* values) const;
-    // Returns nullptr, having written part of the row, when `wide` is false and a value does
-    // not scale in machine integers.
-    char* write_values(char* out, const Value* values, bool wide) const;
+    // A row of Values or Numbers. Returns nullptr, having written part of the row, when a
+    // value does not scale in machine integers and the row is not `Wide` (with room for its
+    // longest), or a StaticText is too long.
+    template <bool Wide, typename Values>
+    char* write_fields(char* out, const Values* values) const;
     std::size_t text_room(const Value* values) const;
     std::size_t longest(const Value* values) const;
 

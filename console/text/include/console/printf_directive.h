@@ -19,6 +19,14 @@ inline constexpr int max_written_number = 100000;
 
 enum class Length : std::uint8_t { none, hh, h, l, ll, j, z, t };
 
+// How a field is laid out: the flags, the width and the precision.
+struct Layout {
+    bool left = false;  // '-'
+    bool zero = false;  // '0'
+    int width = 0;
+    int precision = -1;  // none
+};
+
 struct Directive {
     bool left = false;  // '-'
     bool zero = false;  // '0'
@@ -28,6 +36,10 @@ struct Directive {
     int precision = -1;  // none; a '.' with no digits is 0
     Length length = Length::none;
     char conversion = '\0';  // '\0': the format ended inside the directive
+
+    // The layout alone. The directive keeps its flags together before its numbers, not a
+    // Layout within it: so it is returned from read_directive without a slow reload.
+    Layout layout() const { return {left, zero, width, precision}; }
 };
 
 // Reads the directive whose '%' is just before `at`; leaves `at` after its conversion

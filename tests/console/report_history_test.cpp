@@ -62,6 +62,41 @@ TEST(ReportHistory, FindsEveryPageOfALongReportWrittenInOddPieces) {
     }
 }
 
+// Runs of blank lines put several kept line starts close together; a line far longer than a
+// stride of short ones puts none in a long stretch.
+TEST(ReportHistory, FindsLinesAmongRunsOfBlankLinesAndVeryLongOnes) {
+    std::vector<std::string> expected;
+    std::string text;
+    const auto add = [&](const std::string& line) {
+        expected.push_back(line);
+        text += line + "\n";
+    };
+    for (int part = 0; part < 3; ++part) {
+        for (std::size_t n = 0; n < 3 * ReportHistory::line_stride + 5; ++n) {
+            add("");
+        }
+        add(std::string(5000, 'x') + std::to_string(part));
+        for (std::size_t n = 0; n < ReportHistory::line_stride + 9; ++n) {
+            add(row(n));
+        }
+    }
+    for (const std::size_t piece : {text.size(), std::size_t{301}}) {
+        ReportHistory h;
+        h.start();
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            h.append(std::string_view(text).substr(at, piece));
+        }
+        ASSERT_EQ(h.line_count(), expected.size());
+        for (std::size_t first = 0; first < expected.size(); first += 37) {
+            const Lines page = h.lines(first, 3);
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                ASSERT_EQ(page[i], expected[first + i])
+                    << "line " << first + i << ", pieces of " << piece;
+            }
+        }
+    }
+}
+
 TEST(ReportHistory, StartForgetsTheLastReportAndLeavesNoFileBehind) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("korva-history-" + std::to_string(::getpid()));

@@ -91,6 +91,7 @@ class ReportHistory {
     // Counts the line feeds of `text`, appended after the first size_ bytes, and keeps the
     // starts of the lines due to be kept.
     void note_line_starts(std::string_view text);
+    void note_line_starts_wide(std::string_view text);  // where 32 bytes compare at once
 
     // What was pending and then `then` into the file, as one write, `carried` pending after
     // it; false when it is full.

@@ -236,16 +236,17 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
         return taken;
     }
     std::string why_not;
-    const std::size_t room = file_room(first.size() + second.size(), why_not);
+    const std::uint64_t room = file_room(why_not);
     if (room < first.size() + second.size()) {
         why_cut_ = why_not;
         if (room <= first.size()) {
-            first = first.substr(0, room);
+            first = first.substr(0, static_cast<std::size_t>(room));
             second = {};
         } else {
-            second = second.substr(0, room - first.size());
+            second = second.substr(0, static_cast<std::size_t>(room) - first.size());
         }
     }
+    // Room is taken ahead of the writes as far as the file may grow, not only for this write.
     room_.before_write(fd_, kept_, first.size() + second.size(), kept_ + room);
     iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
                       {const_cast<char*>(second.data()), second.size()}};
@@ -284,7 +285,7 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
     return written;
 }
 
-std::size_t ReportHistory::file_room(std::size_t wanted, std::string& why_not) {
+std::uint64_t ReportHistory::file_room(std::string& why_not) {
     std::uint64_t room = most_kept > kept_ ? most_kept - kept_ : 0;
     why_not = "it keeps at most " + std::to_string(most_kept >> 20) + " MiB";
     if (const std::optional<std::uint64_t> free = free_space_(fd_)) {
@@ -297,7 +298,7 @@ std::size_t ReportHistory::file_room(std::size_t wanted, std::string& why_not) {
             why_not = "the temporary folder is nearly full";
         }
     }
-    return static_cast<std::size_t>(std::min<std::uint64_t>(room, wanted));
+    return room;
 }
 
 bool ReportHistory::flush() {

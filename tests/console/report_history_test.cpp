@@ -3,11 +3,13 @@
 // without losing what it kept.
 #include "console/report_history.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +266,41 @@ TEST(ReportHistory, ASmallFolderKeepsTheStartAndLeavesHalfItsRoom) {
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_EQ(tail[0], row((count - 2) % 3000));
     EXPECT_EQ(h.lines(0, 1), (Lines{row(0)}));
+}
+
+// A long report's file takes its room on the disk steps ahead of its writes, each step far
+// more than a piece, as the report's own file does, where the file system takes room ahead.
+TEST(ReportHistory, TakesRoomForALongReportStepsAheadOfItsWrites) {
+    std::string why;
+    const int probe = open_unnamed_temp_file(why);
+    ASSERT_GE(probe, 0) << why;
+    const bool takes_room = ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    ::close(probe);
+    if (!takes_room) {
+        GTEST_SKIP() << "the temporary folder's file system takes no room ahead";
+    }
+    std::uint64_t most_ahead = 0;  // the most room the file held past its size at a look
+    ReportHistory h;
+    h.measure_free_space([&most_ahead](int fd) -> std::optional<std::uint64_t> {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            return std::nullopt;
+        }
+        const auto used = static_cast<std::uint64_t>(info.st_blocks) * 512;
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        most_ahead = std::max(most_ahead, used > size ? used - size : 0);
+        return 1ULL << 40;
+    });
+    h.start();
+    std::string text;
+    for (std::size_t n = 0; n < 3000; ++n) {
+        text += row(n) + "\r\n";
+    }
+    for (std::uint64_t appended = 0; appended < 16ULL << 20; appended += text.size()) {
+        h.append(text);
+    }
+    EXPECT_GE(most_ahead, 2ULL << 20);
+    EXPECT_FALSE(h.cut_short());
 }
 
 // A line the program tells while the report is kept starts a line of its own, also after a

@@ -96,8 +96,8 @@ class ReportHistory {
     // What was pending and then `then` into the file, as one write, `carried` pending after
     // it; false when it is full.
     bool keep(std::string_view then, std::string_view carried = {});
-    // How much of `wanted` more bytes the file may take, and why not more.
-    std::size_t file_room(std::size_t wanted, std::string& why_not);
+    // How many more bytes the file may take, and why not more.
+    std::uint64_t file_room(std::string& why_not);
     // Into the file or memory, one after the other: how much went in.
     std::size_t store(std::string_view first, std::string_view second);
 

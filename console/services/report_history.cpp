@@ -236,7 +236,7 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
         return taken;
     }
     std::string why_not;
-    const std::uint64_t room = file_room(why_not);
+    const std::uint64_t room = file_room(first.size() + second.size(), why_not);
     if (room < first.size() + second.size()) {
         why_cut_ = why_not;
         if (room <= first.size()) {
@@ -285,13 +285,17 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
     return written;
 }
 
-std::uint64_t ReportHistory::file_room(std::string& why_not) {
+std::uint64_t ReportHistory::file_room(std::uint64_t wanted, std::string& why_not) {
     std::uint64_t room = most_kept > kept_ ? most_kept - kept_ : 0;
+    // Room taken ahead of the writes is the file's already, counted as used by the file system
+    // but not yet written; a write that fits in it needs no look at the free space.
+    const std::uint64_t ahead =
+        std::min(room_.taken_to() > kept_ ? room_.taken_to() - kept_ : 0, room);
+    if (wanted <= ahead) {
+        return ahead;
+    }
     why_not = "it keeps at most " + std::to_string(most_kept >> 20) + " MiB";
     if (const std::optional<std::uint64_t> free = free_space_(fd_)) {
-        // Room taken ahead of the writes is the file's already, counted as used by the file
-        // system but not yet written.
-        const std::uint64_t ahead = room_.taken_to() > kept_ ? room_.taken_to() - kept_ : 0;
         const std::uint64_t usable = *free + ahead > left_free_ ? *free + ahead - left_free_ : 0;
         if (usable < room) {
             room = usable;

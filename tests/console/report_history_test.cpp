@@ -279,17 +279,9 @@ TEST(ReportHistory, TakesRoomForALongReportStepsAheadOfItsWrites) {
     if (!takes_room) {
         GTEST_SKIP() << "the temporary folder's file system takes no room ahead";
     }
-    std::uint64_t most_ahead = 0;  // the most room the file held past its size at a look
-    ReportHistory h;
-    h.measure_free_space([&most_ahead](int fd) -> std::optional<std::uint64_t> {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            return std::nullopt;
-        }
-        const auto used = static_cast<std::uint64_t>(info.st_blocks) * 512;
-        const auto size = static_cast<std::uint64_t>(info.st_size);
-        most_ahead = std::max(most_ahead, used > size ? used - size : 0);
-        return 1ULL << 40;
+    int store = -1;
+    ReportHistory h(ReportHistory::default_memory_room, [&store](std::string& why_not) {
+        return store = open_unnamed_temp_file(why_not);
     });
     h.start();
     std::string text;
@@ -299,8 +291,11 @@ TEST(ReportHistory, TakesRoomForALongReportStepsAheadOfItsWrites) {
     for (std::uint64_t appended = 0; appended < 16ULL << 20; appended += text.size()) {
         h.append(text);
     }
-    EXPECT_GE(most_ahead, 2ULL << 20);
     EXPECT_FALSE(h.cut_short());
+    struct stat info {};
+    ASSERT_EQ(::fstat(store, &info), 0);
+    EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512,
+              static_cast<std::uint64_t>(info.st_size) + (2ULL << 20));
 }
 
 // A line the program tells while the report is kept starts a line of its own, also after a

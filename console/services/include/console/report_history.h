@@ -96,8 +96,8 @@ class ReportHistory {
     // What was pending and then `then` into the file, as one write, `carried` pending after
     // it; false when it is full.
     bool keep(std::string_view then, std::string_view carried = {});
-    // How many more bytes the file may take, and why not more.
-    std::uint64_t file_room(std::string& why_not);
+    // How many more bytes the file may take, at least `wanted` where they fit, and why not more.
+    std::uint64_t file_room(std::uint64_t wanted, std::string& why_not);
     // Into the file or memory, one after the other: how much went in.
     std::size_t store(std::string_view first, std::string_view second);
 

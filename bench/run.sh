@@ -32,7 +32,7 @@
 #   6. the peak memory of every run of the programs above.
 # Targets: korvascr within 1.6 times the honest floor, replacing korva.prn within 1.1 times
 # writing it new, korva through the stub lp within 1.2 times
-# korvascr, the monitor within 1.2 times the file, the end within 0.03 s of a signal or Ctrl-C,
+# korvascr, the monitor within 1.1 times the file, the end within 0.03 s of a signal or Ctrl-C,
 # a flat time per row, 1.2 times `true` for the start, peak memory under 8 MiB throughout.
 # Nothing here fails on a missed target; the figures are for people to read.
 #
@@ -209,7 +209,7 @@ note_rss "${screen_rss[monitor]}" "korvascr on a pseudo-terminal, to the monitor
 printf '   to korva.prn, new   %8.1f ms  peak RSS %6d KiB\n' "$(calc "${screen_seconds[file]} * 1000")" "${screen_rss[file]}"
 printf '   replacing korva.prn %8.1f ms  peak RSS %6d KiB\n' "$(calc "${screen_seconds[replacing]} * 1000")" "${screen_rss[replacing]}"
 printf '   to the monitor      %8.1f ms  peak RSS %6d KiB\n' "$(calc "${screen_seconds[monitor]} * 1000")" "${screen_rss[monitor]}"
-printf '   ratio monitor / korva.prn new: %s (target <= 1.2), replacing / new: %s (target <= 1.1)\n' \
+printf '   ratio monitor / korva.prn new: %s (target <= 1.1), replacing / new: %s (target <= 1.1)\n' \
     "$(calc "${screen_seconds[monitor]} / ${screen_seconds[file]}")" \
     "$(calc "${screen_seconds[replacing]} / ${screen_seconds[file]}")"
 rm -rf "$work/screen"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace korva::console {
 
@@ -14,6 +15,20 @@ namespace {
 bool is_control(char c) {
     const auto byte = static_cast<std::uint8_t>(c);
     return byte <= '\r' && (byte == '\n' || byte == '\r' || byte == '\b' || byte == '\t');
+}
+
+// The last line feed in [begin, end), or null.
+const char* last_line_feed(const char* begin, const char* end) {
+#if defined(__GLIBC__)
+    return static_cast<const char*>(::memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+#else
+    while (end != begin) {
+        if (*--end == '\n') {
+            return end;
+        }
+    }
+    return nullptr;
+#endif
 }
 
 }  // namespace
@@ -30,12 +45,12 @@ void Writer::write(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     if (grid_.cursor_row == screen_rows - 1) {
-        int line_feeds = 0;
-        for (const char* q = end; q != p;) {
-            if (*--q == '\n' && ++line_feeds == screen_rows) {
-                p = q;
-                break;
-            }
+        const char* q = end;
+        for (int line_feeds = 0; line_feeds < screen_rows && q != nullptr; ++line_feeds) {
+            q = last_line_feed(p, q);
+        }
+        if (q != nullptr) {
+            p = q;
         }
     }
     while (p != end) {

@@ -9,7 +9,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KORVA_WIDE_COMPARE 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -23,58 +26,90 @@ namespace {
 
 constexpr std::size_t piece = 256 * 1024;
 
-// A report's text is counted through once, sixteen bytes at a time where the processor
-// compares that many at once (every x86-64 does), else eight: a line feed becomes a zero byte,
-// each zero byte leaves just its top bit set, and the bits are added up bytewise.
-std::size_t count_line_feeds(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::size_t count = 0;
-#if defined(__SSE2__)
+// A report's text is gone through in runs of 256 bytes, each counted at once; only in a run in
+// which a kept line starts (one in some eighty, for a schedule) are its line feeds looked for
+// one by one, and only up to that start.
+constexpr std::size_t run = 256;
+
+// The line feeds in the run at `at`: a compare leaves -1 in each byte that is one, so each byte
+// of the sum counts down once for every line feed in its column, and the bytes are added up.
+[[gnu::always_inline]] inline std::size_t line_feeds_in_run(const char* at) {
+#if defined(KORVA_WIDE_COMPARE) || defined(__SSE2__)
     const __m128i line_feed = _mm_set1_epi8('\n');
-    const auto line_feeds_in = [&line_feed](const char* at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), line_feed);
-    };
-    while (end - p >= 16) {
-        // Each byte of the sums counts down by one for a line feed, at most 255 times before
-        // the bytes are added up: four blocks at a time, each into a sum of its own, 252 times,
-        // and up to three blocks more into the first.
-        __m128i sums[4] = {};
-        const auto blocks = std::min<std::ptrdiff_t>((end - p) / 16, 4 * 252 + 3);
-        for (const char* const stop = p + 16 * (blocks & ~3); p != stop; p += 64) {
-            for (int k = 0; k < 4; ++k) {
-                sums[k] = _mm_sub_epi8(sums[k], line_feeds_in(p + 16 * k));
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t k = 0; k < run; k += 16) {
+        sum = _mm_sub_epi8(
+            sum,
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k)), line_feed));
+    }
+    const __m128i halves = _mm_sad_epu8(sum, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+#else
+    return static_cast<std::size_t>(std::count(at, at + run, '\n'));
+#endif
+}
+
+#if defined(KORVA_WIDE_COMPARE)
+// The same, 32 bytes at a time.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::size_t wide_line_feeds_in_run(
+    const char* at) {
+    const __m256i line_feed = _mm256_set1_epi8('\n');
+    __m256i sum = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < run; k += 32) {
+        sum = _mm256_sub_epi8(
+            sum, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k)),
+                                   line_feed));
+    }
+    const __m256i quarters = _mm256_sad_epu8(sum, _mm256_setzero_si256());
+    const __m128i halves =
+        _mm_add_epi64(_mm256_castsi256_si128(quarters), _mm256_extracti128_si256(quarters, 1));
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+}
+#endif
+
+// Goes through `text`, which starts at `offset` of the report, keeping the start of every
+// stride-th line; `lines` is the count of line feeds before the text and grows by the text's.
+template <typename LineFeedsInRun>
+[[gnu::always_inline]] inline void walk_line_starts(std::string_view text, std::uint64_t offset,
+                                                    std::size_t stride, std::size_t& lines,
+                                                    std::vector<std::uint64_t>& starts,
+                                                    LineFeedsInRun line_feeds_in) {
+    std::size_t until_kept = stride - lines % stride;
+    const auto one_by_one = [&](std::size_t from, std::size_t to) {
+        for (; from != to; ++from) {
+            if (text[from] == '\n') {
+                ++lines;
+                if (--until_kept == 0) {
+                    starts.push_back(offset + from + 1);
+                    until_kept = stride;
+                }
             }
         }
-        for (const char* const stop = p + 16 * (blocks & 3); p != stop; p += 16) {
-            sums[0] = _mm_sub_epi8(sums[0], line_feeds_in(p));
+    };
+    std::size_t at = 0;
+    for (; text.size() - at >= run; at += run) {
+        std::size_t count = line_feeds_in(text.data() + at);
+        for (const char *from = text.data() + at, *const stop = from + run; count >= until_kept;) {
+            for (std::size_t k = 0; k < until_kept; ++k) {
+                from = static_cast<const char*>(
+                           std::memchr(from, '\n', static_cast<std::size_t>(stop - from))) +
+                       1;
+            }
+            starts.push_back(offset + static_cast<std::uint64_t>(from - text.data()));
+            lines += until_kept;
+            count -= until_kept;
+            until_kept = stride;
         }
-        __m128i halves = _mm_setzero_si128();
-        for (const __m128i sum : sums) {
-            halves = _mm_add_epi64(halves, _mm_sad_epu8(sum, _mm_setzero_si128()));
-        }
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
-                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+        until_kept -= count;
+        lines += count;
     }
-#endif
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t low_seven = ones * 0x7F;
-    constexpr std::uint64_t line_feeds = ones * '\n';
-    while (end - p >= 8) {
-        // Up to 31 words at a time, so that no byte of the sum passes 255 when it is folded.
-        std::uint64_t sums = 0;
-        for (int words = 0; words < 31 && end - p >= 8; ++words, p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            word ^= line_feeds;
-            sums += ~(((word & low_seven) + low_seven) | word | low_seven) >> 7;
-        }
-        count += static_cast<std::size_t>((sums * ones) >> 56);
-    }
-    for (; p != end; ++p) {
-        count += *p == '\n' ? 1 : 0;
-    }
-    return count;
+    one_by_one(at, text.size());
+}
+
+std::size_t count_line_feeds(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace
@@ -133,35 +168,22 @@ void ReportHistory::start() {
 }
 
 void ReportHistory::note_line_starts(std::string_view text) {
-    // Only every line_stride-th line start is kept, so the line feeds are counted a stretch at
-    // a time; a stretch in which such a line starts is counted again in short parts, and the
-    // part in which it starts is gone through byte by byte.
-    constexpr std::size_t stretch = 4096;
-    constexpr std::size_t part_size = 256;
-    std::uint64_t offset = size_;
-    const auto until_kept = [this] { return line_stride - complete_lines_ % line_stride; };
-    while (!text.empty()) {
-        const std::string_view whole = text.substr(0, stretch);
-        if (const std::size_t line_feeds = count_line_feeds(whole); line_feeds < until_kept()) {
-            complete_lines_ += line_feeds;
-        } else {
-            for (std::size_t at = 0; at < whole.size(); at += part_size) {
-                const std::string_view part = whole.substr(at, part_size);
-                if (const std::size_t in_part = count_line_feeds(part); in_part < until_kept()) {
-                    complete_lines_ += in_part;
-                    continue;
-                }
-                for (std::size_t i = 0; i < part.size(); ++i) {
-                    if (part[i] == '\n' && ++complete_lines_ % line_stride == 0) {
-                        starts_.push_back(offset + at + i + 1);
-                    }
-                }
-            }
-        }
-        text.remove_prefix(whole.size());
-        offset += whole.size();
+#if defined(KORVA_WIDE_COMPARE)
+    // Every x86-64 compares 16 bytes at once; most today compare 32.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        note_line_starts_wide(text);
+        return;
     }
+#endif
+    walk_line_starts(text, size_, line_stride, complete_lines_, starts_, &line_feeds_in_run);
 }
+
+#if defined(KORVA_WIDE_COMPARE)
+[[gnu::target("avx2")]] void ReportHistory::note_line_starts_wide(std::string_view text) {
+    walk_line_starts(text, size_, line_stride, complete_lines_, starts_, &wide_line_feeds_in_run);
+}
+#endif
 
 void ReportHistory::append(std::string_view text) {
     if (starts_.empty() || cut_short_ || text.empty()) {
@@ -214,16 +236,17 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
         return taken;
     }
     std::string why_not;
-    const std::size_t room = file_room(first.size() + second.size(), why_not);
+    const std::uint64_t room = file_room(first.size() + second.size(), why_not);
     if (room < first.size() + second.size()) {
         why_cut_ = why_not;
         if (room <= first.size()) {
-            first = first.substr(0, room);
+            first = first.substr(0, static_cast<std::size_t>(room));
             second = {};
         } else {
-            second = second.substr(0, room - first.size());
+            second = second.substr(0, static_cast<std::size_t>(room) - first.size());
         }
     }
+    // Room is taken ahead of the writes as far as the file may grow, not only for this write.
     room_.before_write(fd_, kept_, first.size() + second.size(), kept_ + room);
     iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
                       {const_cast<char*>(second.data()), second.size()}};
@@ -262,20 +285,24 @@ std::size_t ReportHistory::store(std::string_view first, std::string_view second
     return written;
 }
 
-std::size_t ReportHistory::file_room(std::size_t wanted, std::string& why_not) {
+std::uint64_t ReportHistory::file_room(std::uint64_t wanted, std::string& why_not) {
     std::uint64_t room = most_kept > kept_ ? most_kept - kept_ : 0;
+    // Room taken ahead of the writes is the file's already, counted as used by the file system
+    // but not yet written; a write that fits in it needs no look at the free space.
+    const std::uint64_t ahead =
+        std::min(room_.taken_to() > kept_ ? room_.taken_to() - kept_ : 0, room);
+    if (wanted <= ahead) {
+        return ahead;
+    }
     why_not = "it keeps at most " + std::to_string(most_kept >> 20) + " MiB";
     if (const std::optional<std::uint64_t> free = free_space_(fd_)) {
-        // Room taken ahead of the writes is the file's already, counted as used by the file
-        // system but not yet written.
-        const std::uint64_t ahead = room_.taken_to() > kept_ ? room_.taken_to() - kept_ : 0;
         const std::uint64_t usable = *free + ahead > left_free_ ? *free + ahead - left_free_ : 0;
         if (usable < room) {
             room = usable;
             why_not = "the temporary folder is nearly full";
         }
     }
-    return static_cast<std::size_t>(std::min<std::uint64_t>(room, wanted));
+    return room;
 }
 
 bool ReportHistory::flush() {

@@ -3,11 +3,13 @@
 // without losing what it kept.
 #include "console/report_history.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,41 @@ TEST(ReportHistory, FindsEveryPageOfALongReportWrittenInOddPieces) {
         ASSERT_EQ(page.size(), std::min<std::size_t>(24, rows - first)) << first;
         for (std::size_t i = 0; i < page.size(); ++i) {
             ASSERT_EQ(page[i], row(first + i)) << "line " << first + i;
+        }
+    }
+}
+
+// Runs of blank lines put several kept line starts close together; a line far longer than a
+// stride of short ones puts none in a long stretch.
+TEST(ReportHistory, FindsLinesAmongRunsOfBlankLinesAndVeryLongOnes) {
+    std::vector<std::string> expected;
+    std::string text;
+    const auto add = [&](const std::string& line) {
+        expected.push_back(line);
+        text += line + "\n";
+    };
+    for (int part = 0; part < 3; ++part) {
+        for (std::size_t n = 0; n < 3 * ReportHistory::line_stride + 5; ++n) {
+            add("");
+        }
+        add(std::string(5000, 'x') + std::to_string(part));
+        for (std::size_t n = 0; n < ReportHistory::line_stride + 9; ++n) {
+            add(row(n));
+        }
+    }
+    for (const std::size_t piece : {text.size(), std::size_t{301}}) {
+        ReportHistory h;
+        h.start();
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            h.append(std::string_view(text).substr(at, piece));
+        }
+        ASSERT_EQ(h.line_count(), expected.size());
+        for (std::size_t first = 0; first < expected.size(); first += 37) {
+            const Lines page = h.lines(first, 3);
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                ASSERT_EQ(page[i], expected[first + i])
+                    << "line " << first + i << ", pieces of " << piece;
+            }
         }
     }
 }
@@ -229,6 +266,36 @@ TEST(ReportHistory, ASmallFolderKeepsTheStartAndLeavesHalfItsRoom) {
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_EQ(tail[0], row((count - 2) % 3000));
     EXPECT_EQ(h.lines(0, 1), (Lines{row(0)}));
+}
+
+// A long report's file takes its room on the disk steps ahead of its writes, each step far
+// more than a piece, as the report's own file does, where the file system takes room ahead.
+TEST(ReportHistory, TakesRoomForALongReportStepsAheadOfItsWrites) {
+    std::string why;
+    const int probe = open_unnamed_temp_file(why);
+    ASSERT_GE(probe, 0) << why;
+    const bool takes_room = ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    ::close(probe);
+    if (!takes_room) {
+        GTEST_SKIP() << "the temporary folder's file system takes no room ahead";
+    }
+    int store = -1;
+    ReportHistory h(ReportHistory::default_memory_room, [&store](std::string& why_not) {
+        return store = open_unnamed_temp_file(why_not);
+    });
+    h.start();
+    std::string text;
+    for (std::size_t n = 0; n < 3000; ++n) {
+        text += row(n) + "\r\n";
+    }
+    for (std::uint64_t appended = 0; appended < 16ULL << 20; appended += text.size()) {
+        h.append(text);
+    }
+    EXPECT_FALSE(h.cut_short());
+    struct stat info {};
+    ASSERT_EQ(::fstat(store, &info), 0);
+    EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512,
+              static_cast<std::uint64_t>(info.st_size) + (2ULL << 20));
 }
 
 // A line the program tells while the report is kept starts a line of its own, also after a

@@ -91,12 +91,13 @@ class ReportHistory {
     // Counts the line feeds of `text`, appended after the first size_ bytes, and keeps the
     // starts of the lines due to be kept.
     void note_line_starts(std::string_view text);
+    void note_line_starts_wide(std::string_view text);  // where 32 bytes compare at once
 
     // What was pending and then `then` into the file, as one write, `carried` pending after
     // it; false when it is full.
     bool keep(std::string_view then, std::string_view carried = {});
-    // How much of `wanted` more bytes the file may take, and why not more.
-    std::size_t file_room(std::size_t wanted, std::string& why_not);
+    // How many more bytes the file may take, at least `wanted` where they fit, and why not more.
+    std::uint64_t file_room(std::uint64_t wanted, std::string& why_not);
     // Into the file or memory, one after the other: how much went in.
     std::size_t store(std::string_view first, std::string_view second);
 
